@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests need. Quick when all are present.
+set -euo pipefail
+
+PACOTES=(
+  build-essential cmake pkg-config git ca-certificates openssl
+  libfmt-dev libicu-dev libpcre2-dev libsqlite3-dev libcurl4-openssl-dev
+  libgumbo-dev libbrotli-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
+)
+
+faltando=()
+for p in "${PACOTES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltando+=("$p")
+done
+[ ${#faltando[@]} -eq 0 ] && exit 0
+
+sudo_=""
+[ "$(id -u)" -ne 0 ] && sudo_="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo_ apt-get update -qq
+$sudo_ apt-get install -y --no-install-recommends "${faltando[@]}"
