@@ -1,0 +1,158 @@
+#pragma once
+// A monitor as the user typed and stored it, its validation and its compiled form: every term is
+// turned once into a matcher that is then applied to many posts.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "zelvo/core/loja.hpp"
+
+namespace zelvo {
+
+enum class TipoMonitor : std::uint8_t { produto, cupom };
+
+struct CasamentoCfg {
+  std::vector<std::string> algum;
+  std::vector<std::string> todos;
+  std::vector<std::string> nenhum;
+
+  bool operator==(const CasamentoCfg&) const = default;
+};
+
+struct MonitorCfg {
+  std::int64_t id = 0;  // 0 until stored
+  std::string nome;
+  TipoMonitor tipo = TipoMonitor::produto;
+  bool ativo = true;
+  CasamentoCfg casamento;
+  std::optional<std::int64_t> preco_max;         // centavos
+  std::optional<std::uint8_t> desconto_min_pct;  // whole percent
+  std::optional<std::int64_t> cupom_min_reais;   // centavos
+  std::optional<std::uint8_t> cupom_min_pct;     // whole percent
+  std::vector<Loja> lojas;                       // empty: any store
+  bool avisar_horario_marcado = true;
+  std::string nota;
+  bool buscar_lojas = true;
+  std::string busca;
+
+  bool operator==(const MonitorCfg&) const = default;
+};
+
+// A user's "re:" pattern, compiled once (case-insensitive, over folded text) and searched with
+// low match and depth limits, so that a catastrophic pattern costs a bounded amount of work and
+// counts as no match. Shared read-only: any number of threads may search it at once.
+class ExpressaoUsuario {
+ public:
+  // `padrao` is the pattern text as handed to the engine; the error is the engine's own text.
+  static std::expected<std::shared_ptr<const ExpressaoUsuario>, std::string> compilar(
+      std::string_view padrao);
+
+  // True when the pattern matches somewhere in `texto`; hitting a limit counts as false.
+  bool busca(std::string_view texto) const;
+
+  const std::string& padrao() const { return padrao_; }
+
+  ~ExpressaoUsuario();
+  ExpressaoUsuario(const ExpressaoUsuario&) = delete;
+  ExpressaoUsuario& operator=(const ExpressaoUsuario&) = delete;
+
+  struct Impl;
+
+ private:
+  ExpressaoUsuario(std::string padrao, std::unique_ptr<Impl> impl);
+  std::string padrao_;
+  std::unique_ptr<Impl> impl_;
+};
+
+struct TermoCompilado {
+  // Plain term: word text of the term; `exato` when it ended with "!" (whole words only).
+  struct Texto {
+    std::string texto;
+    bool exato = false;
+    bool operator==(const Texto&) const = default;
+  };
+  // "re:" term.
+  struct Expressao {
+    std::shared_ptr<const ExpressaoUsuario> regex;
+  };
+
+  std::variant<Texto, Expressao> termo;
+};
+
+struct Casamento {
+  std::vector<TermoCompilado> algum;
+  std::vector<TermoCompilado> todos;
+  std::vector<TermoCompilado> nenhum;
+};
+
+// Only built by `compilar_monitor`; copies share the compiled patterns.
+struct MonitorCompilado {
+  MonitorCfg cfg;
+  Casamento casamento;
+};
+
+struct ErroTermo {
+  struct Vazio {
+    bool operator==(const Vazio&) const = default;
+  };
+  struct RegexInvalida {
+    std::string termo;  // trimmed, with its "re:"
+    std::string erro;   // the engine's text
+    bool operator==(const RegexInvalida&) const = default;
+  };
+
+  std::variant<Vazio, RegexInvalida> erro;
+
+  std::string mensagem() const;   // Portuguese text for the user
+  std::string depuracao() const;  // variant names and fields, for logs
+  bool operator==(const ErroTermo&) const = default;
+};
+
+struct ErroMonitor {
+  struct SemNome {
+    bool operator==(const SemNome&) const = default;
+  };
+  struct Termo {
+    ErroTermo erro;
+    bool operator==(const Termo&) const = default;
+  };
+  struct ProdutoSemTermos {
+    bool operator==(const ProdutoSemTermos&) const = default;
+  };
+  struct ProdutoSemCondicao {
+    bool operator==(const ProdutoSemCondicao&) const = default;
+  };
+
+  std::variant<SemNome, Termo, ProdutoSemTermos, ProdutoSemCondicao> erro;
+
+  std::string mensagem() const;
+  std::string depuracao() const;
+  bool operator==(const ErroMonitor&) const = default;
+};
+
+// The folded and word forms of one post, computed once and reused for every monitor (and every
+// term) evaluated against that post.
+struct TextoPost {
+  std::string normalizado;  // normalizar(texto)
+  std::string dobrado;      // dobrar(texto)
+
+  explicit TextoPost(std::string_view texto);
+};
+
+std::expected<MonitorCompilado, ErroMonitor> compilar_monitor(MonitorCfg cfg);
+std::expected<Casamento, ErroTermo> compilar_casamento(const CasamentoCfg& cfg);
+std::expected<TermoCompilado, ErroTermo> compilar_termo(std::string_view termo);
+
+bool termo_casa(std::string_view normalizado, std::string_view dobrado,
+                const TermoCompilado& termo);
+
+bool casar(const Casamento& casamento, std::string_view texto);
+bool casar(const Casamento& casamento, const TextoPost& post);
+
+}  // namespace zelvo
