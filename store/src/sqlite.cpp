@@ -1,0 +1,221 @@
+#include "zelvo/store/sqlite.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "zelvo/core/utf8.hpp"
+
+namespace zelvo::sql {
+
+namespace {
+
+Erro erro_de(sqlite3* db, int rc) {
+  if (db == nullptr) return Erro{rc, sqlite3_errstr(rc)};
+  return Erro{sqlite3_extended_errcode(db), sqlite3_errmsg(db)};
+}
+
+const char* nome_do_tipo(int tipo) {
+  switch (tipo) {
+    case SQLITE_INTEGER:
+      return "inteiro";
+    case SQLITE_FLOAT:
+      return "real";
+    case SQLITE_TEXT:
+      return "texto";
+    case SQLITE_BLOB:
+      return "blob";
+    default:
+      return "NULL";
+  }
+}
+
+}  // namespace
+
+Conexao::~Conexao() { fechar(); }
+
+Conexao::Conexao(Conexao&& outra) noexcept : db_(std::exchange(outra.db_, nullptr)) {}
+
+Conexao& Conexao::operator=(Conexao&& outra) noexcept {
+  if (this != &outra) {
+    fechar();
+    db_ = std::exchange(outra.db_, nullptr);
+  }
+  return *this;
+}
+
+void Conexao::fechar() {
+  // close_v2 also rolls back a transaction left open by a failed batch.
+  if (db_ != nullptr) sqlite3_close_v2(std::exchange(db_, nullptr));
+}
+
+Resultado<Conexao> Conexao::abrir(const std::string& caminho, int flags) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(caminho.c_str(), &db, flags, nullptr);
+  Conexao conexao(db);
+  if (rc != SQLITE_OK) {
+    Erro erro = erro_de(db, rc);
+    return std::unexpected(std::move(erro));
+  }
+  sqlite3_extended_result_codes(db, 1);
+  return conexao;
+}
+
+Resultado<void> Conexao::executar(const std::string& sql) {
+  char* mensagem = nullptr;
+  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &mensagem);
+  if (rc == SQLITE_OK) return {};
+  Erro erro{sqlite3_extended_errcode(db_), mensagem != nullptr ? mensagem : sqlite3_errstr(rc)};
+  sqlite3_free(mensagem);
+  return std::unexpected(std::move(erro));
+}
+
+std::int64_t Conexao::ultimo_id() const { return sqlite3_last_insert_rowid(db_); }
+
+std::int64_t Conexao::mudancas() const { return sqlite3_changes64(db_); }
+
+Erro Conexao::erro() const { return erro_de(db_, SQLITE_ERROR); }
+
+Comando::~Comando() {
+  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+}
+
+Comando::Comando(Comando&& outro) noexcept
+    : db_(std::exchange(outro.db_, nullptr)), stmt_(std::exchange(outro.stmt_, nullptr)) {}
+
+Comando& Comando::operator=(Comando&& outro) noexcept {
+  if (this != &outro) {
+    if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+    db_ = std::exchange(outro.db_, nullptr);
+    stmt_ = std::exchange(outro.stmt_, nullptr);
+  }
+  return *this;
+}
+
+Resultado<Comando> Comando::preparar(Conexao& conexao, std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(conexao.nativo(), sql.data(), static_cast<int>(sql.size()), &stmt,
+                              nullptr);
+  if (rc != SQLITE_OK) {
+    if (stmt != nullptr) sqlite3_finalize(stmt);
+    return std::unexpected(erro_de(conexao.nativo(), rc));
+  }
+  if (stmt == nullptr) return std::unexpected(Erro{SQLITE_MISUSE, "comando SQL vazio"});
+  return Comando(conexao.nativo(), stmt);
+}
+
+Resultado<void> Comando::verificar_ligacao(int rc) const {
+  if (rc == SQLITE_OK) return {};
+  return std::unexpected(erro_de(db_, rc));
+}
+
+Resultado<void> Comando::ligar(int indice, std::int64_t valor) {
+  return verificar_ligacao(sqlite3_bind_int64(stmt_, indice, valor));
+}
+
+Resultado<void> Comando::ligar(int indice, double valor) {
+  return verificar_ligacao(sqlite3_bind_double(stmt_, indice, valor));
+}
+
+Resultado<void> Comando::ligar(int indice, std::string_view valor) {
+  return verificar_ligacao(sqlite3_bind_text64(stmt_, indice, valor.data(), valor.size(),
+                                               SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+Resultado<void> Comando::ligar_nulo(int indice) {
+  return verificar_ligacao(sqlite3_bind_null(stmt_, indice));
+}
+
+Resultado<void> Comando::ligar(int indice, std::optional<std::int64_t> valor) {
+  return valor ? ligar(indice, *valor) : ligar_nulo(indice);
+}
+
+Resultado<void> Comando::ligar(int indice, std::optional<double> valor) {
+  return valor ? ligar(indice, *valor) : ligar_nulo(indice);
+}
+
+Resultado<void> Comando::ligar(int indice, std::optional<std::string_view> valor) {
+  return valor ? ligar(indice, *valor) : ligar_nulo(indice);
+}
+
+Resultado<bool> Comando::passo() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return std::unexpected(erro_de(db_, rc));
+}
+
+Resultado<void> Comando::executar() {
+  for (;;) {
+    auto r = passo();
+    if (!r) return std::unexpected(std::move(r.error()));
+    if (!*r) return {};
+  }
+}
+
+Erro Comando::tipo_errado(int coluna, const char* esperado) const {
+  const char* nome = sqlite3_column_name(stmt_, coluna);
+  return Erro{SQLITE_MISMATCH,
+              fmt::format("coluna {} ({}): esperado {}, encontrado {}", coluna,
+                          nome != nullptr ? nome : "?", esperado,
+                          nome_do_tipo(sqlite3_column_type(stmt_, coluna)))};
+}
+
+Resultado<std::int64_t> Comando::inteiro(int coluna) const {
+  if (sqlite3_column_type(stmt_, coluna) != SQLITE_INTEGER) {
+    return std::unexpected(tipo_errado(coluna, "inteiro"));
+  }
+  return sqlite3_column_int64(stmt_, coluna);
+}
+
+Resultado<std::optional<std::int64_t>> Comando::inteiro_opcional(int coluna) const {
+  switch (sqlite3_column_type(stmt_, coluna)) {
+    case SQLITE_NULL:
+      return std::optional<std::int64_t>{};
+    case SQLITE_INTEGER:
+      return std::optional<std::int64_t>{sqlite3_column_int64(stmt_, coluna)};
+    default:
+      return std::unexpected(tipo_errado(coluna, "inteiro ou NULL"));
+  }
+}
+
+Resultado<std::string> Comando::texto(int coluna) const {
+  if (sqlite3_column_type(stmt_, coluna) != SQLITE_TEXT) {
+    return std::unexpected(tipo_errado(coluna, "texto"));
+  }
+  const auto* dados = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, coluna));
+  if (dados == nullptr) return std::unexpected(erro_de(db_, SQLITE_NOMEM));
+  std::string_view bruto(dados, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, coluna)));
+  // The file may have been written by someone else; inside, text is valid UTF-8.
+  if (utf8_valido(bruto)) return std::string(bruto);
+  return reparar_utf8(bruto);
+}
+
+Resultado<std::optional<std::string>> Comando::texto_opcional(int coluna) const {
+  if (sqlite3_column_type(stmt_, coluna) == SQLITE_NULL) return std::optional<std::string>{};
+  auto t = texto(coluna);
+  if (!t) return std::unexpected(tipo_errado(coluna, "texto ou NULL"));
+  return std::optional<std::string>{std::move(*t)};
+}
+
+Resultado<std::optional<double>> Comando::real_opcional(int coluna) const {
+  switch (sqlite3_column_type(stmt_, coluna)) {
+    case SQLITE_NULL:
+      return std::optional<double>{};
+    case SQLITE_INTEGER:
+      return std::optional<double>{static_cast<double>(sqlite3_column_int64(stmt_, coluna))};
+    case SQLITE_FLOAT:
+      return std::optional<double>{sqlite3_column_double(stmt_, coluna)};
+    default:
+      return std::unexpected(tipo_errado(coluna, "real ou NULL"));
+  }
+}
+
+Resultado<bool> Comando::flag(int coluna) const {
+  if (sqlite3_column_type(stmt_, coluna) != SQLITE_INTEGER) {
+    return std::unexpected(tipo_errado(coluna, "inteiro (flag)"));
+  }
+  return sqlite3_column_int64(stmt_, coluna) != 0;
+}
+
+}  // namespace zelvo::sql
