@@ -1,0 +1,110 @@
+#pragma once
+// Regular expressions on PCRE2. Every pattern is compiled as UTF-8 with Unicode properties
+// (UCP: \d, \s, \w and \b are Unicode-aware), "$" only at the very end of the text and LF as
+// the only line break; JIT-compiled where the platform allows. A compiled `Regex` is immutable
+// and cheap to copy (shared code); each search makes its own match data, so one pattern may be
+// searched by many threads at once.
+//
+// Patterns typed by the user (`compilar_usuario`) run with low match and depth limits: a
+// pattern that backtracks catastrophically gives up and counts as "no match" instead of stalling
+// whoever searches with it.
+//
+// Offsets are byte offsets into the searched text. A `Correspondencia` holds a view of that text:
+// keep the text alive while using it.
+
+#include <array>
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvo {
+
+// Byte range [inicio, fim) of a match or of a group.
+struct Trecho {
+  std::size_t inicio = 0;
+  std::size_t fim = 0;
+  std::size_t tamanho() const { return fim - inicio; }
+  bool operator==(const Trecho&) const = default;
+};
+
+class Correspondencia {
+ public:
+  // The whole match (group 0).
+  std::size_t inicio() const { return pos(0); }
+  std::size_t fim() const { return pos(1); }
+  Trecho trecho() const { return {inicio(), fim()}; }
+
+  // Number of groups including group 0.
+  std::size_t num_grupos() const { return n_; }
+  // Whether group `g` took part in the match (false for an unset or a nonexistent group).
+  bool definido(std::size_t g) const;
+  // The byte range of group `g`, none when it is unset or does not exist.
+  std::optional<Trecho> grupo(std::size_t g) const;
+  // The text of group `g` (group 0 by default); empty when the group is unset.
+  std::string_view texto(std::size_t g = 0) const;
+
+ private:
+  friend class Regex;
+  static constexpr std::size_t kInline = 10;
+  std::size_t pos(std::size_t k) const { return extra_.empty() ? inline_[k] : extra_[k]; }
+
+  std::string_view assunto_;
+  std::size_t n_ = 0;
+  std::array<std::size_t, 2 * kInline> inline_{};
+  std::vector<std::size_t> extra_;  // only for patterns with more than kInline groups
+};
+
+class Regex {
+ public:
+  // Compiles a trusted pattern (fixed in the code). Error: the engine's message with the offset.
+  static std::expected<Regex, std::string> compilar(std::string_view padrao);
+  // Compiles a pattern typed by the user; searches with it run under low limits.
+  static std::expected<Regex, std::string> compilar_usuario(std::string_view padrao);
+
+  // Whether the pattern matches anywhere in `texto`.
+  bool casa(std::string_view texto) const;
+  // The leftmost match starting the search at byte `desde` (lookbehind may see before it).
+  std::optional<Correspondencia> primeira(std::string_view texto, std::size_t desde = 0) const;
+  // Every match, left to right, non-overlapping; after an empty match the search moves on by
+  // one character, so a pattern that can match empty never loops.
+  std::vector<Correspondencia> todas(std::string_view texto) const;
+  // Visits the matches as `todas` finds them; the visitor returns false to stop.
+  void percorrer(std::string_view texto,
+                 const std::function<bool(const Correspondencia&)>& visitante) const;
+
+  // Every match replaced by the literal `por` (no group references), text between copied.
+  std::string substituir_todas(std::string_view texto, std::string_view por) const;
+  // Every match replaced by what `escrever` appends to the output.
+  std::string substituir_todas(
+      std::string_view texto,
+      const std::function<void(const Correspondencia&, std::string& saida)>& escrever) const;
+  // In place: rewrites `texto` only when there is at least one match; returns whether it did.
+  bool substituir_todas_em(std::string& texto, std::string_view por) const;
+  bool substituir_todas_em(
+      std::string& texto,
+      const std::function<void(const Correspondencia&, std::string& saida)>& escrever) const;
+
+  // Number of capturing groups (group 0 not counted).
+  std::size_t num_capturas() const;
+  const std::string& padrao() const;
+
+ private:
+  struct Dados;
+  explicit Regex(std::shared_ptr<const Dados> d) : d_(std::move(d)) {}
+  static std::expected<Regex, std::string> compilar_com(std::string_view padrao, bool usuario);
+  std::shared_ptr<const Dados> d_;
+};
+
+// Builds a fixed pattern of the code: every "NUM" (upper case, left to right) is replaced by the
+// money-number pattern (PADRAO_NUM in preco.hpp) before compiling. A fixed pattern that does not
+// compile is a defect of the build: it aborts with "regex fixa válida". Meant for function-local
+// statics, which C++ initialises exactly once even under concurrent first use:
+//   static const Regex RE_X = regex_fixa(R"(...)");
+Regex regex_fixa(std::string_view padrao);
+
+}  // namespace zelvo
