@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "zelvo/core/loja.hpp"
+#include "zelvo/core/regex.hpp"
 
 namespace zelvo {
 
@@ -44,32 +44,6 @@ struct MonitorCfg {
   bool operator==(const MonitorCfg&) const = default;
 };
 
-// A user's "re:" pattern, compiled once (case-insensitive, over folded text) and searched with
-// low match and depth limits, so that a catastrophic pattern costs a bounded amount of work and
-// counts as no match. Shared read-only: any number of threads may search it at once.
-class ExpressaoUsuario {
- public:
-  // `padrao` is the pattern text as handed to the engine; the error is the engine's own text.
-  static std::expected<std::shared_ptr<const ExpressaoUsuario>, std::string> compilar(
-      std::string_view padrao);
-
-  // True when the pattern matches somewhere in `texto`; hitting a limit counts as false.
-  bool busca(std::string_view texto) const;
-
-  const std::string& padrao() const { return padrao_; }
-
-  ~ExpressaoUsuario();
-  ExpressaoUsuario(const ExpressaoUsuario&) = delete;
-  ExpressaoUsuario& operator=(const ExpressaoUsuario&) = delete;
-
-  struct Impl;
-
- private:
-  ExpressaoUsuario(std::string padrao, std::unique_ptr<Impl> impl);
-  std::string padrao_;
-  std::unique_ptr<Impl> impl_;
-};
-
 struct TermoCompilado {
   // Plain term: word text of the term; `exato` when it ended with "!" (whole words only).
   struct Texto {
@@ -77,9 +51,10 @@ struct TermoCompilado {
     bool exato = false;
     bool operator==(const Texto&) const = default;
   };
-  // "re:" term.
+  // "re:" term: case-insensitive, searched in the folded text under the engine's low limits
+  // for user patterns (a pattern that hits them counts as no match).
   struct Expressao {
-    std::shared_ptr<const ExpressaoUsuario> regex;
+    Regex regex;
   };
 
   std::variant<Texto, Expressao> termo;
