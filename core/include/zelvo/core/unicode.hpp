@@ -24,6 +24,10 @@ void anexar_minusculas(std::string& saida, char32_t cp);
 // The whole text lower-cased character by character, as anexar_minusculas does.
 std::string minusculas(std::string_view texto);
 
+// Decodes the character at byte `i` and moves `i` past it; an ill-formed sequence reads as
+// U+FFFD (never past the end of the text).
+char32_t ler_cp(std::string_view texto, std::size_t& i);
+
 // Canonical decomposition (NFD) of valid UTF-8, appended to `saida`.
 void decompor_nfd_em(std::string_view texto, std::string& saida);
 std::string decompor_nfd(std::string_view texto);
