@@ -1,0 +1,239 @@
+#include "zelvo/core/monitor.hpp"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "zelvo/core/texto.hpp"
+#include "zelvo/core/unicode.hpp"
+#include "zelvo/core/utf8.hpp"
+
+#include <unicode/uchar.h>
+
+namespace zelvo {
+namespace {
+
+// Characters shown as \u{…} in the quoted form of a term: controls, format characters, line
+// and paragraph separators, spaces other than U+0020, unassigned, private-use and surrogates.
+bool imprimivel(char32_t cp) {
+  if (cp == U' ') return true;
+  switch (u_charType(static_cast<UChar32>(cp))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_SPACE_SEPARATOR:
+    case U_UNASSIGNED:
+    case U_PRIVATE_USE_CHAR:
+    case U_SURROGATE:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The term between double quotes, escaped so that the message shows exactly what was typed.
+std::string entre_aspas(std::string_view s) {
+  const std::string t = utf8_valido(s) ? std::string(s) : reparar_utf8(s);
+  std::string saida = "\"";
+  for (std::size_t i = 0; i < t.size();) {
+    const std::size_t ini = i;
+    const char32_t cp = proximo_cp(t, i);
+    switch (cp) {
+      case U'"': saida += "\\\""; break;
+      case U'\\': saida += "\\\\"; break;
+      case U'\n': saida += "\\n"; break;
+      case U'\r': saida += "\\r"; break;
+      case U'\t': saida += "\\t"; break;
+      default:
+        if (imprimivel(cp)) {
+          saida.append(t, ini, i - ini);
+        } else {
+          saida += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
+        }
+    }
+  }
+  saida += '"';
+  return saida;
+}
+
+std::string_view aparar_espacos(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::expected<std::vector<TermoCompilado>, ErroTermo> compilar_lista(
+    const std::vector<std::string>& termos) {
+  std::vector<TermoCompilado> saida;
+  saida.reserve(termos.size());
+  for (const std::string& t : termos) {
+    if (aparar(t).empty()) continue;
+    auto c = compilar_termo(t);
+    if (!c) return std::unexpected(std::move(c.error()));
+    saida.push_back(std::move(*c));
+  }
+  return saida;
+}
+
+// Whether `palavras` occurs in the word text right after a space (and, when `exato`, right
+// before one): the tests " w" and " w " without building those strings.
+bool contem_palavras(std::string_view normalizado, std::string_view palavras, bool exato) {
+  std::size_t desde = 0;
+  while (true) {
+    const std::size_t p = normalizado.find(palavras, desde);
+    if (p == std::string_view::npos) return false;
+    const std::size_t fim = p + palavras.size();
+    if (p > 0 && normalizado[p - 1] == ' ' &&
+        (!exato || (fim < normalizado.size() && normalizado[fim] == ' '))) {
+      return true;
+    }
+    desde = p + 1;
+  }
+}
+
+template <typename Casa>
+bool avaliar_listas(const Casamento& c, Casa casa) {
+  for (const TermoCompilado& t : c.nenhum) {
+    if (casa(t)) return false;
+  }
+  for (const TermoCompilado& t : c.todos) {
+    if (!casa(t)) return false;
+  }
+  if (c.algum.empty()) return true;
+  for (const TermoCompilado& t : c.algum) {
+    if (casa(t)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ErroTermo::mensagem() const {
+  if (const auto* r = std::get_if<RegexInvalida>(&erro)) {
+    return fmt::format("regex inválida em {}: {}", entre_aspas(r->termo), r->erro);
+  }
+  return "termo vazio";
+}
+
+std::string ErroTermo::depuracao() const {
+  if (const auto* r = std::get_if<RegexInvalida>(&erro)) {
+    return fmt::format("RegexInvalida {{ termo: {}, erro: {} }}", entre_aspas(r->termo),
+                       entre_aspas(r->erro));
+  }
+  return "Vazio";
+}
+
+std::string ErroMonitor::mensagem() const {
+  struct Visitante {
+    std::string operator()(const SemNome&) const { return "o monitor precisa de um nome"; }
+    std::string operator()(const Termo& t) const { return t.erro.mensagem(); }
+    std::string operator()(const ProdutoSemTermos&) const {
+      return "monitor de produto precisa de pelo menos um termo em 'algum' ou 'todos'";
+    }
+    std::string operator()(const ProdutoSemCondicao&) const {
+      return "monitor de produto precisa de preço máximo ou desconto mínimo";
+    }
+  };
+  return std::visit(Visitante{}, erro);
+}
+
+std::string ErroMonitor::depuracao() const {
+  struct Visitante {
+    std::string operator()(const SemNome&) const { return "SemNome"; }
+    std::string operator()(const Termo& t) const {
+      return fmt::format("Termo({})", t.erro.depuracao());
+    }
+    std::string operator()(const ProdutoSemTermos&) const { return "ProdutoSemTermos"; }
+    std::string operator()(const ProdutoSemCondicao&) const { return "ProdutoSemCondicao"; }
+  };
+  return std::visit(Visitante{}, erro);
+}
+
+TextoPost::TextoPost(std::string_view texto) {
+  if (utf8_valido(texto)) {
+    normalizado = normalizar(texto);
+    dobrado = dobrar(texto);
+  } else {
+    const std::string t = reparar_utf8(texto);
+    normalizado = normalizar(t);
+    dobrado = dobrar(t);
+  }
+}
+
+std::expected<TermoCompilado, ErroTermo> compilar_termo(std::string_view termo) {
+  const std::string entrada = utf8_valido(termo) ? std::string(termo) : reparar_utf8(termo);
+  const std::string_view t = aparar(entrada);
+  if (t.size() >= 3 && t.starts_with("re:")) {
+    const std::string padrao = "(?i)" + dobrar(t.substr(3));
+    auto re = Regex::compilar_usuario(padrao);
+    if (!re) {
+      return std::unexpected(
+          ErroTermo{ErroTermo::RegexInvalida{std::string(t), std::move(re.error())}});
+    }
+    return TermoCompilado{TermoCompilado::Expressao{std::move(*re)}};
+  }
+  std::string_view resto = t;
+  const bool exato = resto.ends_with('!');
+  if (exato) resto.remove_suffix(1);
+  const std::string palavras = normalizar(resto);
+  const std::string_view aparado = aparar_espacos(palavras);
+  if (aparado.empty()) return std::unexpected(ErroTermo{ErroTermo::Vazio{}});
+  return TermoCompilado{TermoCompilado::Texto{std::string(aparado), exato}};
+}
+
+std::expected<Casamento, ErroTermo> compilar_casamento(const CasamentoCfg& cfg) {
+  Casamento c;
+  auto algum = compilar_lista(cfg.algum);
+  if (!algum) return std::unexpected(std::move(algum.error()));
+  c.algum = std::move(*algum);
+  auto todos = compilar_lista(cfg.todos);
+  if (!todos) return std::unexpected(std::move(todos.error()));
+  c.todos = std::move(*todos);
+  auto nenhum = compilar_lista(cfg.nenhum);
+  if (!nenhum) return std::unexpected(std::move(nenhum.error()));
+  c.nenhum = std::move(*nenhum);
+  return c;
+}
+
+std::expected<MonitorCompilado, ErroMonitor> compilar_monitor(MonitorCfg cfg) {
+  if (aparar(cfg.nome).empty()) return std::unexpected(ErroMonitor{ErroMonitor::SemNome{}});
+  auto casamento = compilar_casamento(cfg.casamento);
+  if (!casamento) {
+    return std::unexpected(ErroMonitor{ErroMonitor::Termo{std::move(casamento.error())}});
+  }
+  if (cfg.tipo == TipoMonitor::produto) {
+    if (casamento->algum.empty() && casamento->todos.empty()) {
+      return std::unexpected(ErroMonitor{ErroMonitor::ProdutoSemTermos{}});
+    }
+    if (!cfg.preco_max && !cfg.desconto_min_pct) {
+      return std::unexpected(ErroMonitor{ErroMonitor::ProdutoSemCondicao{}});
+    }
+  }
+  return MonitorCompilado{std::move(cfg), std::move(*casamento)};
+}
+
+bool termo_casa(std::string_view normalizado, std::string_view dobrado,
+                const TermoCompilado& termo) {
+  if (const auto* e = std::get_if<TermoCompilado::Expressao>(&termo.termo)) {
+    return e->regex.casa(dobrado);
+  }
+  const auto& t = std::get<TermoCompilado::Texto>(termo.termo);
+  return contem_palavras(normalizado, t.texto, t.exato);
+}
+
+bool casar(const Casamento& casamento, const TextoPost& post) {
+  return avaliar_listas(casamento, [&](const TermoCompilado& t) {
+    return termo_casa(post.normalizado, post.dobrado, t);
+  });
+}
+
+bool casar(const Casamento& casamento, std::string_view texto) {
+  if (casamento.algum.empty() && casamento.todos.empty() && casamento.nenhum.empty()) return true;
+  const TextoPost post(texto);
+  return casar(casamento, post);
+}
+
+}  // namespace zelvo
