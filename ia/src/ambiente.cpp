@@ -1,0 +1,31 @@
+#include "zelvo/ia/ambiente.hpp"
+
+#include <cstdlib>
+
+namespace zelvo {
+
+namespace {
+
+class AmbienteDoSistema final : public Ambiente {
+ public:
+  std::optional<std::string> variavel(std::string_view nome) const override {
+    const char* valor = std::getenv(std::string(nome).c_str());
+    if (valor == nullptr) return std::nullopt;
+    return std::string(valor);
+  }
+
+  std::string pasta_temporaria() const override {
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp != nullptr && *tmp != '\0') return tmp;
+    return "/tmp";
+  }
+};
+
+}  // namespace
+
+const Ambiente& ambiente_do_sistema() {
+  static const AmbienteDoSistema sistema;
+  return sistema;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,326 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <csignal>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "zelvo/ia/processo.hpp"
+#include "zelvo/ia/testes/ferramenta_falsa.hpp"
+
+namespace zelvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testes::AmbienteFixo;
+using testes::ler_arquivo;
+using testes::PastaDeTeste;
+using ::testing::HasSubstr;
+using Relogio = std::chrono::steady_clock;
+
+std::vector<std::string> separar_nul(const std::string& s) {
+  std::vector<std::string> partes;
+  std::string atual;
+  for (char c : s) {
+    if (c == '\0') {
+      partes.push_back(atual);
+      atual.clear();
+    } else {
+      atual += c;
+    }
+  }
+  return partes;
+}
+
+// A process that is gone or only a zombie no longer runs anything.
+bool processo_vivo(pid_t pid) {
+  std::ifstream f(fmt::format("/proc/{}/stat", pid));
+  std::string linha;
+  if (!std::getline(f, linha)) return false;
+  const auto fecha = linha.rfind(')');
+  return fecha != std::string::npos && linha.size() > fecha + 2 && linha[fecha + 2] != 'Z';
+}
+
+bool morre_em_pouco_tempo(pid_t pid) {
+  for (int i = 0; i < 100 && processo_vivo(pid); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return !processo_vivo(pid);
+}
+
+pid_t ler_pid(const fs::path& p) {
+  for (int i = 0; i < 100; ++i) {
+    const std::string t = ler_arquivo(p);
+    if (!t.empty() && t.back() == '\n') return static_cast<pid_t>(std::stol(t));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+class RodarComLimite : public ::testing::Test {
+ protected:
+  RodarComLimite() {
+    fs::create_directories(pasta / "run");
+    ::chmod((pasta / "run").c_str(), 0700);
+    amb.variaveis["XDG_RUNTIME_DIR"] = (pasta / "run").string();
+    amb.temporaria = (pasta / "tmp").string();
+  }
+
+  std::expected<SaidaProcesso, ErroIa> rodar(std::string_view corpo,
+                                             std::vector<std::string> args = {},
+                                             std::optional<std::string> entrada = std::nullopt,
+                                             int limite_s = 10) {
+    const auto tool = pasta.script("ferramenta", corpo);
+    return rodar_com_limite(tool.string(), args, entrada, limite_s, amb);
+  }
+
+  PastaDeTeste pasta;
+  AmbienteFixo amb;
+};
+
+TEST_F(RodarComLimite, PassaCadaArgumentoIntactoEAEntradaNoStdinNaPastaPrivada) {
+  const auto saida_args = pasta / "args";
+  const std::string corpo = fmt::format(
+      "printf '%s\\0' \"$0\" \"$@\" > {}\n/bin/pwd > {}\n/bin/cat > {}\n", saida_args.string(),
+      (pasta / "pwd").string(), (pasta / "stdin").string());
+  const std::vector<std::string> args = {"-p", "com espaço", "aspas \"duplas\" e 'simples'",
+                                         "linha\nquebrada", "", "$HOME;`id`|*"};
+  const std::string entrada = "Produto: cafeteira\nDetalhes: 110V ção\n";
+  const auto tool = pasta.script("ferramenta", corpo);
+  const auto s = rodar_com_limite(tool.string(), args, entrada, 10, amb);
+  ASSERT_TRUE(s.has_value()) << s.error().mensagem();
+  auto esperado = args;
+  esperado.insert(esperado.begin(), tool.string());
+  EXPECT_EQ(separar_nul(ler_arquivo(saida_args)), esperado);
+  EXPECT_EQ(ler_arquivo(pasta / "stdin"), entrada);
+  const fs::path trabalho = pasta / "run" / "zelvo-platform-ia";
+  EXPECT_EQ(ler_arquivo(pasta / "pwd"), trabalho.string() + "\n");
+  struct stat st {};
+  ASSERT_EQ(::lstat(trabalho.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(RodarComLimite, SemXdgUsaUmaPastaPorUsuarioNaTemporaria) {
+  for (const char* xdg : {"", "relativo/run"}) {
+    SCOPED_TRACE(xdg);
+    amb.variaveis["XDG_RUNTIME_DIR"] = xdg;
+    const auto s = rodar("/bin/pwd");
+    ASSERT_TRUE(s.has_value()) << s.error().mensagem();
+    const fs::path esperado = pasta / "tmp" / fmt::format("zelvo-platform-ia-{}", ::geteuid());
+    EXPECT_EQ(s->stdout, esperado.string() + "\n");
+  }
+  amb.variaveis.erase("XDG_RUNTIME_DIR");
+  const auto s = rodar("/bin/pwd");
+  ASSERT_TRUE(s.has_value());
+  EXPECT_THAT(s->stdout, HasSubstr("zelvo-platform-ia-"));
+}
+
+TEST_F(RodarComLimite, RecusaPastaDeTrabalhoQueOutroPoderiaControlar) {
+  const fs::path trabalho = pasta / "run" / "zelvo-platform-ia";
+  struct Caso {
+    const char* nome;
+    std::function<void()> preparar;
+    const char* motivo;
+  };
+  const std::vector<Caso> casos = {
+      {"gravavel por todos",
+       [&] {
+         fs::create_directory(trabalho);
+         ::chmod(trabalho.c_str(), 0777);
+       },
+       "outros usuários podem escrever nela"},
+      {"gravavel pelo grupo",
+       [&] {
+         fs::create_directory(trabalho);
+         ::chmod(trabalho.c_str(), 0770);
+       },
+       "outros usuários podem escrever nela"},
+      {"link para outra pasta",
+       [&] {
+         fs::create_directory(pasta / "alheia");
+         ::chmod((pasta / "alheia").c_str(), 0700);
+         fs::create_directory_symlink(pasta / "alheia", trabalho);
+       },
+       "é um link"},
+      {"arquivo comum", [&] { pasta.arquivo("run/zelvo-platform-ia", "x"); }, "não é uma pasta"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    fs::remove_all(trabalho);
+    caso.preparar();
+    const auto marca = pasta / "rodou";
+    const auto s = rodar(fmt::format("/bin/touch {}", marca.string()));
+    ASSERT_FALSE(s.has_value());
+    ASSERT_TRUE(s.error().e<ErroIa::FalhaAoRodar>());
+    EXPECT_THAT(s.error().mensagem(),
+                HasSubstr(fmt::format("não consegui rodar o Claude Code: a pasta de trabalho {} "
+                                      "não é segura: {}",
+                                      trabalho.string(), caso.motivo)));
+    EXPECT_FALSE(fs::exists(marca));
+    EXPECT_FALSE(pasta_de_trabalho(amb).has_value());
+  }
+}
+
+TEST_F(RodarComLimite, RecusaPastaDeOutroUsuario) {
+  if (::geteuid() != 0) GTEST_SKIP() << "precisa de root para dar a pasta a outro usuário";
+  const fs::path trabalho = pasta / "run" / "zelvo-platform-ia";
+  fs::create_directory(trabalho);
+  ::chmod(trabalho.c_str(), 0700);
+  ASSERT_EQ(::chown(trabalho.c_str(), 65534, 65534), 0);
+  const auto s = rodar("/bin/true");
+  ASSERT_FALSE(s.has_value());
+  EXPECT_THAT(s.error().mensagem(), HasSubstr("pertence a outro usuário"));
+}
+
+TEST_F(RodarComLimite, SaidaVaziaECodigoDeFalhaNaoSaoErro) {
+  const auto s = rodar("exit 3");
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->stdout, "");
+  EXPECT_EQ(s->stderr, "");
+}
+
+TEST_F(RodarComLimite, StdinSemEntradaEhODispositivoNulo) {
+  const auto s = rodar("/bin/cat; echo fim");
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->stdout, "fim\n");
+}
+
+TEST_F(RodarComLimite, FluxoQueNaoEhUtf8ViraTextoVazio) {
+  const auto s = rodar("printf 'ok \\377\\376'; printf 'erro válido' >&2");
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->stdout, "");
+  EXPECT_EQ(s->stderr, "erro válido");
+}
+
+TEST_F(RodarComLimite, DrenaDoisMegabytesEmCadaFluxo) {
+  // stderr is filled first: a reader that waited for stdout alone would stall the child.
+  const auto s = rodar(
+      "/usr/bin/head -c 2097152 /dev/zero | /usr/bin/tr '\\0' e >&2\n"
+      "/usr/bin/head -c 2097152 /dev/zero | /usr/bin/tr '\\0' o\n");
+  ASSERT_TRUE(s.has_value()) << s.error().mensagem();
+  EXPECT_EQ(s->stdout, std::string(2097152, 'o'));
+  EXPECT_EQ(s->stderr, std::string(2097152, 'e'));
+}
+
+TEST_F(RodarComLimite, TravadoEhMortoComOGrupoNoLimite) {
+  const auto pid_neto = pasta / "neto.pid";
+  const auto inicio = Relogio::now();
+  const auto s = rodar(fmt::format("/bin/sleep 30 &\necho $! > {}\necho comecei\n/bin/sleep 30",
+                                   pid_neto.string()),
+                       {}, std::nullopt, 1);
+  const auto decorrido = Relogio::now() - inicio;
+  ASSERT_FALSE(s.has_value());
+  EXPECT_TRUE(s.error().e<ErroIa::TempoEsgotado>());
+  EXPECT_EQ(s.error().mensagem(), "a pesquisa passou de 10 minutos e foi interrompida");
+  EXPECT_GE(decorrido, std::chrono::seconds(1));
+  EXPECT_LE(decorrido, std::chrono::milliseconds(1000 + INTERVALO_POLL_MS + 100));
+  const pid_t neto = ler_pid(pid_neto);
+  ASSERT_GT(neto, 0);
+  EXPECT_TRUE(morre_em_pouco_tempo(neto));
+}
+
+TEST_F(RodarComLimite, NetoSegurandoOCanoNaoPrendeACorrida) {
+  const auto pid_neto = pasta / "neto.pid";
+  const auto inicio = Relogio::now();
+  const auto s = rodar(
+      fmt::format("/bin/sh -c 'echo $$ > {}; exec /bin/sleep 30' &\necho pronto\necho aviso >&2",
+                  pid_neto.string()));
+  const auto decorrido = Relogio::now() - inicio;
+  ASSERT_TRUE(s.has_value()) << s.error().mensagem();
+  EXPECT_EQ(s->stdout, "pronto\n");
+  EXPECT_EQ(s->stderr, "aviso\n");
+  EXPECT_LT(decorrido, std::chrono::milliseconds(3 * INTERVALO_POLL_MS + 300));
+  const pid_t neto = ler_pid(pid_neto);
+  ASSERT_GT(neto, 0);
+  EXPECT_TRUE(morre_em_pouco_tempo(neto));
+}
+
+TEST_F(RodarComLimite, FerramentaQueSaiSemLerAEntradaNaoDerrubaONossoProcesso) {
+  // Far more than a pipe holds, so the write meets a closed pipe for sure.
+  const std::string entrada(1 << 20, 'x');
+  for (const char* corpo : {"echo saida", "exec 0<&-\n/bin/sleep 0.2\necho saida"}) {
+    SCOPED_TRACE(corpo);
+    const auto s = rodar(corpo, {}, entrada);
+    ASSERT_TRUE(s.has_value()) << s.error().mensagem();
+    EXPECT_EQ(s->stdout, "saida\n");
+  }
+}
+
+TEST_F(RodarComLimite, FilhoTemSessaoPropriaESigpipePadrao) {
+  const auto s = rodar("/bin/cat /proc/$$/stat; /bin/grep -E '^Sig(Ign|Blk)' /proc/$$/status");
+  ASSERT_TRUE(s.has_value());
+  std::istringstream linhas(s->stdout);
+  std::string stat;
+  std::getline(linhas, stat);
+  const pid_t pid = std::stoi(stat);
+  std::istringstream campos(stat.substr(stat.rfind(')') + 2));
+  std::string estado;
+  long ppid = 0, grupo = 0, sessao = 0;
+  campos >> estado >> ppid >> grupo >> sessao;
+  EXPECT_EQ(grupo, pid);
+  EXPECT_EQ(sessao, pid);
+  std::string linha;
+  int vistas = 0;
+  while (std::getline(linhas, linha)) {
+    ++vistas;
+    const auto mascara = std::stoull(linha.substr(linha.find(':') + 1), nullptr, 16);
+    if (linha.starts_with("SigIgn")) {
+      EXPECT_EQ(mascara & (1ull << (SIGPIPE - 1)), 0u) << linha;
+    }
+    if (linha.starts_with("SigBlk")) {
+      EXPECT_EQ(mascara, 0u) << linha;
+    }
+  }
+  EXPECT_EQ(vistas, 2);
+}
+
+TEST_F(RodarComLimite, ProgramaQueNaoIniciaEhFalhaAoRodar) {
+  const auto nao_exec = pasta.arquivo("sem-permissao", "#!/bin/sh\necho x\n");
+  struct Caso {
+    std::string programa;
+    std::string texto;
+  };
+  for (const auto& caso : std::vector<Caso>{
+           {(pasta / "nao-existe").string(), "No such file or directory"},
+           {nao_exec.string(), "Permission denied"},
+       }) {
+    SCOPED_TRACE(caso.programa);
+    const auto s = rodar_com_limite(caso.programa, {}, "entrada", 5, amb);
+    ASSERT_FALSE(s.has_value());
+    ASSERT_TRUE(s.error().e<ErroIa::FalhaAoRodar>());
+    EXPECT_EQ(s.error().mensagem(), "não consegui rodar o Claude Code: " + caso.texto);
+  }
+}
+
+TEST(IniciarDestacado, VoltaLogoEOProcessoEhColhidoAoTerminar) {
+  PastaDeTeste pasta;
+  const auto marca = pasta / "fim";
+  const auto prog = pasta.script("demorado", fmt::format("/bin/sleep 0.5; echo > {}", marca.string()));
+  const auto inicio = Relogio::now();
+  const auto pid = iniciar_destacado(prog.string(), {});
+  ASSERT_TRUE(pid.has_value());
+  EXPECT_LT(Relogio::now() - inicio, std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(marca));
+  // Reaped: the process table entry disappears, no zombie stays.
+  bool sumiu = false;
+  for (int i = 0; i < 150 && !sumiu; ++i) {
+    sumiu = !fs::exists(fmt::format("/proc/{}", *pid));
+    if (!sumiu) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(sumiu);
+  EXPECT_TRUE(fs::exists(marca));
+}
+
+}  // namespace
+}  // namespace zelvo
