@@ -1,0 +1,227 @@
+#include "zelvo/fontes/http.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "zelvo/core/utf8.hpp"
+
+namespace zelvo {
+
+// The agent's shared part: its settings and a libcurl share handle through which every easy
+// handle made for a request sees the same connection cache, DNS cache and TLS sessions.
+struct Agente::Estado {
+  std::string user_agent;
+  interno::OpcoesAgente opcoes;
+  CURLSH* share = nullptr;
+  mutable std::array<std::mutex, CURL_LOCK_DATA_LAST> travas;
+
+  Estado() = default;
+  Estado(const Estado&) = delete;
+  Estado& operator=(const Estado&) = delete;
+  ~Estado() {
+    if (share != nullptr) curl_share_cleanup(share);
+  }
+};
+
+namespace {
+
+void travar(CURL*, curl_lock_data dado, curl_lock_access, void* usuario) {
+  auto* estado = static_cast<const Agente::Estado*>(usuario);
+  estado->travas[static_cast<std::size_t>(dado) % estado->travas.size()].lock();
+}
+
+void destravar(CURL*, curl_lock_data dado, void* usuario) {
+  auto* estado = static_cast<const Agente::Estado*>(usuario);
+  estado->travas[static_cast<std::size_t>(dado) % estado->travas.size()].unlock();
+}
+
+void iniciar_curl() {
+  static std::once_flag uma_vez;
+  std::call_once(uma_vez, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      // Without the library's global state nothing can be fetched; this never happens in use.
+      std::fputs("iniciar a libcurl\n", stderr);
+      std::abort();
+    }
+  });
+}
+
+struct Easy {
+  CURL* h = curl_easy_init();
+  ~Easy() {
+    if (h != nullptr) curl_easy_cleanup(h);
+  }
+};
+
+struct ListaCabecalhos {
+  curl_slist* lista = nullptr;
+  ~ListaCabecalhos() { curl_slist_free_all(lista); }
+  bool anexar(const std::string& linha) {
+    curl_slist* nova = curl_slist_append(lista, linha.c_str());
+    if (nova == nullptr) return false;
+    lista = nova;
+    return true;
+  }
+};
+
+struct Leitura {
+  CURL* h = nullptr;
+  std::string corpo;
+  std::size_t limite = 0;
+  bool excedeu = false;
+  bool nao_200 = false;
+};
+
+std::size_t escrever(char* dados, std::size_t, std::size_t n, void* usuario) {
+  auto* l = static_cast<Leitura*>(usuario);
+  long status = 0;
+  curl_easy_getinfo(l->h, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 200) {
+    // Only a 200 body is ever used: stop before reading the rest of an error page.
+    l->nao_200 = true;
+    return 0;
+  }
+  if (n > l->limite - l->corpo.size()) {
+    l->excedeu = true;
+    return 0;
+  }
+  l->corpo.append(dados, n);
+  return n;
+}
+
+std::uint16_t status_u16(long status) {
+  return static_cast<std::uint16_t>(std::clamp<long>(status, 0, 65535));
+}
+
+}  // namespace
+
+ErroFonte ErroFonte::http(std::string url, std::uint16_t status) {
+  ErroFonte e;
+  e.tipo = Tipo::Http;
+  e.url = std::move(url);
+  e.status = status;
+  return e;
+}
+
+ErroFonte ErroFonte::rede(std::string url, std::string erro) {
+  ErroFonte e;
+  e.tipo = Tipo::Rede;
+  e.url = std::move(url);
+  e.erro = std::move(erro);
+  return e;
+}
+
+std::string ErroFonte::texto() const {
+  if (tipo == Tipo::Http) return fmt::format("HTTP {} em {}", status, url);
+  return fmt::format("falha de rede em {}: {}", url, erro);
+}
+
+ErroFonte erro_de_rede(std::string_view url, std::string_view falha) {
+  return ErroFonte::rede(std::string(url), reparar_utf8(falha));
+}
+
+namespace interno {
+
+Agente criar_agente(std::string_view user_agent, OpcoesAgente opcoes) {
+  iniciar_curl();
+  auto estado = std::make_shared<Agente::Estado>();
+  estado->user_agent = std::string(user_agent);
+  estado->opcoes = std::move(opcoes);
+  estado->share = curl_share_init();
+  if (estado->share != nullptr) {
+    // Without a share handle each request simply opens its own connection: slower, still right.
+    curl_share_setopt(estado->share, CURLSHOPT_LOCKFUNC, travar);
+    curl_share_setopt(estado->share, CURLSHOPT_UNLOCKFUNC, destravar);
+    curl_share_setopt(estado->share, CURLSHOPT_USERDATA, estado.get());
+    curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+  return Agente(std::move(estado));
+}
+
+Agente agente_navegador(OpcoesAgente opcoes) {
+  return criar_agente(UA_NAVEGADOR, std::move(opcoes));
+}
+
+Agente agente_identificado(OpcoesAgente opcoes) {
+  return criar_agente(UA_IDENTIFICADO, std::move(opcoes));
+}
+
+}  // namespace interno
+
+Agente agente_navegador() { return interno::agente_navegador({}); }
+Agente agente_identificado() { return interno::agente_identificado({}); }
+
+std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::string_view url) {
+  const Agente::Estado& estado = agente.estado();
+  const interno::OpcoesAgente& op = estado.opcoes;
+
+  Easy easy;
+  if (easy.h == nullptr) return std::unexpected(erro_de_rede(url, "out of memory"));
+  CURL* h = easy.h;
+
+  ListaCabecalhos cabecalhos;
+  ListaCabecalhos conectar_a;
+  if (!cabecalhos.anexar(fmt::format("Accept: {}", CABECALHO_ACCEPT)) ||
+      !cabecalhos.anexar(fmt::format("Accept-Language: {}", CABECALHO_ACCEPT_LANGUAGE))) {
+    return std::unexpected(erro_de_rede(url, "out of memory"));
+  }
+  for (const std::string& regra : op.conectar_a) {
+    if (!conectar_a.anexar(regra)) return std::unexpected(erro_de_rede(url, "out of memory"));
+  }
+
+  Leitura leitura;
+  leitura.h = h;
+  leitura.limite = op.limite_corpo;
+  char erro_buf[CURL_ERROR_SIZE] = {};
+  const std::string endereco(url);
+
+  curl_easy_setopt(h, CURLOPT_URL, endereco.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  // The server picks where a redirect leads: only ever http or https, never file:, ftp:, etc.
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, MAX_REDIRECIONAMENTOS);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(op.tempo_limite.count()));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+  curl_easy_setopt(h, CURLOPT_USERAGENT, estado.user_agent.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos.lista);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, escrever);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &leitura);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro_buf);
+  if (estado.share != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, estado.share);
+  if (!op.arquivo_ca.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, op.arquivo_ca.c_str());
+  if (conectar_a.lista != nullptr) curl_easy_setopt(h, CURLOPT_CONNECT_TO, conectar_a.lista);
+
+  const CURLcode rc = curl_easy_perform(h);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+
+  if (leitura.nao_200) return std::unexpected(ErroFonte::http(endereco, status_u16(status)));
+  if (leitura.excedeu) {
+    return std::unexpected(erro_de_rede(
+        url, fmt::format("the response body is larger than request limit: {}", op.limite_corpo)));
+  }
+  if (rc != CURLE_OK) {
+    const std::string_view descricao =
+        erro_buf[0] != '\0' ? std::string_view(erro_buf) : std::string_view(curl_easy_strerror(rc));
+    std::string linha(descricao);
+    while (!linha.empty() && (linha.back() == '\n' || linha.back() == '\r')) linha.pop_back();
+    return std::unexpected(erro_de_rede(url, linha));
+  }
+  if (status != 200) return std::unexpected(ErroFonte::http(endereco, status_u16(status)));
+  if (utf8_valido(leitura.corpo)) return std::move(leitura.corpo);
+  return reparar_utf8(leitura.corpo);
+}
+
+}  // namespace zelvo
