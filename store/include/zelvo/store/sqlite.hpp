@@ -73,6 +73,9 @@ class Comando {
   Resultado<void> ligar(int indice, std::optional<std::string_view> valor);
   // A literal must not turn into a bool or an integer overload by accident.
   Resultado<void> ligar(int indice, const char* valor) { return ligar(indice, std::string_view(valor)); }
+  Resultado<void> ligar(int indice, const std::string& valor) {
+    return ligar(indice, std::string_view(valor));
+  }
   Resultado<void> ligar(int indice, int valor) { return ligar(indice, std::int64_t{valor}); }
 
   // One step: true when a row is available, false when the statement is done.

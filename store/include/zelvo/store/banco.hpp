@@ -1,0 +1,89 @@
+#pragma once
+// The store file: where it lies, how a connection to it is opened and prepared, its schema and
+// migrations, and ErroBanco, the one error of every store operation.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "zelvo/core/instante.hpp"  // texto_instante / ler_instante: the stored time text
+#include "zelvo/core/monitor.hpp"
+#include "zelvo/store/sqlite.hpp"
+
+namespace zelvo {
+
+struct ErroBanco {
+  struct Sqlite {
+    sql::Erro erro;
+  };
+  struct Monitor {
+    ErroMonitor erro;
+  };
+  struct MonitorCorrompido {
+    std::int64_t id = 0;
+    std::string erro;  // the JSON reader's message
+  };
+  struct MonitorInexistente {
+    std::int64_t id = 0;
+  };
+  struct PesquisaInexistente {
+    std::int64_t id = 0;
+  };
+  struct PesquisaCorrompida {
+    std::int64_t id = 0;
+    std::string erro;
+  };
+  struct AlvoEmMonitorDeCupom {};
+
+  std::variant<Sqlite, Monitor, MonitorCorrompido, MonitorInexistente, PesquisaInexistente,
+               PesquisaCorrompida, AlvoEmMonitorDeCupom>
+      erro;
+
+  std::string mensagem() const;   // Portuguese text shown to the user
+  std::string depuracao() const;  // variant name with its payload
+};
+
+template <typename T>
+using ResultadoBanco = std::expected<T, ErroBanco>;
+
+inline std::unexpected<ErroBanco> erro_sqlite(sql::Erro erro) {
+  return std::unexpected(ErroBanco{ErroBanco::Sqlite{std::move(erro)}});
+}
+
+// One open connection to the store file, used by one thread at a time. Closing happens when it
+// is dropped.
+class Banco {
+ public:
+  explicit Banco(sql::Conexao conexao) : conexao_(std::move(conexao)) {}
+
+  sql::Conexao& conexao() { return conexao_; }
+  sqlite3* nativo() const { return conexao_.nativo(); }
+
+ private:
+  sql::Conexao conexao_;
+};
+
+// The schema, one batch per version; `user_version` counts the batches applied.
+extern const std::array<std::string_view, 2> MIGRACOES;
+
+// Reads one environment variable; none when it is not set.
+using LerAmbiente = std::function<std::optional<std::string>(const char* nome)>;
+
+// ZELVO_DB when set and not empty, else APPDATA (or ".") / "zelvo-platform" / "zelvo.db".
+std::filesystem::path caminho_banco();
+std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente);
+
+// Creates the parent folder, opens or creates the file and prepares it with `migrar`.
+ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho);
+
+// Busy time-out, WAL, foreign keys, then every batch not yet applied, each in one transaction
+// together with its version number. On failure the connection is closed.
+ResultadoBanco<Banco> migrar(Banco banco);
+
+}  // namespace zelvo

@@ -1,0 +1,206 @@
+#include "zelvo/store/banco.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace zelvo {
+
+namespace {
+
+template <typename... F>
+struct Visitante : F... {
+  using F::operator()...;
+};
+
+// A text in double quotes with its quotes, backslashes and control characters escaped.
+std::string entre_aspas(std::string_view s) {
+  std::string saida = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"':
+        saida += "\\\"";
+        break;
+      case '\\':
+        saida += "\\\\";
+        break;
+      case '\n':
+        saida += "\\n";
+        break;
+      case '\r':
+        saida += "\\r";
+        break;
+      case '\t':
+        saida += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          saida += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
+        } else {
+          saida += c;
+        }
+    }
+  }
+  saida += '"';
+  return saida;
+}
+
+}  // namespace
+
+std::string ErroBanco::mensagem() const {
+  return std::visit(
+      Visitante{
+          [](const Sqlite& e) { return fmt::format("banco: {}", e.erro.mensagem); },
+          [](const Monitor& e) { return fmt::format("monitor inválido: {}", e.erro.mensagem()); },
+          [](const MonitorCorrompido& e) {
+            return fmt::format("monitor #{} gravado com JSON inválido: {}", e.id, e.erro);
+          },
+          [](const MonitorInexistente& e) { return fmt::format("monitor #{} não existe", e.id); },
+          [](const PesquisaInexistente& e) {
+            return fmt::format("pesquisa #{} não existe", e.id);
+          },
+          [](const PesquisaCorrompida& e) {
+            return fmt::format("pesquisa #{} gravada com JSON inválido: {}", e.id, e.erro);
+          },
+          [](const AlvoEmMonitorDeCupom&) {
+            return std::string("preço-alvo só se aplica a monitor de produto");
+          },
+      },
+      erro);
+}
+
+std::string ErroBanco::depuracao() const {
+  return std::visit(
+      Visitante{
+          [](const Sqlite& e) {
+            return fmt::format("Sqlite {{ codigo: {}, mensagem: {} }}", e.erro.codigo,
+                               entre_aspas(e.erro.mensagem));
+          },
+          [](const Monitor& e) { return fmt::format("Monitor({})", e.erro.depuracao()); },
+          [](const MonitorCorrompido& e) {
+            return fmt::format("MonitorCorrompido {{ id: {}, erro: {} }}", e.id,
+                               entre_aspas(e.erro));
+          },
+          [](const MonitorInexistente& e) { return fmt::format("MonitorInexistente({})", e.id); },
+          [](const PesquisaInexistente& e) {
+            return fmt::format("PesquisaInexistente({})", e.id);
+          },
+          [](const PesquisaCorrompida& e) {
+            return fmt::format("PesquisaCorrompida {{ id: {}, erro: {} }}", e.id,
+                               entre_aspas(e.erro));
+          },
+          [](const AlvoEmMonitorDeCupom&) { return std::string("AlvoEmMonitorDeCupom"); },
+      },
+      erro);
+}
+
+const std::array<std::string_view, 2> MIGRACOES = {
+    "CREATE TABLE monitores (\n"
+    "  id INTEGER PRIMARY KEY,\n"
+    "  cfg TEXT NOT NULL,\n"
+    "  criado_em TEXT NOT NULL,\n"
+    "  atualizado_em TEXT NOT NULL\n"
+    ");\n"
+    "CREATE TABLE canais (\n"
+    "  nome TEXT PRIMARY KEY COLLATE NOCASE,\n"
+    "  ativo INTEGER NOT NULL DEFAULT 1,\n"
+    "  ultimo_post INTEGER,\n"
+    "  ultima_leitura TEXT,\n"
+    "  ultimo_erro TEXT,\n"
+    "  descanso_ate TEXT\n"
+    ");\n"
+    "CREATE TABLE alertas (\n"
+    "  id INTEGER PRIMARY KEY,\n"
+    "  monitor_id INTEGER NOT NULL,\n"
+    "  chave TEXT NOT NULL,\n"
+    "  preco INTEGER,\n"
+    "  titulo TEXT NOT NULL,\n"
+    "  motivo TEXT NOT NULL,\n"
+    "  loja TEXT,\n"
+    "  link TEXT NOT NULL,\n"
+    "  origem TEXT NOT NULL,\n"
+    "  texto TEXT NOT NULL,\n"
+    "  criado_em TEXT NOT NULL,\n"
+    "  visto INTEGER NOT NULL DEFAULT 0\n"
+    ");\n"
+    "CREATE INDEX alertas_dedupe ON alertas(monitor_id, chave, criado_em);\n"
+    "CREATE TABLE config (chave TEXT PRIMARY KEY, valor TEXT NOT NULL);\n",
+
+    "CREATE TABLE pesquisas_preco (\n"
+    "  id INTEGER PRIMARY KEY,\n"
+    "  monitor_id INTEGER REFERENCES monitores(id) ON DELETE SET NULL,\n"
+    "  produto TEXT NOT NULL,\n"
+    "  preco_alvo INTEGER NOT NULL,\n"
+    "  dados TEXT NOT NULL,\n"
+    "  custo_usd REAL,\n"
+    "  aplicada INTEGER NOT NULL DEFAULT 0,\n"
+    "  criado_em TEXT NOT NULL\n"
+    ");\n"
+    "CREATE INDEX pesquisas_monitor ON pesquisas_preco(monitor_id, criado_em);\n",
+};
+
+std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente) {
+  // An empty ZELVO_DB would make SQLite open a private temporary database, and every monitor and
+  // alert would vanish at exit without a word; it counts as unset.
+  if (auto zelvo_db = ler_ambiente("ZELVO_DB"); zelvo_db && !zelvo_db->empty()) {
+    return std::filesystem::path(*zelvo_db);
+  }
+  std::filesystem::path base(".");
+  if (auto appdata = ler_ambiente("APPDATA")) base = std::filesystem::path(*appdata);
+  return base / "zelvo-platform" / "zelvo.db";
+}
+
+std::filesystem::path caminho_banco() {
+  return caminho_banco([](const char* nome) -> std::optional<std::string> {
+    const char* valor = std::getenv(nome);
+    if (valor == nullptr) return std::nullopt;
+    return std::string(valor);
+  });
+}
+
+ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
+  if (caminho.has_parent_path()) {
+    // A failure shows up as the open's own error just below.
+    std::error_code ignorado;
+    std::filesystem::create_directories(caminho.parent_path(), ignorado);
+  }
+  auto conexao = sql::Conexao::abrir(caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                                           SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  if (!conexao) return erro_sqlite(std::move(conexao.error()));
+  return migrar(Banco(std::move(*conexao)));
+}
+
+ResultadoBanco<Banco> migrar(Banco banco) {
+  sql::Conexao& c = banco.conexao();
+  // Every early return drops `banco`, which closes the connection (rolling back an open batch).
+  if (int rc = sqlite3_busy_timeout(c.nativo(), 5000); rc != SQLITE_OK) {
+    return erro_sqlite(c.erro());
+  }
+  if (auto r = c.executar("PRAGMA journal_mode = WAL"); !r) return erro_sqlite(r.error());
+  if (auto r = c.executar("PRAGMA foreign_keys = ON"); !r) return erro_sqlite(r.error());
+
+  std::int64_t versao = 0;
+  {
+    auto cmd = sql::Comando::preparar(c, "PRAGMA user_version");
+    if (!cmd) return erro_sqlite(std::move(cmd.error()));
+    auto linha = cmd->passo();
+    if (!linha) return erro_sqlite(std::move(linha.error()));
+    if (*linha) {
+      auto v = cmd->inteiro(0);
+      if (!v) return erro_sqlite(std::move(v.error()));
+      versao = *v;
+    }
+  }
+  if (versao < 0) versao = 0;
+
+  for (std::size_t k = 0; k < MIGRACOES.size(); ++k) {
+    if (static_cast<std::int64_t>(k) < versao) continue;
+    std::string lote =
+        fmt::format("BEGIN; {}; PRAGMA user_version = {}; COMMIT;", MIGRACOES[k], k + 1);
+    if (auto r = c.executar(lote); !r) return erro_sqlite(std::move(r.error()));
+  }
+  return banco;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,91 @@
+#pragma once
+// Test helpers for the store: a private folder per test and raw SQL on the side.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "zelvo/store/banco.hpp"
+
+namespace zelvo::teste {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class PastaTemporaria {
+ public:
+  PastaTemporaria() {
+    std::string modelo = (std::filesystem::temp_directory_path() / "zelvo-store-XXXXXX").string();
+    if (mkdtemp(modelo.data()) == nullptr) ADD_FAILURE() << "mkdtemp falhou";
+    caminho_ = modelo;
+  }
+  ~PastaTemporaria() {
+    std::error_code ignorado;
+    std::filesystem::remove_all(caminho_, ignorado);
+  }
+  PastaTemporaria(const PastaTemporaria&) = delete;
+  PastaTemporaria& operator=(const PastaTemporaria&) = delete;
+
+  const std::filesystem::path& caminho() const { return caminho_; }
+  std::filesystem::path operator/(const std::string& nome) const { return caminho_ / nome; }
+
+ private:
+  std::filesystem::path caminho_;
+};
+
+// A plain connection that bypasses the store (to set a file up or look into it).
+inline sql::Conexao conexao_crua(const std::filesystem::path& arquivo) {
+  auto c = sql::Conexao::abrir(arquivo.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  EXPECT_TRUE(c.has_value()) << (c ? "" : c.error().mensagem);
+  return c ? std::move(*c) : sql::Conexao{};
+}
+
+inline void executar(sql::Conexao& c, const std::string& sql) {
+  auto r = c.executar(sql);
+  ASSERT_TRUE(r.has_value()) << sql << ": " << (r ? "" : r.error().mensagem);
+}
+
+// Every row of a query, its columns rendered as text ("NULL" for NULL) and joined by "|".
+inline std::vector<std::string> linhas(sqlite3* db, const std::string& sql) {
+  std::vector<std::string> saida;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+    return saida;
+  }
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    std::string linha;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      if (i > 0) linha += '|';
+      const auto* t = sqlite3_column_text(stmt, i);
+      linha += t != nullptr ? reinterpret_cast<const char*>(t) : "NULL";
+    }
+    saida.push_back(std::move(linha));
+  }
+  sqlite3_finalize(stmt);
+  return saida;
+}
+
+inline std::string valor(sqlite3* db, const std::string& sql) {
+  auto v = linhas(db, sql);
+  return v.empty() ? std::string("<nenhuma linha>") : v.front();
+}
+
+inline Banco abrir(const std::filesystem::path& arquivo) {
+  auto b = abrir_banco(arquivo);
+  if (!b) {
+    ADD_FAILURE() << b.error().mensagem();
+    std::abort();
+  }
+  return std::move(*b);
+}
+
+// 2026-06-01T12:00:00Z plus an offset.
+inline Instante instante_base() {
+  using namespace std::chrono;
+  return Instante(sys_days{year{2026} / 6 / 1} + hours{12});
+}
+
+}  // namespace zelvo::teste

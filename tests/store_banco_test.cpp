@@ -1,0 +1,207 @@
+#include "zelvo/store/banco.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "store_apoio.hpp"
+
+namespace zelvo {
+namespace {
+
+using teste::PastaTemporaria;
+
+const char* const ESQUEMA =
+    "SELECT type || ':' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name";
+
+TEST(CaminhoBanco, SegueZelvoDbAppdataOuPastaAtual) {
+  using Ambiente = std::map<std::string, std::string>;
+  struct Caso {
+    const char* nome;
+    Ambiente ambiente;
+    std::filesystem::path esperado;
+  };
+  const Caso casos[] = {
+      {"ZELVO_DB é o arquivo, sem nada acrescentado",
+       {{"ZELVO_DB", "/dados/meu.sqlite"}, {"APPDATA", "/appdata"}},
+       "/dados/meu.sqlite"},
+      {"sem ZELVO_DB, sob APPDATA", {{"APPDATA", "/appdata"}}, "/appdata/zelvo-platform/zelvo.db"},
+      {"sem nenhum dos dois, sob a pasta atual", {}, "./zelvo-platform/zelvo.db"},
+      // An empty ZELVO_DB would open a throw-away temporary database.
+      {"ZELVO_DB vazio conta como ausente",
+       {{"ZELVO_DB", ""}, {"APPDATA", "/appdata"}},
+       "/appdata/zelvo-platform/zelvo.db"},
+      {"ZELVO_DB vazio e sem APPDATA", {{"ZELVO_DB", ""}}, "./zelvo-platform/zelvo.db"},
+  };
+  for (const auto& c : casos) {
+    auto ler = [&](const char* nome) -> std::optional<std::string> {
+      auto it = c.ambiente.find(nome);
+      if (it == c.ambiente.end()) return std::nullopt;
+      return it->second;
+    };
+    EXPECT_EQ(caminho_banco(ler), c.esperado) << c.nome;
+  }
+}
+
+TEST(AbrirBanco, CriaPastasQueFaltamEPreparaAConexao) {
+  PastaTemporaria pasta;
+  const auto arquivo = pasta / "a/b/c/dados.db";
+  auto banco = abrir_banco(arquivo);
+  ASSERT_TRUE(banco.has_value()) << banco.error().mensagem();
+  EXPECT_TRUE(std::filesystem::exists(arquivo));
+  EXPECT_FALSE(std::filesystem::exists(pasta / "a/b/c/zelvo-platform"));
+
+  sqlite3* db = banco->nativo();
+  EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
+  EXPECT_EQ(teste::valor(db, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(teste::valor(db, "PRAGMA foreign_keys"), "1");
+  EXPECT_EQ(teste::linhas(db, ESQUEMA),
+            (std::vector<std::string>{"table:alertas", "index:alertas_dedupe", "table:canais",
+                                      "table:config", "table:monitores", "index:pesquisas_monitor",
+                                      "table:pesquisas_preco"}));
+}
+
+TEST(AbrirBanco, CaminhoImpossivelDaErroSqlite) {
+  PastaTemporaria pasta;
+  // A file where a folder should be: the folder cannot be created, and the open fails.
+  { std::ofstream(pasta / "arquivo") << "x"; }
+  auto banco = abrir_banco(pasta / "arquivo/zelvo.db");
+  ASSERT_FALSE(banco.has_value());
+  EXPECT_TRUE(std::holds_alternative<ErroBanco::Sqlite>(banco.error().erro));
+  EXPECT_TRUE(banco.error().mensagem().starts_with("banco: ")) << banco.error().mensagem();
+}
+
+TEST(Migracoes, ArquivoNaVersao1RecebeSoOLote2EGuardaAsLinhas) {
+  PastaTemporaria pasta;
+  const auto arquivo = pasta / "v1.db";
+  {
+    auto c = teste::conexao_crua(arquivo);
+    teste::executar(c, std::string(MIGRACOES[0]) + "PRAGMA user_version = 1;");
+    teste::executar(c,
+                    "INSERT INTO monitores (cfg, criado_em, atualizado_em) VALUES ('{}', 'a', 'b');"
+                    "INSERT INTO config VALUES ('pausado', '1');"
+                    "INSERT INTO canais (nome) VALUES ('urubupromo');");
+  }
+  auto banco = teste::abrir(arquivo);
+  sqlite3* db = banco.nativo();
+  EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
+  EXPECT_EQ(teste::valor(db, "SELECT count(*) FROM pesquisas_preco"), "0");
+  EXPECT_EQ(teste::valor(db, "SELECT id, cfg FROM monitores"), "1|{}");
+  EXPECT_EQ(teste::valor(db, "SELECT valor FROM config WHERE chave = 'pausado'"), "1");
+  EXPECT_EQ(teste::valor(db, "SELECT nome, ativo FROM canais"), "urubupromo|1");
+}
+
+TEST(Migracoes, VersaoAtualOuPosteriorFicaComoEsta) {
+  for (int versao : {2, 5}) {
+    PastaTemporaria pasta;
+    const auto arquivo = pasta / "v.db";
+    {
+      auto c = teste::conexao_crua(arquivo);
+      teste::executar(c, fmt::format("CREATE TABLE outra (x); PRAGMA user_version = {};", versao));
+    }
+    auto banco = teste::abrir(arquivo);
+    EXPECT_EQ(teste::valor(banco.nativo(), "PRAGMA user_version"), std::to_string(versao));
+    EXPECT_EQ(teste::linhas(banco.nativo(), ESQUEMA), std::vector<std::string>{"table:outra"});
+  }
+}
+
+TEST(Migracoes, VersaoNegativaContaComoZero) {
+  PastaTemporaria pasta;
+  const auto arquivo = pasta / "neg.db";
+  {
+    auto c = teste::conexao_crua(arquivo);
+    teste::executar(c, "PRAGMA user_version = -3;");
+  }
+  auto banco = teste::abrir(arquivo);
+  EXPECT_EQ(teste::valor(banco.nativo(), "PRAGMA user_version"), "2");
+  EXPECT_EQ(teste::linhas(banco.nativo(), ESQUEMA).size(), 7u);
+}
+
+TEST(Migracoes, LoteQueFalhaDeixaOArquivoIntactoEAConexaoFechada) {
+  PastaTemporaria pasta;
+  const auto arquivo = pasta / "conflito.db";
+  {
+    auto c = teste::conexao_crua(arquivo);
+    teste::executar(c, "CREATE TABLE monitores (x); INSERT INTO monitores VALUES ('guardado');");
+  }
+  auto banco = abrir_banco(arquivo);
+  ASSERT_FALSE(banco.has_value());
+  ASSERT_TRUE(std::holds_alternative<ErroBanco::Sqlite>(banco.error().erro));
+  EXPECT_NE(banco.error().mensagem().find("monitores"), std::string::npos)
+      << banco.error().mensagem();
+
+  auto c = teste::conexao_crua(arquivo);
+  EXPECT_EQ(teste::valor(c.nativo(), "PRAGMA user_version"), "0");
+  EXPECT_EQ(teste::linhas(c.nativo(), ESQUEMA), std::vector<std::string>{"table:monitores"});
+  EXPECT_EQ(teste::valor(c.nativo(), "SELECT x FROM monitores"), "guardado");
+  // No connection is left holding the batch's transaction: a write goes through at once.
+  sqlite3_busy_timeout(c.nativo(), 0);
+  teste::executar(c, "INSERT INTO monitores VALUES ('depois')");
+}
+
+TEST(Migracoes, FalhaNoLote2GuardaOLote1) {
+  PastaTemporaria pasta;
+  const auto arquivo = pasta / "meio.db";
+  {
+    auto c = teste::conexao_crua(arquivo);
+    teste::executar(c, "CREATE TABLE pesquisas_preco (x);");
+  }
+  ASSERT_FALSE(abrir_banco(arquivo).has_value());
+  auto c = teste::conexao_crua(arquivo);
+  EXPECT_EQ(teste::valor(c.nativo(), "PRAGMA user_version"), "1");
+  EXPECT_EQ(teste::linhas(c.nativo(), ESQUEMA),
+            (std::vector<std::string>{"table:alertas", "index:alertas_dedupe", "table:canais",
+                                      "table:config", "table:monitores",
+                                      "table:pesquisas_preco"}));
+}
+
+TEST(AbrirBanco, DuasConexoesNoMesmoArquivo) {
+  PastaTemporaria pasta;
+  const auto arquivo = pasta / "dois.db";
+  auto a = teste::abrir(arquivo);
+  auto b = teste::abrir(arquivo);
+  for (sqlite3* db : {a.nativo(), b.nativo()}) {
+    EXPECT_EQ(teste::valor(db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(teste::valor(db, "PRAGMA foreign_keys"), "1");
+    EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
+  }
+}
+
+TEST(ErroBanco, TextosEFormaDeDepuracao) {
+  struct Caso {
+    ErroBanco erro;
+    const char* mensagem;
+    const char* depuracao;
+  };
+  const Caso casos[] = {
+      {{ErroBanco::Sqlite{sql::Erro{SQLITE_BUSY, "database is locked"}}},
+       "banco: database is locked",
+       "Sqlite { codigo: 5, mensagem: \"database is locked\" }"},
+      {{ErroBanco::Monitor{ErroMonitor{ErroMonitor::SemNome{}}}},
+       "monitor inválido: o monitor precisa de um nome",
+       "Monitor(SemNome)"},
+      {{ErroBanco::MonitorCorrompido{7, "expected value at line 1 column 1"}},
+       "monitor #7 gravado com JSON inválido: expected value at line 1 column 1",
+       "MonitorCorrompido { id: 7, erro: \"expected value at line 1 column 1\" }"},
+      {{ErroBanco::MonitorInexistente{42}}, "monitor #42 não existe", "MonitorInexistente(42)"},
+      {{ErroBanco::PesquisaInexistente{-3}}, "pesquisa #-3 não existe", "PesquisaInexistente(-3)"},
+      {{ErroBanco::PesquisaCorrompida{9000000000, "trailing \"x\""}},
+       "pesquisa #9000000000 gravada com JSON inválido: trailing \"x\"",
+       "PesquisaCorrompida { id: 9000000000, erro: \"trailing \\\"x\\\"\" }"},
+      {{ErroBanco::AlvoEmMonitorDeCupom{}},
+       "preço-alvo só se aplica a monitor de produto",
+       "AlvoEmMonitorDeCupom"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(c.erro.mensagem(), c.mensagem);
+    EXPECT_EQ(c.erro.depuracao(), c.depuracao);
+  }
+}
+
+}  // namespace
+}  // namespace zelvo

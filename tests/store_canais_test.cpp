@@ -1,0 +1,193 @@
+#include "zelvo/store/canais.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "store_apoio.hpp"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CanaisTeste : public ::testing::Test {
+ protected:
+  teste::PastaTemporaria pasta;
+  Banco banco = teste::abrir(pasta / "zelvo.db");
+
+  std::vector<std::string> nomes() {
+    auto canais = ler_canais(banco);
+    EXPECT_TRUE(canais.has_value()) << canais.error().mensagem();
+    std::vector<std::string> v;
+    for (const auto& c : *canais) v.push_back(c.nome);
+    return v;
+  }
+
+  Canal canal(std::string_view nome) {
+    auto canais = ler_canais(banco);
+    EXPECT_TRUE(canais.has_value());
+    for (const auto& c : *canais) {
+      if (c.nome == nome) return c;
+    }
+    ADD_FAILURE() << "canal ausente: " << nome;
+    return {};
+  }
+};
+
+TEST_F(CanaisTeste, ConfigGravaLeESubstitui) {
+  EXPECT_EQ(ler_config(banco, "pausado").value(), std::nullopt);
+  ASSERT_TRUE(gravar_config(banco, "pausado", "1").has_value());
+  ASSERT_TRUE(gravar_config(banco, "pausado", "0").has_value());
+  EXPECT_EQ(ler_config(banco, "pausado").value(), "0");
+  EXPECT_EQ(teste::valor(banco.nativo(), "SELECT count(*) FROM config"), "1");
+  ASSERT_TRUE(gravar_config(banco, "ia_modelo", "").has_value());
+  EXPECT_EQ(ler_config(banco, "ia_modelo").value(), "");
+  // Keys are data, never SQL.
+  ASSERT_TRUE(gravar_config(banco, "x'); DROP TABLE config; --", "v").has_value());
+  EXPECT_EQ(ler_config(banco, "x'); DROP TABLE config; --").value(), "v");
+}
+
+TEST_F(CanaisTeste, ConfigComValorNaoTextoEErroSqlite) {
+  // The column's text affinity turns numbers into text; a blob stays what it is.
+  teste::executar(banco.conexao(), "INSERT INTO config VALUES ('intervalo_min', X'35')");
+  auto r = ler_config(banco, "intervalo_min");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(std::holds_alternative<ErroBanco::Sqlite>(r.error().erro));
+}
+
+TEST_F(CanaisTeste, SemeiaUmaVezSo) {
+  auto n = semear_canais(banco);
+  ASSERT_TRUE(n.has_value()) << n.error().mensagem();
+  EXPECT_EQ(*n, 10u);
+  EXPECT_EQ(nomes(), (std::vector<std::string>{"cuponomia", "EconoMister", "escolhasegura",
+                                               "focandoeletro", "ofertasthautec", "pechinchou",
+                                               "pelandobr", "promo_imperdivel", "urubupromo",
+                                               "xetdaspromocoes"}));
+  const auto canais = ler_canais(banco).value();
+  for (const auto& c : canais) {
+    EXPECT_TRUE(c.ativo) << c.nome;
+    EXPECT_EQ(c.ultimo_post, std::nullopt);
+    EXPECT_EQ(c.ultima_leitura, std::nullopt);
+  }
+  EXPECT_EQ(ler_config(banco, "canais_semeados").value(), "1");
+
+  // What the user did afterwards stays.
+  ASSERT_TRUE(excluir_canal(banco, "pelandobr").value());
+  ASSERT_TRUE(definir_canal_ativo(banco, "cuponomia", false).value());
+  EXPECT_EQ(semear_canais(banco).value(), 0u);
+  EXPECT_EQ(nomes().size(), 9u);
+  EXPECT_FALSE(canal("cuponomia").ativo);
+}
+
+TEST_F(CanaisTeste, QualquerMarcadorImpedeASemeadura) {
+  for (const char* marcador : {"", "0", "2"}) {
+    ASSERT_TRUE(gravar_config(banco, "canais_semeados", marcador).has_value());
+    EXPECT_EQ(semear_canais(banco).value(), 0u) << marcador;
+    EXPECT_TRUE(nomes().empty());
+  }
+}
+
+TEST_F(CanaisTeste, SemeaduraReligaCanalExistenteSemContar) {
+  ASSERT_TRUE(inserir_canal(banco, "PelandoBR").value());
+  ASSERT_TRUE(definir_canal_ativo(banco, "pelandobr", false).value());
+  EXPECT_EQ(semear_canais(banco).value(), 9u);
+  EXPECT_EQ(nomes().size(), 10u);
+  Canal c = canal("PelandoBR");
+  EXPECT_TRUE(c.ativo);
+}
+
+TEST_F(CanaisTeste, InserirIgnoraCaixaEReligaOCanal) {
+  ASSERT_EQ(semear_canais(banco).value(), 10u);
+  ASSERT_TRUE(definir_canal_ativo(banco, "pechinchou", false).value());
+  EXPECT_FALSE(inserir_canal(banco, "Pechinchou").value());
+  EXPECT_EQ(nomes().size(), 10u);
+  Canal c = canal("pechinchou");
+  EXPECT_TRUE(c.ativo);
+  EXPECT_TRUE(inserir_canal(banco, "novo_canal").value());
+}
+
+TEST_F(CanaisTeste, OperacoesSobreCanalInexistente) {
+  EXPECT_FALSE(excluir_canal(banco, "ninguem").value());
+  EXPECT_FALSE(definir_canal_ativo(banco, "ninguem", true).value());
+  EXPECT_TRUE(registrar_leitura_canal(banco, "ninguem", 5, teste::instante_base()).has_value());
+  EXPECT_TRUE(
+      registrar_falha_canal(banco, "ninguem", "erro", std::nullopt, teste::instante_base())
+          .has_value());
+  EXPECT_TRUE(nomes().empty());
+
+  ASSERT_TRUE(inserir_canal(banco, "urubupromo").value());
+  // SQLite counts the row as changed even when the state is the same.
+  EXPECT_TRUE(definir_canal_ativo(banco, "URUBUPROMO", true).value());
+  EXPECT_TRUE(excluir_canal(banco, "UrubuPromo").value());
+  EXPECT_TRUE(nomes().empty());
+}
+
+TEST_F(CanaisTeste, LeituraSoAvancaOUltimoPost) {
+  ASSERT_TRUE(inserir_canal(banco, "a").value());
+  const Instante t = teste::instante_base();
+  ASSERT_TRUE(registrar_leitura_canal(banco, "a", 0, t).has_value());
+  EXPECT_EQ(canal("a").ultimo_post, 0);
+  struct Passo {
+    std::int64_t lido, esperado;
+  };
+  for (auto [lido, esperado] : {Passo{800, 800}, Passo{500, 800}, Passo{900, 900}}) {
+    ASSERT_TRUE(registrar_leitura_canal(banco, "a", lido, t).has_value());
+    EXPECT_EQ(canal("a").ultimo_post, esperado) << lido;
+  }
+}
+
+TEST_F(CanaisTeste, FalhaELeituraCuidamDoErroEDoDescanso) {
+  ASSERT_TRUE(inserir_canal(banco, "a").value());
+  const Instante t = teste::instante_base();
+  ASSERT_TRUE(registrar_leitura_canal(banco, "a", 10, t).has_value());
+
+  // The stored text has whole seconds: a fraction is dropped.
+  ASSERT_TRUE(registrar_falha_canal(banco, "a", "HTTP 429", t + 900s + 700ms, t + 1s).has_value());
+  Canal c = canal("a");
+  EXPECT_EQ(c.ultimo_erro, "HTTP 429");
+  EXPECT_EQ(c.descanso_ate, t + 900s);
+  EXPECT_EQ(c.ultima_leitura, t + 1s);
+  EXPECT_EQ(c.ultimo_post, 10);
+  EXPECT_EQ(teste::valor(banco.nativo(), "SELECT descanso_ate FROM canais"),
+            "2026-06-01T12:15:00Z");
+
+  ASSERT_TRUE(registrar_falha_canal(banco, "a", "sem prévia", std::nullopt, t + 2s).has_value());
+  c = canal("a");
+  EXPECT_EQ(c.ultimo_erro, "sem prévia");
+  EXPECT_EQ(c.descanso_ate, std::nullopt);
+
+  ASSERT_TRUE(registrar_falha_canal(banco, "a", "HTTP 503", t + 60s, t + 3s).has_value());
+  ASSERT_TRUE(registrar_leitura_canal(banco, "a", 11, t + 4s).has_value());
+  c = canal("a");
+  EXPECT_EQ(c.ultimo_erro, std::nullopt);
+  EXPECT_EQ(c.descanso_ate, std::nullopt);
+  EXPECT_EQ(c.ultima_leitura, t + 4s);
+  EXPECT_EQ(c.ultimo_post, 11);
+}
+
+TEST_F(CanaisTeste, LinhaComValoresInesperados) {
+  // An unreadable instant reads as none; a wrong type fails the whole listing.
+  teste::executar(banco.conexao(),
+                  "INSERT INTO canais (nome, ultima_leitura, descanso_ate) VALUES ('a', 'ontem', "
+                  "'1970-01-01T03:00:00+03:00')");
+  Canal c = canal("a");
+  EXPECT_EQ(c.ultima_leitura, std::nullopt);
+  EXPECT_EQ(c.descanso_ate, Instante{});
+
+  for (const char* sql :
+       {"UPDATE canais SET ativo = 'sim'", "UPDATE canais SET ativo = 1.5",
+        "UPDATE canais SET ativo = 1, ultimo_post = 'x'",
+        "UPDATE canais SET ultimo_post = 1, ultimo_erro = X'00'",
+        "UPDATE canais SET ultimo_erro = NULL, nome = X'61'"}) {
+    teste::executar(banco.conexao(), sql);
+    auto r = ler_canais(banco);
+    ASSERT_FALSE(r.has_value()) << sql;
+    EXPECT_TRUE(std::holds_alternative<ErroBanco::Sqlite>(r.error().erro)) << sql;
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
