@@ -1,0 +1,165 @@
+#include "zelvo/core/preco.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace zelvo {
+namespace {
+
+constexpr std::optional<std::int64_t> nada = std::nullopt;
+
+TEST(Preco, LerValor) {
+  struct Caso {
+    std::string texto;
+    std::optional<std::int64_t> esperado;
+  };
+  const Caso casos[] = {
+      {"1.234,56", 123456},
+      {"1.234", 123400},
+      {"1.23", 123},
+      {"12.50", 1250},
+      {"1,5", 150},
+      {"10.", 1000},
+      {"0,99", 99},
+      {"1.234.567", 123456700},
+      {"1.234.56", 123456},
+      {"1.2.3,45", 12345},
+      {"1.299", 129900},
+      {"1.29", 129},
+      {"0", 0},
+      {"007,50", 750},
+      {" 25 ", 2500},
+      {"\u00A0\t25\u2003", 2500},
+      {"10,", 1000},
+      {"10,.", 1000},
+      {"92233720368547758,07", std::numeric_limits<std::int64_t>::max()},
+      {"1234.567", nada},              // a group of four before a three-digit tail
+      {".123", nada},                  // an empty group before a three-digit tail
+      {"1..234", nada},
+      {"1.2345", nada},                // four decimals
+      {"1,234", nada},                 // three decimals after a comma: no rounding
+      {"1,234,56", nada},              // second comma
+      {",50", nada},
+      {".50", nada},
+      {".", nada},
+      {",,", nada},
+      {"", nada},
+      {"   ", nada},
+      {"R$ 10", nada},
+      {"-5", nada},
+      {"+5", nada},
+      {"1 234", nada},
+      {"12a", nada},
+      {"\u0663", nada},                // a digit of another script
+      {"1,5a", nada},
+      {"1,.5", nada},
+      {"92233720368547758,08", nada},  // one centavo past the range
+      {"92233720368547759", nada},
+      {"99999999999999999999999", nada},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(ler_valor(c.texto), c.esperado) << '"' << c.texto << '"';
+  }
+}
+
+TEST(Preco, FormatarReais) {
+  struct Caso {
+    std::int64_t centavos;
+    std::string esperado;
+  };
+  const Caso casos[] = {
+      {123456, "R$ 1.234,56"},
+      {5, "R$ 0,05"},
+      {0, "R$ 0,00"},
+      {100, "R$ 1,00"},
+      {99999, "R$ 999,99"},
+      {100000, "R$ 1.000,00"},
+      {100000000, "R$ 1.000.000,00"},
+      {-1999, "-R$ 19,99"},
+      {-5, "-R$ 0,05"},
+      {std::numeric_limits<std::int64_t>::max(), "R$ 92.233.720.368.547.758,07"},
+      {std::numeric_limits<std::int64_t>::min(), "-R$ 92.233.720.368.547.758,08"},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(formatar_reais(c.centavos), c.esperado);
+    EXPECT_EQ(fmt::format("{}", Reais{c.centavos}), c.esperado);
+  }
+  EXPECT_EQ(fmt::format("abaixo de {} (era {})", Reais{19990}, Reais{29990}),
+            "abaixo de R$ 199,90 (era R$ 299,90)");
+  std::string s = "preço: ";
+  anexar_reais(s, 4990);
+  EXPECT_EQ(s, "preço: R$ 49,90");
+}
+
+TEST(Preco, LimparContexto) {
+  struct Caso {
+    std::string texto, esperado;
+  };
+  const Caso casos[] = {
+      // The amount off leaves "off", so the threshold after it goes too.
+      {"R$ 20 OFF em compras acima de R$ 150", "  "},
+      {"R$ 89,90 + frete R$ 15", "R$ 89,90 +  "},
+      {"frete por R$ 9", " "},
+      {"frete grátis acima de R$ 99", "frete grátis  "},
+      {"R$ 1.299 em 10x de R$ 129,90", "R$ 1.299 em  "},
+      {"Sem contexto R$ 10", "Sem contexto R$ 10"},
+      {"cashback de R$ 30 e limite de R$ 50", "  e  "},
+      {"R$ 20 em R$ 100", " off "},
+      {"desconto máximo de R$ 40", " "},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(limpar_contexto(c.texto), c.esperado) << c.texto;
+  }
+}
+
+TEST(Preco, ExtrairPreco) {
+  struct Caso {
+    std::string texto;
+    std::optional<std::int64_t> preco, de;
+  };
+  const Caso casos[] = {
+      {"De R$ 299,90 por R$ 199,90", 19990, 29990},
+      {"R$ 1.299 em 10x de R$ 129,90", 129900, nada},
+      {"R$ 89,90 + frete R$ 15", 8990, nada},
+      {"R$ 49,90 com cupom de R$ 10 OFF", 4990, nada},
+      {"Antes R$ 249, agora R$ 199", 19900, 24900},
+      {"R$ 50 (caixa com 20 sai R$ 1.000)", 5000, nada},
+      {"de R$ 80 por R$ 100", 10000, nada},
+      {"R$ 0,99", nada, nada},
+      {"Notebook sem preço nenhum", nada, nada},
+      {"R$ 1,00", 100, nada},
+      {"R$ 12.50", 1200, nada},
+      {"de R$ 100 por R$ 0,50", 10000, nada},
+      {"De: ~R$ 299~ Por: *R$ 199", 19900, 29900},
+      {"De R$ 300 por R$ 250\nDe R$ 90 por R$ 80", 25000, 30000},
+      {"de R$ 500 " + std::string(41, '.') + " por R$ 400", 40000, 50000},  // list decides
+      {"de R$ 900 " + std::string(41, '.') + " por R$ 50", 5000, nada},
+      {"R$ 50 ou R$ 600", 5000, nada},
+      {"R$ 100 e R$ 100", 10000, nada},
+      {"R$ 100 e R$ 1.000", 10000, 100000},  // exactly ten times
+      {"Em 12x de R$ 50 sem juros, total R$ 599", 59900, nada},
+      {"Compra mínima R$ 200. Por R$ 150", 15000, nada},
+      {"Cashback: R$ 30. Fone R$ 120", 12000, nada},
+      {"Limitado a R$ 50. Produto R$ 300", 30000, nada},
+      {"frete grátis acima de R$ 99. Fone R$ 79,90", 7990, nada},
+      {"R$ \u0663\u0664\u0665", nada, nada},  // Unicode digits are not an amount
+      // 10 × the smaller amount does not fit in 64 bits: the comparison must still be exact.
+      {"R$ 10000000000000000 ou R$ 90000000000000000", 1000000000000000000,
+       9000000000000000000},
+      {"R$ 10000000000000000 ou R$ 92233720368547758,07", 1000000000000000000,
+       std::numeric_limits<std::int64_t>::max()},
+      {"R$ 1000 ou R$ 92233720368547758,07", 100000, nada},
+  };
+  for (const Caso& c : casos) {
+    const PrecoExtraido r = extrair_preco(c.texto);
+    EXPECT_EQ(r.preco, c.preco) << c.texto;
+    EXPECT_EQ(r.de, c.de) << c.texto;
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
