@@ -145,6 +145,9 @@ TEST(Loja, LojaDoTexto) {
   }
   // Same offset: the earlier table entry wins (" mercado livre " before " ml ").
   EXPECT_EQ(loja_do_texto_normalizado(" mercado livre "), Loja::mercadolivre);
+  EXPECT_EQ(loja_do_texto_normalizado(" ml"), nenhuma);  // not word text: no final space
+  EXPECT_EQ(loja_do_texto_normalizado("x amazon"), Loja::amazon);
+  EXPECT_EQ(loja_do_texto_normalizado(""), nenhuma);
 }
 
 TEST(Loja, IdProduto) {

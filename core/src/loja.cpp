@@ -175,16 +175,16 @@ std::optional<Loja> loja_da_url(std::string_view url) {
 }
 
 std::optional<Loja> loja_do_texto_normalizado(std::string_view t) {
-  std::optional<Loja> melhor;
-  std::size_t melhor_pos = std::string_view::npos;
-  for (const PalavraLoja& p : PALAVRAS_LOJA) {
-    const std::size_t pos = t.find(p.palavra);
-    if (pos < melhor_pos) {
-      melhor_pos = pos;
-      melhor = p.loja;
+  // Every keyword begins with a space, so the first occurrence of any of them sits at the first
+  // space where one of them starts; at the same offset the earlier table entry wins. One pass.
+  for (std::size_t i = t.find(' '); i != std::string_view::npos && i + 1 < t.size();
+       i = t.find(' ', i + 1)) {
+    const char seguinte = t[i + 1];
+    for (const PalavraLoja& p : PALAVRAS_LOJA) {
+      if (p.palavra[1] == seguinte && t.compare(i, p.palavra.size(), p.palavra) == 0) return p.loja;
     }
   }
-  return melhor;
+  return std::nullopt;
 }
 
 std::optional<Loja> loja_do_texto(std::string_view texto) {
