@@ -1,0 +1,385 @@
+#pragma once
+// JSON of our own: a value type, a compact writer and a strict reader.
+//
+// The reader's fault descriptions are fixed texts ("missing field `nome`", "invalid type: null,
+// expected a boolean", "trailing characters", ...) followed by " at line L column C" when the
+// fault comes from text. Records are decoded through `Leitor`, an interface with two
+// implementations: `LeitorTexto` reads straight from the text (positions known) and
+// `LeitorValor` reads from an already parsed `Valor` (no position, the description alone). A
+// record decoder is written once against `Leitor` and serves both.
+//
+// Positions: the line counts from 1; the column is the number of bytes read on that line
+// (0 before the first byte), so an error met at a byte that was only peeked at counts it.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zelvo::json {
+
+// ---------------------------------------------------------------------------------------------
+// Errors
+
+struct Erro {
+  std::string descricao;
+  std::size_t linha = 0;  // 0: no position (read from a `Valor`, or not yet placed)
+  std::size_t coluna = 0;
+
+  // "descricao at line L column C", or the description alone without a position.
+  std::string mensagem() const;
+  bool operator==(const Erro&) const = default;
+};
+
+template <class T>
+using Resultado = std::expected<T, Erro>;
+
+// An error without position; `LeitorTexto` places it where reading stopped.
+inline std::unexpected<Erro> falha(std::string descricao) {
+  return std::unexpected(Erro{std::move(descricao), 0, 0});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+class Valor;
+
+struct Membro;
+
+class Valor {
+ public:
+  using Lista = std::vector<Valor>;
+  // Key order is kept, and so are repeated keys: a record decoder reports them as
+  // "duplicate field"; `membro` finds the first.
+  using Objeto = std::vector<Membro>;
+
+  enum class Tipo { Nulo, Booleano, Numero, Texto, Lista, Objeto };
+
+  Valor() = default;
+  Valor(std::nullptr_t) {}
+  Valor(bool b) : v_(b) {}
+  template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
+  Valor(T n) {
+    if constexpr (std::is_signed_v<T>) {
+      if (n < 0) {
+        v_ = static_cast<std::int64_t>(n);
+      } else {
+        v_ = static_cast<std::uint64_t>(n);
+      }
+    } else {
+      v_ = static_cast<std::uint64_t>(n);
+    }
+  }
+  Valor(double d) : v_(d) {}
+  Valor(std::string s) : v_(std::move(s)) {}
+  Valor(std::string_view s) : v_(std::string(s)) {}
+  Valor(const char* s) : v_(std::string(s)) {}
+  Valor(Lista l);
+  Valor(Objeto o);
+
+  Tipo tipo() const;
+  bool nulo() const { return std::holds_alternative<std::monostate>(v_); }
+
+  std::optional<bool> como_booleano() const;
+  // Integers are kept exactly: a non-negative one as u64, a negative one as i64; `como_i64` and
+  // `como_u64` answer only when the number is an integer that fits.
+  std::optional<std::int64_t> como_i64() const;
+  std::optional<std::uint64_t> como_u64() const;
+  // Any number, as a float.
+  std::optional<double> como_f64() const;
+  bool eh_inteiro() const;
+  bool eh_real() const { return std::holds_alternative<double>(v_); }
+  const std::string* como_texto() const;
+  const Lista* como_lista() const;
+  Lista* como_lista();
+  const Objeto* como_objeto() const;
+  Objeto* como_objeto();
+
+  // First member with that key of an object; null pointer when absent or not an object.
+  const Valor* membro(std::string_view chave) const;
+
+  bool operator==(const Valor& outro) const;
+
+ private:
+  friend class LeitorValor;
+  friend void escrever(std::string& saida, const Valor& v);
+  std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, Lista,
+               Objeto>
+      v_;
+};
+
+struct Membro {
+  std::string chave;
+  Valor valor;
+  bool operator==(const Membro&) const = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Writing (compact, never fails; texts are valid UTF-8)
+
+// The string with its quotes: `"` and `\` escaped, U+0008/09/0A/0C/0D as \b \t \n \f \r, the
+// other controls below U+0020 as \u00xx (lower-case hex); everything else as its own bytes.
+void escrever_string(std::string& saida, std::string_view texto);
+void escrever_inteiro(std::string& saida, std::int64_t n);
+void escrever_natural(std::string& saida, std::uint64_t n);
+// Shortest digits that read back to the same double ("1.5", "1.0", "1e20", "0.001"); a
+// non-finite number is written as null.
+void escrever_real(std::string& saida, double d);
+void escrever(std::string& saida, const Valor& v);
+std::string escrever(const Valor& v);
+
+// Builds a document piece by piece; commas and colons come by themselves.
+//   Escritor e; e.objeto().chave("id").inteiro(3).chave("nome").texto("x").fim_objeto();
+class Escritor {
+ public:
+  Escritor& objeto();
+  Escritor& fim_objeto();
+  Escritor& lista();
+  Escritor& fim_lista();
+  Escritor& chave(std::string_view chave);
+  Escritor& texto(std::string_view texto);
+  Escritor& inteiro(std::int64_t n);
+  Escritor& natural(std::uint64_t n);
+  Escritor& real(double d);
+  Escritor& booleano(bool b);
+  Escritor& nulo();
+  Escritor& valor(const Valor& v);
+  // A value already in JSON form, written as it is.
+  Escritor& bruto(std::string_view json);
+  // Null when empty, else what `escrever` writes for the content.
+  template <class T, class F>
+  Escritor& opcional(const std::optional<T>& v, F&& escrever) {
+    if (v) {
+      std::invoke(std::forward<F>(escrever), *this, *v);
+    } else {
+      nulo();
+    }
+    return *this;
+  }
+
+  const std::string& resultado() const& { return saida_; }
+  std::string resultado() && { return std::move(saida_); }
+
+ private:
+  void antes_do_valor();
+  std::string saida_;
+  std::vector<bool> primeiro_;  // one flag per open container
+  bool depois_da_chave_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+// The form of a missing field of a record.
+enum class Presenca {
+  Obrigatorio,  // missing in either form: the read fails
+  Opcional,     // optional value: missing in the object form reads as none; the array form
+                // still needs the element
+  ComPadrao,    // missing in either form keeps the default the caller set beforehand
+};
+
+struct Campo {
+  std::string_view nome;
+  Presenca presenca = Presenca::Obrigatorio;
+};
+
+// A record: its name as the messages show it ("MonitorCfg" -> "struct MonitorCfg") and its
+// fields in order (the order of the array form and of the "missing field" check).
+struct Registro {
+  std::string_view nome;
+  std::span<const Campo> campos;
+};
+
+// Reads one value of the expected form. Every method consumes exactly one value (or fails).
+class Leitor {
+ public:
+  virtual ~Leitor() = default;
+
+  virtual Resultado<bool> booleano() = 0;
+  virtual Resultado<std::int64_t> i64() = 0;
+  virtual Resultado<std::int32_t> i32() = 0;
+  virtual Resultado<std::uint64_t> u64() = 0;
+  virtual Resultado<std::uint32_t> u32() = 0;
+  virtual Resultado<std::uint16_t> u16() = 0;
+  virtual Resultado<std::uint8_t> u8() = 0;
+  // Any number (integer, fraction or exponent) as a float.
+  virtual Resultado<double> f64() = 0;
+  virtual Resultado<std::string> texto() = 0;
+  // Any JSON value.
+  virtual Resultado<Valor> valor() = 0;
+  // Skips one value, which must still be well formed.
+  virtual Resultado<void> ignorar() = 0;
+  // True and the null consumed when the next value is null; false and nothing consumed
+  // otherwise. The start of every optional value.
+  virtual Resultado<bool> nulo() = 0;
+  // An array; `elemento` reads each element in order.
+  virtual Resultado<void> lista(const std::function<Resultado<void>(Leitor&)>& elemento) = 0;
+  // An enumerated value: a string holding one of `nomes` (exact comparison), or an object of one
+  // key, the name, whose value is null. Answers the index in `nomes`.
+  virtual Resultado<std::size_t> variante(std::span<const std::string_view> nomes) = 0;
+  // A record, as an object (keys in any order, unknown keys skipped, repeated ones refused,
+  // missing ones per `Presenca`) or as an array of its values in field order. `campo` gets the
+  // field's index and must read its value.
+  virtual Resultado<void> registro(
+      const Registro& r, const std::function<Resultado<void>(std::size_t, Leitor&)>& campo) = 0;
+};
+
+class LeitorTexto final : public Leitor {
+ public:
+  explicit LeitorTexto(std::string_view texto) : s_(texto) {}
+
+  Resultado<bool> booleano() override;
+  Resultado<std::int64_t> i64() override;
+  Resultado<std::int32_t> i32() override;
+  Resultado<std::uint64_t> u64() override;
+  Resultado<std::uint32_t> u32() override;
+  Resultado<std::uint16_t> u16() override;
+  Resultado<std::uint8_t> u8() override;
+  Resultado<double> f64() override;
+  Resultado<std::string> texto() override;
+  Resultado<Valor> valor() override;
+  Resultado<void> ignorar() override;
+  Resultado<bool> nulo() override;
+  Resultado<void> lista(const std::function<Resultado<void>(Leitor&)>& elemento) override;
+  Resultado<std::size_t> variante(std::span<const std::string_view> nomes) override;
+  Resultado<void> registro(
+      const Registro& r,
+      const std::function<Resultado<void>(std::size_t, Leitor&)>& campo) override;
+
+  // After the document: only whitespace may follow ("trailing characters").
+  Resultado<void> fim();
+
+ private:
+  struct Numero;
+  int pular_espacos();  // next byte after whitespace, -1 at the end
+  Erro erro_aqui(std::string descricao) const;
+  Erro erro_adiante(std::string descricao) const;
+  Erro posicionar(Erro e) const;
+  Resultado<void> ident(std::string_view resto);
+  Resultado<Numero> numero(bool positivo);
+  Resultado<bool> fracao();
+  Resultado<bool> expoente();
+  Resultado<std::string> string_apos_aspas();
+  Resultado<void> pular_string();
+  Resultado<void> pular_inteiro();
+  Resultado<void> escape(std::string& saida);
+  Resultado<std::uint16_t> hex4();
+  Erro tipo_invalido(std::string_view esperado);
+  template <class T>
+  Resultado<T> inteiro(std::string_view nome);
+  Resultado<bool> proximo_elemento(bool& primeiro);
+  Resultado<std::optional<std::string>> proxima_chave(bool& primeiro);
+  Resultado<void> dois_pontos();
+  Resultado<void> fim_lista();
+  Resultado<void> fim_objeto();
+  Resultado<void> entrar();
+  void sair() { ++profundidade_restante_; }
+  Resultado<std::size_t> nome_da_variante(std::span<const std::string_view> nomes);
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+  int profundidade_restante_ = 128;
+};
+
+class LeitorValor final : public Leitor {
+ public:
+  explicit LeitorValor(const Valor& v) : v_(&v) {}
+
+  Resultado<bool> booleano() override;
+  Resultado<std::int64_t> i64() override;
+  Resultado<std::int32_t> i32() override;
+  Resultado<std::uint64_t> u64() override;
+  Resultado<std::uint32_t> u32() override;
+  Resultado<std::uint16_t> u16() override;
+  Resultado<std::uint8_t> u8() override;
+  Resultado<double> f64() override;
+  Resultado<std::string> texto() override;
+  Resultado<Valor> valor() override;
+  Resultado<void> ignorar() override;
+  Resultado<bool> nulo() override;
+  Resultado<void> lista(const std::function<Resultado<void>(Leitor&)>& elemento) override;
+  Resultado<std::size_t> variante(std::span<const std::string_view> nomes) override;
+  Resultado<void> registro(
+      const Registro& r,
+      const std::function<Resultado<void>(std::size_t, Leitor&)>& campo) override;
+
+ private:
+  template <class T>
+  Resultado<T> inteiro(std::string_view nome);
+  const Valor* v_;
+};
+
+// Reads the whole text as one value through `ler` (a callable taking `Leitor&` and returning a
+// `Resultado`): whitespace may surround it, anything else after it is "trailing characters".
+template <class F>
+auto ler_texto(std::string_view texto, F&& ler) -> std::invoke_result_t<F, Leitor&> {
+  LeitorTexto leitor(texto);
+  auto r = std::invoke(std::forward<F>(ler), static_cast<Leitor&>(leitor));
+  if (!r) return r;
+  if (auto fim = leitor.fim(); !fim) return std::unexpected(std::move(fim.error()));
+  return r;
+}
+
+// Reads a parsed value through `ler`; its errors carry no position.
+template <class F>
+auto ler_valor(const Valor& v, F&& ler) -> std::invoke_result_t<F, Leitor&> {
+  LeitorValor leitor(v);
+  return std::invoke(std::forward<F>(ler), static_cast<Leitor&>(leitor));
+}
+
+// The whole text as one JSON value (nesting limited to 128 levels).
+Resultado<Valor> analisar(std::string_view texto);
+
+// Helpers for the usual field forms.
+
+// Null reads as none; anything else through `ler`.
+template <class F>
+auto opcional(Leitor& l, F&& ler) -> Resultado<std::optional<
+    typename std::invoke_result_t<F, Leitor&>::value_type>> {
+  using T = typename std::invoke_result_t<F, Leitor&>::value_type;
+  auto n = l.nulo();
+  if (!n) return std::unexpected(std::move(n.error()));
+  if (*n) return std::optional<T>{};
+  auto v = std::invoke(std::forward<F>(ler), l);
+  if (!v) return std::unexpected(std::move(v.error()));
+  return std::optional<T>{std::move(*v)};
+}
+
+// An array whose elements are each read by `ler`.
+template <class F>
+auto vetor(Leitor& l, F&& ler)
+    -> Resultado<std::vector<typename std::invoke_result_t<F, Leitor&>::value_type>> {
+  using T = typename std::invoke_result_t<F, Leitor&>::value_type;
+  std::vector<T> saida;
+  auto r = l.lista([&](Leitor& e) -> Resultado<void> {
+    auto v = std::invoke(ler, e);
+    if (!v) return std::unexpected(std::move(v.error()));
+    saida.push_back(std::move(*v));
+    return {};
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return saida;
+}
+
+// Stores the result of a read into `destino` (for use inside a `registro` callback):
+//   case 0: return guardar(c.nome, l.texto());
+template <class T, class U>
+Resultado<void> guardar(T& destino, Resultado<U>&& r) {
+  if (!r) return std::unexpected(std::move(r.error()));
+  destino = std::move(*r);
+  return {};
+}
+
+// "string \"...\"" and the like: how a message names a value met.
+std::string descrever(const Valor& v);
+
+}  // namespace zelvo::json
