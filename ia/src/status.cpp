@@ -1,0 +1,137 @@
+#include "zelvo/ia/status.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "texto_ia.hpp"
+#include "zelvo/core/json.hpp"
+#include "zelvo/core/unicode.hpp"
+#include "zelvo/ia/claude.hpp"
+#include "zelvo/ia/processo.hpp"
+
+namespace zelvo {
+
+namespace {
+
+using json::Campo;
+using json::Leitor;
+using json::Presenca;
+using json::Resultado;
+
+struct AuthStatus {
+  bool loggedIn = false;
+  std::optional<std::string> authMethod;
+  std::optional<std::string> subscriptionType;
+  std::optional<std::string> email;
+};
+
+constexpr std::array CAMPOS_AUTH = {
+    Campo{"loggedIn", Presenca::ComPadrao},
+    Campo{"authMethod", Presenca::Opcional},
+    Campo{"subscriptionType", Presenca::Opcional},
+    Campo{"email", Presenca::Opcional},
+};
+constexpr json::Registro REGISTRO_AUTH{"AuthStatus", CAMPOS_AUTH};
+
+Resultado<std::string> texto(Leitor& l) { return l.texto(); }
+
+Resultado<AuthStatus> ler_registro_auth(Leitor& l) {
+  AuthStatus a;
+  auto r = l.registro(REGISTRO_AUTH, [&](std::size_t i, Leitor& c) -> Resultado<void> {
+    switch (i) {
+      case 0:
+        return json::guardar(a.loggedIn, c.booleano());
+      case 1:
+        return json::guardar(a.authMethod, json::opcional(c, texto));
+      case 2:
+        return json::guardar(a.subscriptionType, json::opcional(c, texto));
+      default:
+        return json::guardar(a.email, json::opcional(c, texto));
+    }
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return a;
+}
+
+struct Terminal {
+  std::string_view nome;
+  std::vector<std::string> antes_do_comando;  // what comes between the terminal and the command
+};
+
+// Each with the form it takes a command in: every element of the command its own argument.
+const std::array<Terminal, 5>& terminais() {
+  static const std::array<Terminal, 5> lista = {{
+      {"x-terminal-emulator", {"-e"}},
+      {"gnome-terminal", {"--"}},
+      {"konsole", {"-e"}},
+      {"xfce4-terminal", {"-x"}},
+      {"xterm", {"-e"}},
+  }};
+  return lista;
+}
+
+}  // namespace
+
+SituacaoIa ler_auth_status(std::string_view saida_bruta) {
+  const std::string saida = ia_interno::valido(saida_bruta);
+  auto auth = json::ler_texto(aparar(saida), ler_registro_auth);
+  if (!auth) {
+    SituacaoIa s;
+    s.instalado = true;
+    s.erro = "resposta inesperada de `claude auth status`: " +
+             std::string(ia_interno::primeiros(saida, 200));
+    return s;
+  }
+  SituacaoIa s;
+  s.instalado = true;
+  s.logado = auth->loggedIn;
+  if (s.logado) {
+    s.metodo = std::move(auth->authMethod);
+    s.plano = std::move(auth->subscriptionType);
+    s.conta = std::move(auth->email);
+  }
+  return s;
+}
+
+SituacaoIa consultar_status(const Ambiente& amb) {
+  const auto comando = localizar_claude(amb);
+  if (!comando) return SituacaoIa{};
+  std::vector<std::string> args = comando->args;
+  args.insert(args.end(), {"auth", "status", "--json"});
+  const auto saida = rodar_com_limite(comando->programa, args, std::nullopt, LIMITE_STATUS, amb);
+  if (!saida) {
+    SituacaoIa s;
+    s.instalado = true;
+    s.erro = saida.error().mensagem();
+    return s;
+  }
+  return ler_auth_status(saida->stdout);
+}
+
+std::expected<void, ErroIa> iniciar_login(const Ambiente& amb) {
+  const auto comando = localizar_claude(amb);
+  if (!comando) return std::unexpected(comando.error());
+  for (const auto& terminal : terminais()) {
+    const auto caminho = procurar_no_path(terminal.nome, amb);
+    if (!caminho) continue;
+    std::vector<std::string> args = terminal.antes_do_comando;
+    args.push_back(comando->programa);
+    args.insert(args.end(), comando->args.begin(), comando->args.end());
+    args.insert(args.end(), {"auth", "login", "--claudeai"});
+    const auto pid = iniciar_destacado(*caminho, args);
+    if (!pid) return std::unexpected(pid.error());
+    return {};
+  }
+  return std::unexpected(ErroIa{ErroIa::FalhaAoRodar{fmt::format(
+      "nenhum terminal encontrado no PATH (x-terminal-emulator, gnome-terminal, konsole, "
+      "xfce4-terminal, xterm): {}",
+      std::strerror(ENOENT))}});
+}
+
+SituacaoIa tarefa_situacao_ia(const Ambiente& amb) { return consultar_status(amb); }
+
+}  // namespace zelvo
