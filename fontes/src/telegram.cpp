@@ -1,0 +1,292 @@
+#include "zelvo/fontes/telegram.hpp"
+
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+#include "texto_fontes.hpp"
+#include "zelvo/core/unicode.hpp"
+#include "zelvo/core/utf8.hpp"
+#include "zelvo/fontes/html.hpp"
+
+namespace zelvo {
+
+using fontes_interno::minuscula_ascii;
+using fontes_interno::minusculas_ascii;
+
+namespace {
+
+bool eh_letra_ascii(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool nome_valido(std::string_view c) {
+  if (c.size() < 4 || c.size() > 32 || !eh_letra_ascii(c[0])) return false;
+  for (char ch : c) {
+    if (!eh_letra_ascii(ch) && !fontes_interno::eh_digito(ch) && ch != '_') return false;
+  }
+  return c != "joinchat";
+}
+
+void remover_prefixos(std::string_view& s, std::string_view prefixo) {
+  while (s.starts_with(prefixo)) s.remove_prefix(prefixo.size());
+}
+
+// Unprintable in a message: format characters, surrogates, private use, unassigned code points,
+// line and paragraph separators, and spaces other than the plain space.
+bool eh_imprimivel(char32_t cp) {
+  switch (u_charType(static_cast<UChar32>(cp))) {
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+      return false;
+    case U_SPACE_SEPARATOR:
+      return cp == U' ';
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+// ----- channel names
+
+std::string texto_entre_aspas(std::string_view texto) {
+  const std::string valido = utf8_valido(texto) ? std::string(texto) : reparar_utf8(texto);
+  std::string r = "\"";
+  std::size_t i = 0;
+  while (i < valido.size()) {
+    const std::size_t ini = i;
+    const char32_t cp = ler_cp(valido, i);
+    switch (cp) {
+      case U'\\': r += "\\\\"; continue;
+      case U'"': r += "\\\""; continue;
+      case U'\t': r += "\\t"; continue;
+      case U'\r': r += "\\r"; continue;
+      case U'\n': r += "\\n"; continue;
+      case U'\0': r += "\\0"; continue;
+      default: break;
+    }
+    if (eh_controle(cp) || eh_marca(cp) || !eh_imprimivel(cp)) {
+      r += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
+    } else {
+      r.append(valido, ini, i - ini);
+    }
+  }
+  r += '"';
+  return r;
+}
+
+std::string CanalInvalido::texto() const {
+  return fmt::format("{} não é um canal público do Telegram (use {}/nome ou @nome)",
+                     texto_entre_aspas(entrada), HOST_TELEGRAM_CURTO);
+}
+
+std::vector<std::string_view> segmentos_do_caminho(std::string_view caminho) {
+  std::vector<std::string_view> r;
+  std::size_t i = 0;
+  while (i <= caminho.size()) {
+    const std::size_t fim = std::min(caminho.find_first_of("/?#", i), caminho.size());
+    if (fim > i) r.push_back(caminho.substr(i, fim - i));
+    i = fim + 1;
+  }
+  return r;
+}
+
+std::expected<NomeCanal, CanalInvalido> normalizar_canal(std::string_view bruta) {
+  const std::string valida = utf8_valido(bruta) ? std::string(bruta) : reparar_utf8(bruta);
+  const std::string_view entrada = aparar(valida);
+  const auto recusa = [&] { return std::unexpected(CanalInvalido{std::string(entrada)}); };
+  if (entrada.empty()) return recusa();
+
+  std::string_view candidato;
+  if (entrada.starts_with('@')) {
+    candidato = entrada.substr(1);
+  } else if (entrada.find_first_of("/.") == std::string_view::npos) {
+    candidato = entrada;
+  } else {
+    std::string_view link = entrada;
+    remover_prefixos(link, "https://");
+    remover_prefixos(link, "http://");
+    const std::size_t barra = link.find('/');
+    if (barra == std::string_view::npos) return recusa();
+    std::string_view host_bruto = link.substr(0, barra);
+    remover_prefixos(host_bruto, "www.");
+    const std::string host = minusculas_ascii(host_bruto);
+    if (host != HOST_TELEGRAM_CURTO && host != HOST_TELEGRAM_LONGO) return recusa();
+    // Only the first two pieces matter.
+    const std::vector<std::string_view> pedacos = segmentos_do_caminho(link.substr(barra + 1));
+    if (pedacos.empty()) return recusa();
+    if (pedacos[0] == "s") {
+      if (pedacos.size() < 2) return recusa();
+      candidato = pedacos[1];
+    } else {
+      candidato = pedacos[0];
+    }
+  }
+  if (!nome_valido(candidato)) return recusa();
+  return NomeCanal(std::string(candidato));
+}
+
+// ----- errors
+
+ErroTelegram ErroTelegram::de_fonte(ErroFonte e) {
+  ErroTelegram r;
+  r.tipo = e.tipo == ErroFonte::Tipo::Http ? Tipo::Http : Tipo::Rede;
+  r.fonte = std::move(e);
+  return r;
+}
+
+std::optional<std::uint16_t> ErroTelegram::status() const {
+  if (tipo == Tipo::Http && fonte) return fonte->status;
+  return std::nullopt;
+}
+
+std::string ErroTelegram::texto() const {
+  if (tipo == Tipo::SemPrevia || !fonte) {
+    return "canal sem prévia pública (privado, inexistente ou prévia desligada)";
+  }
+  return fonte->texto();
+}
+
+// ----- preview page
+
+namespace {
+
+const html::Seletor& sel_mensagem() {
+  static const html::Seletor s = html::seletor_fixo("div.tgme_widget_message[data-post]");
+  return s;
+}
+const html::Seletor& sel_texto_mensagem() {
+  static const html::Seletor s =
+      html::seletor_fixo("div.tgme_widget_message_text.js-message_text");
+  return s;
+}
+const html::Seletor& sel_data() {
+  static const html::Seletor s = html::seletor_fixo("time[datetime]");
+  return s;
+}
+const html::Seletor& sel_link() {
+  static const html::Seletor s = html::seletor_fixo("a[href]");
+  return s;
+}
+
+bool host_ignorado(std::string_view host) {
+  for (std::string_view h : HOSTS_IGNORADOS) {
+    if (host == h) return true;
+    if (host.size() > h.size() && host.ends_with(h) && host[host.size() - h.size() - 1] == '.') {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string texto_do_post(const GumboNode* bloco) {
+  std::string bruto;
+  html::percorrer(
+      bloco, [&](std::string_view t) { bruto.append(t); },
+      [&](const GumboNode* el) {
+        if (el->v.element.tag == GUMBO_TAG_BR) bruto.push_back('\n');
+      });
+
+  // Each line reduced to its words; runs of three or more line feeds become two.
+  std::string texto;
+  std::size_t quebras = 0;
+  std::size_t ini = 0;
+  bool primeira_linha = true;
+  while (ini <= bruto.size()) {
+    const std::size_t fim = std::min(bruto.find('\n', ini), bruto.size());
+    if (!primeira_linha) ++quebras;
+    primeira_linha = false;
+    std::string linha;
+    bool primeira = true;
+    fontes_interno::anexar_palavras(std::string_view(bruto).substr(ini, fim - ini), linha,
+                                    primeira);
+    if (!linha.empty()) {
+      // No line feeds before the first word: the text is trimmed at both ends.
+      if (!texto.empty()) texto.append(std::min<std::size_t>(quebras, 2), '\n');
+      quebras = 0;
+      texto += linha;
+    }
+    ini = fim + 1;
+  }
+  return texto;
+}
+
+void juntar_link(std::string_view href, std::vector<std::string>& links) {
+  const std::string_view link = aparar(href);
+  std::string_view resto;
+  if (link.starts_with("https://")) {
+    resto = link.substr(8);
+  } else if (link.starts_with("http://")) {
+    resto = link.substr(7);
+  } else {
+    return;
+  }
+  const std::string_view host_bruto = resto.substr(0, resto.find_first_of("/?#"));
+  std::string host = minusculas_ascii(host_bruto);
+  std::string_view h = host;
+  remover_prefixos(h, "www.");
+  if (h.empty() || host_ignorado(h)) return;
+  if (std::find(links.begin(), links.end(), link) != links.end()) return;
+  links.emplace_back(link);
+}
+
+}  // namespace
+
+std::string url_previa(const NomeCanal& canal) {
+  return fmt::format("https://{}/s/{}", HOST_TELEGRAM_CURTO, canal.nome());
+}
+
+std::vector<PostTelegram> extrair_posts(std::string_view pagina) {
+  const html::Documento doc(pagina);
+  std::vector<PostTelegram> posts;
+  std::optional<std::string> referencia;
+
+  for (const html::Elemento& msg : doc.selecionar(sel_mensagem())) {
+    const std::string_view data_post = html::atributo(msg.no, "data-post").value_or("");
+    const std::size_t barra = data_post.rfind('/');
+    if (barra == std::string_view::npos) continue;
+    const std::string_view canal = data_post.substr(0, barra);
+    const std::optional<std::int64_t> numero = fontes_interno::ler_inteiro(data_post.substr(barra + 1));
+    if (!numero) continue;
+    const std::string canal_min = minusculas_ascii(canal);
+    if (!referencia) referencia = canal_min;
+    if (canal_min != *referencia) continue;
+    if (*numero < 1) continue;
+
+    const std::optional<html::Elemento> bloco = doc.primeiro_em(msg, sel_texto_mensagem());
+    if (!bloco) continue;
+    std::string texto = texto_do_post(bloco->no);
+    if (texto.empty()) continue;
+
+    PostTelegram post;
+    if (const auto data = doc.primeiro_em(msg, sel_data())) {
+      post.quando = ler_instante(html::atributo(data->no, "datetime"));
+    }
+    for (const html::Elemento& a : doc.selecionar_em(msg, sel_link())) {
+      juntar_link(html::atributo(a.no, "href").value_or(""), post.links);
+    }
+    post.canal = std::string(canal);
+    post.id = *numero;
+    post.url = fmt::format("https://{}/{}/{}", HOST_TELEGRAM_CURTO, post.canal, post.id);
+    post.texto = std::move(texto);
+    posts.push_back(std::move(post));
+  }
+  std::stable_sort(posts.begin(), posts.end(),
+                   [](const PostTelegram& a, const PostTelegram& b) { return a.id < b.id; });
+  return posts;
+}
+
+std::expected<std::vector<PostTelegram>, ErroTelegram> buscar_canal(const Agente& agente,
+                                                                    const NomeCanal& canal) {
+  auto pagina = baixar_html(agente, url_previa(canal));
+  if (!pagina) return std::unexpected(ErroTelegram::de_fonte(std::move(pagina.error())));
+  std::vector<PostTelegram> posts = extrair_posts(*pagina);
+  if (posts.empty()) return std::unexpected(ErroTelegram::sem_previa());
+  return posts;
+}
+
+}  // namespace zelvo
