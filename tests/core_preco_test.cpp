@@ -6,11 +6,26 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace zelvo {
 namespace {
 
 constexpr std::optional<std::int64_t> nada = std::nullopt;
+
+// Declared first so that it is the first use of the fixed patterns in this process: eight threads
+// build them at once and all must see the same, complete patterns.
+TEST(Preco, PrimeiroUsoConcorrenteDosPadroes) {
+  const std::string texto = "De R$ 299,90 por R$ 199,90 ou 10x de R$ 19,99 + frete R$ 10";
+  std::vector<PrecoExtraido> resultados(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] { resultados[t] = extrair_preco(texto); });
+  }
+  for (auto& th : threads) th.join();
+  for (const auto& r : resultados) EXPECT_EQ(r, (PrecoExtraido{19990, 29990}));
+}
 
 TEST(Preco, LerValor) {
   struct Caso {

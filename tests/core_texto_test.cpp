@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "zelvo/core/utf8.hpp"
+
 namespace zelvo {
 namespace {
 
@@ -86,6 +88,15 @@ TEST(Texto, VersoesComBufferReaproveitadoDaoOMesmoResultado) {
     normalizar_em(s, buffer);
     EXPECT_EQ(buffer, normalizar(s));
   }
+}
+
+TEST(Texto, Utf8InvalidoNaoQuebraEDaTextoValido) {
+  for (const std::string s : {"a\xFF" "b", "\xC3", "Ação \xE2\x82", "\xF0\x9F\x94"}) {
+    EXPECT_TRUE(utf8_valido(dobrar(s)));
+    EXPECT_TRUE(utf8_valido(normalizar(s)));
+    EXPECT_TRUE(utf8_valido(normalizar_titulo(s)));
+  }
+  EXPECT_EQ(normalizar("a\xFF" "b"), " a b ");
 }
 
 TEST(Texto, CaractereDePalavra) {
