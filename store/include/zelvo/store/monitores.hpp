@@ -1,0 +1,45 @@
+#pragma once
+// Monitors (each a MonitorCfg kept as a JSON document) and the stored AI price researches.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "zelvo/core/monitor.hpp"
+#include "zelvo/core/pesquisa.hpp"
+#include "zelvo/store/banco.hpp"
+
+namespace zelvo {
+
+struct PesquisaGravada {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> monitor_id;  // none when none or that monitor was deleted
+  PesquisaPreco pesquisa;
+  std::optional<double> custo_usd;
+  bool aplicada = false;
+  Instante criado_em{};
+
+  bool operator==(const PesquisaGravada&) const = default;
+};
+
+// Validates, then inserts (`id` 0) or replaces (`id` not 0) the monitor; returns its id.
+ResultadoBanco<std::int64_t> gravar_monitor(Banco& banco, const MonitorCfg& cfg, Instante agora);
+// In id order; each carries its row id in `id`.
+ResultadoBanco<std::vector<MonitorCfg>> ler_monitores(Banco& banco);
+ResultadoBanco<MonitorCfg> ler_monitor(Banco& banco, std::int64_t id);
+ResultadoBanco<bool> excluir_monitor(Banco& banco, std::int64_t id);
+// The switched-on monitors, compiled, in id order.
+ResultadoBanco<std::vector<MonitorCompilado>> monitores_ativos(Banco& banco);
+
+ResultadoBanco<std::int64_t> gravar_pesquisa(Banco& banco, const PesquisaPreco& pesquisa,
+                                             std::optional<std::int64_t> monitor_id,
+                                             std::optional<double> custo_usd, Instante agora);
+// Newest first; with a monitor id only that monitor's.
+ResultadoBanco<std::vector<PesquisaGravada>> ler_pesquisas(Banco& banco,
+                                                           std::optional<std::int64_t> monitor_id,
+                                                           std::uint64_t limite);
+// Copies the research's target price into the monitor's `preco_max`; returns the monitor saved.
+ResultadoBanco<MonitorCfg> aplicar_preco_alvo(Banco& banco, std::int64_t pesquisa_id,
+                                              std::int64_t monitor_id, Instante agora);
+
+}  // namespace zelvo
