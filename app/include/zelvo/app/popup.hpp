@@ -1,0 +1,39 @@
+#pragma once
+// The lines of the alert pop-up: one line per newly stored alert, and the content the pop-up page
+// draws.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zelvo/motor/relatorio.hpp"
+
+namespace zelvo {
+
+struct ItemPopup {
+  std::optional<std::int64_t> id;  // the stored alert; none for a line that is no stored alert
+  std::string titulo;
+  std::optional<std::string> preco;  // already written as money text
+  std::string detalhe;               // the reason, then " · " and the store's name when known
+  std::string link;
+
+  bool operator==(const ItemPopup&) const = default;
+};
+
+struct ConteudoPopup {
+  std::vector<ItemPopup> itens;  // at most 3, newest push first
+  std::uint64_t mais = 0;        // lines pushed since the last close that no longer fit
+
+  bool operator==(const ConteudoPopup&) const = default;
+};
+
+// The pop-up line of one match of a cycle. Pure.
+ItemPopup item_do_alerta(const Achado& achado);
+
+// {"id":…,"titulo":…,"preco":…,"detalhe":…,"link":…}; an absent id or price is null.
+std::string json_item_popup(const ItemPopup& item);
+// {"itens":[…],"mais":…}.
+std::string json_conteudo_popup(const ConteudoPopup& conteudo);
+
+}  // namespace zelvo

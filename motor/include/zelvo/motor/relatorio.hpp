@@ -1,0 +1,55 @@
+#pragma once
+// What one phase of a monitoring cycle found (Telegram channels or store searches), and its
+// one-line summary for the status.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zelvo/core/avaliacao.hpp"
+#include "zelvo/store/alertas.hpp"
+
+namespace zelvo {
+
+// How long a source that refused us (HTTP 403, 429 or 503) is left alone.
+inline constexpr std::chrono::seconds DESCANSO{900};
+
+// True for the statuses after which a source rests.
+constexpr bool status_de_recusa(std::uint16_t status) {
+  return status == 403 || status == 429 || status == 503;
+}
+
+struct OpcoesCiclo {
+  // Age window for the posts of a channel never read before.
+  std::chrono::nanoseconds idade_maxima = std::chrono::minutes(30);
+};
+
+// One monitor match of a cycle, stored or refused as a repeat.
+struct Achado {
+  AlertaCandidato candidato;
+  std::optional<AlertaGravado> gravado;  // none: the store refused it as a repeat
+  std::string link;
+  std::string origem;
+  std::string texto;
+  bool repetido = false;  // exactly when `gravado` is none
+};
+
+struct Relatorio {
+  std::vector<std::string> lidos;
+  std::vector<std::pair<std::string, std::string>> falhas;  // (name, message)
+  std::vector<std::string> descansando;
+  std::vector<Achado> achados;
+  std::uint64_t posts_novos = 0;
+};
+
+// "canais ok {}/{} | falhas {} | descansando {} | posts novos {} | achados {} (novos {})".
+std::string linha_resumo(const Relatorio& relatorio);
+
+// A text between double quotes with backslash escapes, as the lists of the summary write it.
+std::string texto_na_lista(std::string_view texto);
+
+}  // namespace zelvo
