@@ -129,7 +129,7 @@ TEST(Regex, SubstituirTodas) {
 }
 
 TEST(Regex, ErroDeCompilacaoTemTexto) {
-  for (std::string_view p : {"[", "(a", "a{2,1}", "(?<n>a)(?<n>b)", "\xC3("}) {
+  for (std::string_view p : {"[", "(a", "a{2,1}", "(?<n>a)(?<n>b)", "\xC3(", "a\\Cb"}) {
     const auto r = Regex::compilar_usuario(p);
     ASSERT_FALSE(r.has_value()) << p;
     EXPECT_FALSE(r.error().empty());

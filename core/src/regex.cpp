@@ -116,8 +116,12 @@ std::expected<Regex, std::string> Regex::compilar_com(std::string_view padrao, b
   pcre2_set_newline(cc, PCRE2_NEWLINE_LF);
   int erro = 0;
   PCRE2_SIZE posicao = 0;
-  d->codigo = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(padrao.data()), padrao.size(),
-                            PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY, &erro, &posicao, cc);
+  uint32_t opcoes = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY;
+  // "\C" matches one byte even in UTF mode and can leave a match inside a character; a typed
+  // pattern has no use for it.
+  if (usuario) opcoes |= PCRE2_NEVER_BACKSLASH_C;
+  d->codigo = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(padrao.data()), padrao.size(), opcoes,
+                            &erro, &posicao, cc);
   pcre2_compile_context_free(cc);
   if (d->codigo == nullptr) {
     return std::unexpected(fmt::format("{} (posição {})", mensagem_pcre2(erro), posicao));
