@@ -129,8 +129,14 @@ void BM_LerAlertas200_Tabela100k(benchmark::State& state) {
 }
 
 // The same number of inserts in both, so that the empty table stays small.
-BENCHMARK(BM_InserirAlerta_TabelaVazia)->Iterations(3000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_InserirAlerta_Tabela100k)->Iterations(3000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InserirAlerta_TabelaVazia)
+    ->Iterations(3000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InserirAlerta_Tabela100k)
+    ->Iterations(3000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LerAlertas200_Tabela100k)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

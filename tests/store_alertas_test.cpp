@@ -1,5 +1,3 @@
-#include "zelvo/store/alertas.hpp"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "store_apoio.hpp"
+#include "zelvo/store/alertas.hpp"
 
 namespace zelvo {
 namespace {
@@ -124,8 +123,8 @@ TEST_F(AlertasTeste, SequenciaDePrecosPeloInserir) {
     std::int64_t preco;
     bool gravado;
   };
-  for (auto [preco, gravado] : {Passo{100'000, true}, Passo{110'000, false},
-                                Passo{100'000, false}, Passo{99'999, true}}) {
+  for (auto [preco, gravado] :
+       {Passo{100'000, true}, Passo{110'000, false}, Passo{100'000, false}, Passo{99'999, true}}) {
     auto r = inserir(candidato(1, "produto:amazon:B0X", preco), t);
     EXPECT_EQ(r.has_value(), gravado) << preco;
   }
@@ -261,12 +260,16 @@ TEST(AlertasConcorrencia, DuasConexoesEscrevendoELendo) {
       for (const auto& a : *lista) {
         if (a.id % 2 != 0) continue;
         auto m = marcar_alerta_visto(comandos, a.id);
-        if (!m) registrar(m.error());
-        else if (*m) ++marcados;
+        if (!m)
+          registrar(m.error());
+        else if (*m)
+          ++marcados;
       }
       auto todos = marcar_todos_vistos(comandos);
-      if (!todos) registrar(todos.error());
-      else marcados += *todos;
+      if (!todos)
+        registrar(todos.error());
+      else
+        marcados += *todos;
       if (auto n = contar_nao_vistos(comandos); !n) registrar(n.error());
     }
   });

@@ -1,8 +1,5 @@
-#include "zelvo/store/banco.hpp"
-
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
@@ -10,6 +7,7 @@
 #include <string>
 
 #include "store_apoio.hpp"
+#include "zelvo/store/banco.hpp"
 
 namespace zelvo {
 namespace {
@@ -156,8 +154,7 @@ TEST(Migracoes, FalhaNoLote2GuardaOLote1) {
   EXPECT_EQ(teste::valor(c.nativo(), "PRAGMA user_version"), "1");
   EXPECT_EQ(teste::linhas(c.nativo(), ESQUEMA),
             (std::vector<std::string>{"table:alertas", "index:alertas_dedupe", "table:canais",
-                                      "table:config", "table:monitores",
-                                      "table:pesquisas_preco"}));
+                                      "table:config", "table:monitores", "table:pesquisas_preco"}));
 }
 
 TEST(AbrirBanco, DuasConexoesNoMesmoArquivo) {

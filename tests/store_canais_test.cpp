@@ -1,5 +1,3 @@
-#include "zelvo/store/canais.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "store_apoio.hpp"
+#include "zelvo/store/canais.hpp"
 
 namespace zelvo {
 namespace {
@@ -62,10 +61,10 @@ TEST_F(CanaisTeste, SemeiaUmaVezSo) {
   auto n = semear_canais(banco);
   ASSERT_TRUE(n.has_value()) << n.error().mensagem();
   EXPECT_EQ(*n, 10u);
-  EXPECT_EQ(nomes(), (std::vector<std::string>{"cuponomia", "EconoMister", "escolhasegura",
-                                               "focandoeletro", "ofertasthautec", "pechinchou",
-                                               "pelandobr", "promo_imperdivel", "urubupromo",
-                                               "xetdaspromocoes"}));
+  EXPECT_EQ(nomes(),
+            (std::vector<std::string>{"cuponomia", "EconoMister", "escolhasegura", "focandoeletro",
+                                      "ofertasthautec", "pechinchou", "pelandobr",
+                                      "promo_imperdivel", "urubupromo", "xetdaspromocoes"}));
   const auto canais = ler_canais(banco).value();
   for (const auto& c : canais) {
     EXPECT_TRUE(c.ativo) << c.nome;
@@ -113,9 +112,8 @@ TEST_F(CanaisTeste, OperacoesSobreCanalInexistente) {
   EXPECT_FALSE(excluir_canal(banco, "ninguem").value());
   EXPECT_FALSE(definir_canal_ativo(banco, "ninguem", true).value());
   EXPECT_TRUE(registrar_leitura_canal(banco, "ninguem", 5, teste::instante_base()).has_value());
-  EXPECT_TRUE(
-      registrar_falha_canal(banco, "ninguem", "erro", std::nullopt, teste::instante_base())
-          .has_value());
+  EXPECT_TRUE(registrar_falha_canal(banco, "ninguem", "erro", std::nullopt, teste::instante_base())
+                  .has_value());
   EXPECT_TRUE(nomes().empty());
 
   ASSERT_TRUE(inserir_canal(banco, "urubupromo").value());
@@ -177,11 +175,10 @@ TEST_F(CanaisTeste, LinhaComValoresInesperados) {
   EXPECT_EQ(c.ultima_leitura, std::nullopt);
   EXPECT_EQ(c.descanso_ate, Instante{});
 
-  for (const char* sql :
-       {"UPDATE canais SET ativo = 'sim'", "UPDATE canais SET ativo = 1.5",
-        "UPDATE canais SET ativo = 1, ultimo_post = 'x'",
-        "UPDATE canais SET ultimo_post = 1, ultimo_erro = X'00'",
-        "UPDATE canais SET ultimo_erro = NULL, nome = X'61'"}) {
+  for (const char* sql : {"UPDATE canais SET ativo = 'sim'", "UPDATE canais SET ativo = 1.5",
+                          "UPDATE canais SET ativo = 1, ultimo_post = 'x'",
+                          "UPDATE canais SET ultimo_post = 1, ultimo_erro = X'00'",
+                          "UPDATE canais SET ultimo_erro = NULL, nome = X'61'"}) {
     teste::executar(banco.conexao(), sql);
     auto r = ler_canais(banco);
     ASSERT_FALSE(r.has_value()) << sql;

@@ -1,5 +1,3 @@
-#include "zelvo/store/monitores.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +6,7 @@
 
 #include "store_apoio.hpp"
 #include "zelvo/store/documentos.hpp"
+#include "zelvo/store/monitores.hpp"
 
 namespace zelvo {
 namespace {
@@ -288,9 +287,9 @@ TEST_F(MonitoresTeste, AplicarPrecoAlvo) {
     EXPECT_EQ(r.error().mensagem(), caso.mensagem);
   }
   EXPECT_EQ(ler_monitor(banco, c).value().preco_max, std::nullopt);
-  EXPECT_EQ(coluna("SELECT aplicada, monitor_id FROM pesquisas_preco WHERE id = " +
-                   std::to_string(p2)),
-            "0|NULL");
+  EXPECT_EQ(
+      coluna("SELECT aplicada, monitor_id FROM pesquisas_preco WHERE id = " + std::to_string(p2)),
+      "0|NULL");
 }
 
 }  // namespace

@@ -57,9 +57,7 @@ std::string ErroBanco::mensagem() const {
             return fmt::format("monitor #{} gravado com JSON inválido: {}", e.id, e.erro);
           },
           [](const MonitorInexistente& e) { return fmt::format("monitor #{} não existe", e.id); },
-          [](const PesquisaInexistente& e) {
-            return fmt::format("pesquisa #{} não existe", e.id);
-          },
+          [](const PesquisaInexistente& e) { return fmt::format("pesquisa #{} não existe", e.id); },
           [](const PesquisaCorrompida& e) {
             return fmt::format("pesquisa #{} gravada com JSON inválido: {}", e.id, e.erro);
           },
@@ -83,9 +81,7 @@ std::string ErroBanco::depuracao() const {
                                entre_aspas(e.erro));
           },
           [](const MonitorInexistente& e) { return fmt::format("MonitorInexistente({})", e.id); },
-          [](const PesquisaInexistente& e) {
-            return fmt::format("PesquisaInexistente({})", e.id);
-          },
+          [](const PesquisaInexistente& e) { return fmt::format("PesquisaInexistente({})", e.id); },
           [](const PesquisaCorrompida& e) {
             return fmt::format("PesquisaCorrompida {{ id: {}, erro: {} }}", e.id,
                                entre_aspas(e.erro));

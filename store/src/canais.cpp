@@ -7,8 +7,8 @@ namespace zelvo {
 using detalhe::instante_opcional;
 
 ResultadoBanco<std::optional<std::string>> ler_config(Banco& banco, std::string_view chave) {
-  ZELVO_TENTAR(auto cmd,
-               sql::Comando::preparar(banco.conexao(), "SELECT valor FROM config WHERE chave = ?1"));
+  ZELVO_TENTAR(auto cmd, sql::Comando::preparar(banco.conexao(),
+                                                "SELECT valor FROM config WHERE chave = ?1"));
   ZELVO_TENTAR_VOID(cmd.ligar(1, chave));
   ZELVO_TENTAR(bool linha, cmd.passo());
   if (!linha) return std::optional<std::string>{};
@@ -54,8 +54,8 @@ namespace {
 
 ResultadoBanco<bool> inserir_ou_religar(Banco& banco, std::string_view nome) {
   {
-    ZELVO_TENTAR(auto cmd, sql::Comando::preparar(banco.conexao(),
-                                                  "INSERT OR IGNORE INTO canais (nome) VALUES (?1)"));
+    ZELVO_TENTAR(auto cmd, sql::Comando::preparar(
+                               banco.conexao(), "INSERT OR IGNORE INTO canais (nome) VALUES (?1)"));
     ZELVO_TENTAR_VOID(cmd.ligar(1, nome));
     ZELVO_TENTAR_VOID(cmd.executar());
     if (banco.conexao().mudancas() > 0) return true;
@@ -93,10 +93,10 @@ ResultadoBanco<bool> definir_canal_ativo(Banco& banco, std::string_view nome, bo
 ResultadoBanco<void> registrar_falha_canal(Banco& banco, std::string_view nome,
                                            std::string_view erro,
                                            std::optional<Instante> descanso_ate, Instante agora) {
-  ZELVO_TENTAR(auto cmd, sql::Comando::preparar(
-                             banco.conexao(),
-                             "UPDATE canais SET ultimo_erro = ?1, descanso_ate = ?2, "
-                             "ultima_leitura = ?3 WHERE nome = ?4"));
+  ZELVO_TENTAR(auto cmd,
+               sql::Comando::preparar(banco.conexao(),
+                                      "UPDATE canais SET ultimo_erro = ?1, descanso_ate = ?2, "
+                                      "ultima_leitura = ?3 WHERE nome = ?4"));
   ZELVO_TENTAR_VOID(cmd.ligar(1, erro));
   std::optional<std::string> descanso;
   if (descanso_ate) descanso = texto_instante(*descanso_ate);

@@ -11,7 +11,9 @@
 
 namespace zelvo::detalhe {
 
-inline ErroBanco para_erro_banco(sql::Erro erro) { return ErroBanco{ErroBanco::Sqlite{std::move(erro)}}; }
+inline ErroBanco para_erro_banco(sql::Erro erro) {
+  return ErroBanco{ErroBanco::Sqlite{std::move(erro)}};
+}
 inline ErroBanco para_erro_banco(ErroBanco erro) { return erro; }
 
 // A column read through `ler_instante`: NULL or unreadable text gives none.
@@ -32,16 +34,16 @@ inline Instante instante_ou_epoca(const std::optional<std::string>& texto) {
 
 // `decl = *expr`, or return its error (SQLite's or the store's) as ErroBanco.
 #define ZELVO_TENTAR(decl, expr) ZELVO_TENTAR_(ZELVO_CONCATENAR(tentativa_, __LINE__), decl, expr)
-#define ZELVO_TENTAR_(tmp, decl, expr)                                                      \
-  auto tmp = (expr);                                                                        \
+#define ZELVO_TENTAR_(tmp, decl, expr)                                                         \
+  auto tmp = (expr);                                                                           \
   if (!tmp) return std::unexpected(::zelvo::detalhe::para_erro_banco(std::move(tmp.error()))); \
   decl = std::move(*tmp)
 
 // Same for a result without a value.
-#define ZELVO_TENTAR_VOID(expr)                                                              \
-  do {                                                                                       \
-    auto tentativa_ = (expr);                                                                \
-    if (!tentativa_) {                                                                       \
+#define ZELVO_TENTAR_VOID(expr)                                                                 \
+  do {                                                                                          \
+    auto tentativa_ = (expr);                                                                   \
+    if (!tentativa_) {                                                                          \
       return std::unexpected(::zelvo::detalhe::para_erro_banco(std::move(tentativa_.error()))); \
-    }                                                                                        \
+    }                                                                                           \
   } while (false)

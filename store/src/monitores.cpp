@@ -175,9 +175,10 @@ ResultadoBanco<MonitorCfg> aplicar_preco_alvo(Banco& banco, std::int64_t pesquis
   monitor.preco_max = preco_alvo;
   ZELVO_TENTAR_VOID(gravar_monitor(banco, monitor, agora));
 
-  ZELVO_TENTAR(auto cmd, sql::Comando::preparar(
-                             banco.conexao(),
-                             "UPDATE pesquisas_preco SET aplicada = 1, monitor_id = ?1 WHERE id = ?2"));
+  ZELVO_TENTAR(auto cmd,
+               sql::Comando::preparar(
+                   banco.conexao(),
+                   "UPDATE pesquisas_preco SET aplicada = 1, monitor_id = ?1 WHERE id = ?2"));
   ZELVO_TENTAR_VOID(cmd.ligar(1, monitor_id));
   ZELVO_TENTAR_VOID(cmd.ligar(2, pesquisa_id));
   ZELVO_TENTAR_VOID(cmd.executar());

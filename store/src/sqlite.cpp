@@ -155,10 +155,9 @@ Resultado<void> Comando::executar() {
 
 Erro Comando::tipo_errado(int coluna, const char* esperado) const {
   const char* nome = sqlite3_column_name(stmt_, coluna);
-  return Erro{SQLITE_MISMATCH,
-              fmt::format("coluna {} ({}): esperado {}, encontrado {}", coluna,
-                          nome != nullptr ? nome : "?", esperado,
-                          nome_do_tipo(sqlite3_column_type(stmt_, coluna)))};
+  return Erro{SQLITE_MISMATCH, fmt::format("coluna {} ({}): esperado {}, encontrado {}", coluna,
+                                           nome != nullptr ? nome : "?", esperado,
+                                           nome_do_tipo(sqlite3_column_type(stmt_, coluna)))};
 }
 
 Resultado<std::int64_t> Comando::inteiro(int coluna) const {

@@ -72,7 +72,9 @@ class Comando {
   Resultado<void> ligar(int indice, std::optional<double> valor);
   Resultado<void> ligar(int indice, std::optional<std::string_view> valor);
   // A literal must not turn into a bool or an integer overload by accident.
-  Resultado<void> ligar(int indice, const char* valor) { return ligar(indice, std::string_view(valor)); }
+  Resultado<void> ligar(int indice, const char* valor) {
+    return ligar(indice, std::string_view(valor));
+  }
   Resultado<void> ligar(int indice, const std::string& valor) {
     return ligar(indice, std::string_view(valor));
   }
