@@ -131,7 +131,12 @@ std::optional<Instante> ler_instante(std::optional<std::string_view> texto) {
                                         std::chrono::day{static_cast<unsigned>(dia)}};
   if (!ymd.ok()) return std::nullopt;
   const std::int64_t dias = std::chrono::sys_days{ymd}.time_since_epoch().count();
-  const std::int64_t segs = dias * 86400 + hora * 3600 + minuto * 60 + segundo - desvio;
+  std::int64_t segs = dias * 86400 + hora * 3600 + minuto * 60 + segundo - desvio;
+  // Borrow a second so the product stays in range at the lower end of the clock.
+  if (segs < 0 && nanos > 0) {
+    ++segs;
+    nanos -= 1'000'000'000;
+  }
   // Outside the nanosecond range of the clock: not an instant we can hold.
   std::int64_t total = 0;
   if (__builtin_mul_overflow(segs, std::int64_t{1'000'000'000}, &total) ||
