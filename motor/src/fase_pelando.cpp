@@ -1,0 +1,103 @@
+#include "zelvo/motor/fase_pelando.hpp"
+
+#include <fmt/format.h>
+
+#include "zelvo/core/avaliacao.hpp"
+#include "zelvo/core/busca.hpp"
+#include "zelvo/core/loja.hpp"
+#include "zelvo/core/texto.hpp"
+#include "zelvo/store/alertas.hpp"
+#include "zelvo/store/canais.hpp"
+#include "zelvo/store/monitores.hpp"
+
+namespace zelvo {
+
+std::vector<Busca> montar_buscas(const std::vector<MonitorCompilado>& monitores) {
+  std::vector<Busca> buscas;
+  for (const MonitorCompilado& monitor : monitores) {
+    if (buscas.size() == MAX_BUSCAS) break;
+    if (auto consulta = consulta_busca(monitor.cfg)) {
+      buscas.push_back(Busca{monitor, std::move(*consulta)});
+    }
+  }
+  return buscas;
+}
+
+Instante fim_do_descanso(Instante agora) { return agora + DESCANSO; }
+
+Analise oferta_como_analise(const OfertaPelando& oferta) {
+  Analise analise;
+  analise.preco = oferta.preco;
+  analise.titulo = oferta.titulo;
+  analise.ids.push_back(fmt::format("pelando:{}", oferta.id));
+  if (oferta.loja) analise.loja = loja_do_texto(*oferta.loja);
+  return analise;
+}
+
+ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
+                                       const std::vector<OfertaPelando>& ofertas, Instante agora,
+                                       Relatorio& relatorio) {
+  for (const OfertaPelando& oferta : ofertas) {
+    if (!oferta.ativa) continue;
+    if (oferta.minutos && *oferta.minutos > IDADE_MAXIMA_OFERTA) continue;
+    ++relatorio.posts_novos;
+    const Analise analise = oferta_como_analise(oferta);
+    auto candidato = avaliar(busca.monitor, oferta.titulo, analise);
+    if (!candidato) continue;
+    candidato->chave = fmt::format("produto:{}", normalizar_titulo(oferta.titulo));
+    std::string origem = fmt::format("Pelando {}", oferta.url);
+    const std::string texto =
+        fmt::format("{}\n{} \u00b7 {}", oferta.titulo, oferta.texto_preco,
+                    oferta.loja ? std::string_view(*oferta.loja) : "loja não informada");
+    const ContextoAlerta contexto{oferta.url, origem, texto, agora};
+    auto gravado = inserir_alerta(banco, *candidato, contexto);
+    if (!gravado) return std::unexpected(std::move(gravado.error()));
+    const bool repetido = !gravado->has_value();
+    relatorio.achados.push_back(Achado{std::move(*candidato), std::move(*gravado), oferta.url,
+                                       std::move(origem), oferta.titulo, repetido});
+  }
+  return {};
+}
+
+ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente, Instante agora,
+                                       Relogio& relogio) {
+  Relatorio relatorio;
+  auto descanso = ler_config(banco, "descanso_pelando");
+  if (!descanso) return std::unexpected(std::move(descanso.error()));
+  if (*descanso) {
+    const auto ate = ler_instante(**descanso);
+    if (ate && *ate > agora) {
+      relatorio.descansando.emplace_back("pelando");
+      return relatorio;
+    }
+  }
+  auto monitores = monitores_ativos(banco);
+  if (!monitores) return std::unexpected(std::move(monitores.error()));
+
+  const std::vector<Busca> buscas = montar_buscas(*monitores);
+  for (std::size_t i = 0; i < buscas.size(); ++i) {
+    const Busca& busca = buscas[i];
+    if (i > 0) relogio.dormir(PAUSA_ENTRE_BUSCAS);
+    const std::string nome = fmt::format("pelando:{}", busca.consulta);
+    auto ofertas = buscar_pelando(agente, busca.consulta);
+    if (ofertas) {
+      if (auto r = processar_ofertas(banco, busca, *ofertas, agora, relatorio); !r) {
+        return std::unexpected(std::move(r.error()));
+      }
+      relatorio.lidos.push_back(nome);
+      continue;
+    }
+    const ErroFonte& erro = ofertas.error();
+    relatorio.falhas.emplace_back(nome, erro.texto());
+    if (erro.tipo == ErroFonte::Tipo::Http && status_de_recusa(erro.status)) {
+      const std::string ate = texto_instante_completo(fim_do_descanso(agora));
+      if (auto r = gravar_config(banco, "descanso_pelando", ate); !r) {
+        return std::unexpected(std::move(r.error()));
+      }
+      return relatorio;
+    }
+  }
+  return relatorio;
+}
+
+}  // namespace zelvo
