@@ -24,7 +24,7 @@ TEST(AnaliseTest, ExtrairTitulo) {
   };
   const Caso casos[] = {
       {"", ""},
-      {"R$ 199", ""},  // one letter only
+      {"R$ 199", ""},                             // one letter only
       {"Compre aqui!\nConfira", "Compre aqui!"},  // every candidate has a skipped prefix
       {"🔥🔥 Smart TV 50 polegadas 4K 🔥", "Smart TV 50 polegadas 4K"},
       {"| Oferta relâmpago |", "Oferta relâmpago"},
@@ -32,7 +32,7 @@ TEST(AnaliseTest, ExtrairTitulo) {
       {"https://amzn.to/x Fone Bluetooth\nCaixa de som", "Caixa de som"},
       {"Veja: http\nCaixa de som", "Caixa de som"},
       {"HTTPS://LOJA.COM Fone", "HTTPS://LOJA.COM Fone"},  // only "http" in lower case
-      {"ABC\n123 45\nLivro bom", "Livro bom"},  // fewer than four letters
+      {"ABC\n123 45\nLivro bom", "Livro bom"},             // fewer than four letters
       {"- : Cafeteira  Expresso\t\tNova : -", "Cafeteira Expresso Nova"},
       {"USE O CUPOM ABC\nRESGATE já\nTeste grátis\nLink na bio\nAir Fryer", "Air Fryer"},
       {"Fone\r\nOutro", "Fone"},

@@ -143,9 +143,9 @@ TEST(AvaliacaoTest, DescontoMinimo) {
   EXPECT_EQ(c->motivo, "26% de desconto; vitrine R$ 149,00 com cupom R$ 50,00");
   EXPECT_EQ(c->preco, 9900);
 
-  EXPECT_FALSE(avaliar(m26, TEXTO, post(14900)));          // no former price
-  EXPECT_FALSE(avaliar(m26, TEXTO, post(14900, 14900)));   // not above the price
-  EXPECT_FALSE(avaliar(m26, TEXTO, post(std::nullopt)));   // no price at all
+  EXPECT_FALSE(avaliar(m26, TEXTO, post(14900)));         // no former price
+  EXPECT_FALSE(avaliar(m26, TEXTO, post(14900, 14900)));  // not above the price
+  EXPECT_FALSE(avaliar(m26, TEXTO, post(std::nullopt)));  // no price at all
 
   const auto ambos = avaliar(compilado(produto(15000, 20)), TEXTO, post(14900, 20000));
   ASSERT_TRUE(ambos);

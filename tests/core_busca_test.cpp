@@ -40,7 +40,8 @@ TEST(BuscaTest, SoMonitoresDeProdutoAtivosComBusca) {
   inativo.ativo = false;
   MonitorCfg sem_busca = m;
   sem_busca.buscar_lojas = false;
-  for (const MonitorCfg& x : {cupom, inativo, sem_busca}) EXPECT_EQ(consulta_busca(x), std::nullopt);
+  for (const MonitorCfg& x : {cupom, inativo, sem_busca})
+    EXPECT_EQ(consulta_busca(x), std::nullopt);
 }
 
 TEST(BuscaTest, TextoDaBusca) {
@@ -53,7 +54,10 @@ TEST(BuscaTest, TextoDaBusca) {
   };
   const Caso casos[] = {
       {"M", "  Galaxy S24 Ultra 256GB!  ", {}, {}, "Galaxy S24 Ultra 256GB"},
-      {"M", " \t ", {"iphone 15!", "pro"}, {"re:max|plus", "256GB", "512GB"},
+      {"M",
+       " \t ",
+       {"iphone 15!", "pro"},
+       {"re:max|plus", "256GB", "512GB"},
        "iphone 15 pro 256GB"},
       {"Air fryer (cozinha)", "", {"re:x"}, {"re:y"}, "Air fryer cozinha"},
       {"M", "Câmera", {}, {}, "Câmera"},

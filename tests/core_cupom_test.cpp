@@ -16,13 +16,24 @@ TEST(CupomTest, CodigoValido) {
     bool valido;
   };
   const Caso casos[] = {
-      {"ABC123", true},  {"ABCD", true},       {"ABC", false},  // too short
-      {std::string(22, 'A'), true},            {std::string(23, 'A'), false},
-      {"abc123", false}, {"ABÇ12", false},     {"AB C12", false},
-      {"12345", false},  {"12_34-5", false},   // no letter
-      {"A_B-C", true},   {"DESCONTO", false},  {"ACHADINHOS", false},
-      {"desconto", false},                     {"128GB", false},  // number with unit
-      {"500ML", false},  {"10ABCD", true},     {"GB128", true},
+      {"ABC123", true},
+      {"ABCD", true},
+      {"ABC", false},  // too short
+      {std::string(22, 'A'), true},
+      {std::string(23, 'A'), false},
+      {"abc123", false},
+      {"ABÇ12", false},
+      {"AB C12", false},
+      {"12345", false},
+      {"12_34-5", false},  // no letter
+      {"A_B-C", true},
+      {"DESCONTO", false},
+      {"ACHADINHOS", false},
+      {"desconto", false},
+      {"128GB", false},  // number with unit
+      {"500ML", false},
+      {"10ABCD", true},
+      {"GB128", true},
   };
   for (const Caso& c : casos) EXPECT_EQ(codigo_valido(c.codigo), c.valido) << c.codigo;
 }
@@ -57,8 +68,7 @@ TEST(CupomTest, FimDeLinhaComCrNaoDaCodigo) {
   // The token and whole-line rules do not see these lowercase-context lines; only the
   // line-end rule could, and "\r" keeps its "$" from matching.
   EXPECT_EQ(extrair_cupom("cupom de hoje:\r\ncom 10% off use ESSE10\r\n").codigos, Codigos{});
-  EXPECT_EQ(extrair_cupom("cupom de hoje:\ncom 10% off use ESSE10\n").codigos,
-            Codigos{"ESSE10"});
+  EXPECT_EQ(extrair_cupom("cupom de hoje:\ncom 10% off use ESSE10\n").codigos, Codigos{"ESSE10"});
 }
 
 TEST(CupomTest, Valores) {
@@ -76,8 +86,8 @@ TEST(CupomTest, Valores) {
       {"R$ 1.234,567 OFF", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},
       {"acima de R$ 100 e compras de R$ 300", std::nullopt, 10000, std::nullopt, std::nullopt,
        false},
-      {"limitado a R$ 50, desconto máximo de R$ 30", std::nullopt, std::nullopt, 5000,
-       std::nullopt, false},
+      {"limitado a R$ 50, desconto máximo de R$ 30", std::nullopt, std::nullopt, 5000, std::nullopt,
+       false},
       {"15% OFF limite R$ 40 no cupom", std::nullopt, std::nullopt, 4000, 15, true},
       {"R$ 15 de desconto mínimo R$ 99", 1500, 9900, std::nullopt, std::nullopt, false},
   };

@@ -61,8 +61,7 @@ TEST(PesquisaTest, PrecoAlvoUtilizavel) {
 TEST(PesquisaTest, OutrosPrecosInvalidosNomeiamOCampo) {
   auto b = bruta(100, {fonte("https://a.com/x")});
   b.menor_preco_visto = 0.5;
-  EXPECT_EQ(validar_pesquisa(b).error().mensagem(),
-            "preço-alvo inválido: menor_preco_visto = 0.5");
+  EXPECT_EQ(validar_pesquisa(b).error().mensagem(), "preço-alvo inválido: menor_preco_visto = 0.5");
   b.menor_preco_visto = std::nullopt;
   b.preco_tipico = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(validar_pesquisa(b).error().mensagem(), "preço-alvo inválido: preco_tipico = NaN");
@@ -84,8 +83,8 @@ TEST(PesquisaTest, UrlValida) {
       {"HTTPS://loja.com/x", false},
       {"loja.com/x", false},
       {"https://localhost/x", false},
-      {"https://host/a.b", false},           // the dot must be in the host part
-      {"https://a.b://c/d", true},           // host part ends at the next "://"
+      {"https://host/a.b", false},  // the dot must be in the host part
+      {"https://a.b://c/d", true},  // host part ends at the next "://"
       {"https://x://a.b/", false},
       {"https://loja.com/a b", false},
       {"https://loja.com/a\tb", false},
@@ -102,11 +101,18 @@ TEST(PesquisaTest, UrlValida) {
 
 TEST(PesquisaTest, Truncar) {
   EXPECT_EQ(truncar("  abc  ", 200), "abc");
-  EXPECT_EQ(truncar("a\x01" "b\tc\nd", 200), "abc\nd");  // tab is a control character
-  EXPECT_EQ(truncar("ação", 2), "aç");                  // characters, not bytes
-  EXPECT_EQ(truncar("ab   cd", 4), "ab");                // cut, then trimmed
+  EXPECT_EQ(truncar("a\x01"
+                    "b\tc\nd",
+                    200),
+            "abc\nd");                     // tab is a control character
+  EXPECT_EQ(truncar("ação", 2), "aç");     // characters, not bytes
+  EXPECT_EQ(truncar("ab   cd", 4), "ab");  // cut, then trimmed
   EXPECT_EQ(truncar("\x01\x02", 40), "");
-  EXPECT_EQ(truncar("a\xff" "b", 40), "a\xef\xbf\xbd" "b");  // broken UTF-8 is repaired
+  EXPECT_EQ(truncar("a\xff"
+                    "b",
+                    40),
+            "a\xef\xbf\xbd"
+            "b");  // broken UTF-8 is repaired
 }
 
 TEST(PesquisaTest, FiltrarFontes) {
@@ -213,12 +219,13 @@ TEST(PesquisaTest, Coerencia) {
   struct Caso {
     double alvo;
     std::optional<double> tipico;
-    double fonte;  // the only source price, hence menor_visto
+    double fonte;      // the only source price, hence menor_visto
     const char* erro;  // nullptr: accepted
   };
   const Caso casos[] = {
-      {100, std::nullopt, 250, "valores incoerentes: alvo R$ 100,00 menos da metade do menor "
-                                "visto R$ 250,00"},
+      {100, std::nullopt, 250,
+       "valores incoerentes: alvo R$ 100,00 menos da metade do menor "
+       "visto R$ 250,00"},
       {125, std::nullopt, 250, nullptr},
       {100, 150, 200, "valores incoerentes: menor visto R$ 200,00 acima do típico R$ 150,00"},
       {160, 150, 120, "valores incoerentes: alvo R$ 160,00 acima do preço típico R$ 150,00"},

@@ -67,7 +67,11 @@ inline std::vector<MonitorCfg> monitores(int n) {
       {TipoMonitor::cupom, {{"shopee", "magalu"}, {}, {}}, {}},
       {TipoMonitor::produto, {{"notebook!", "ssd"}, {}, {"re:recondicionad[oa]"}}, {}},
       {TipoMonitor::produto, {{"re:(rtx|rx)\\s*\\d{4}"}, {"placa"}, {}}, {Loja::kabum}},
-      {TipoMonitor::cupom, {}, {}, },
+      {
+          TipoMonitor::cupom,
+          {},
+          {},
+      },
       {TipoMonitor::produto, {{"tenis", "camiseta"}, {}, {}}, {Loja::nike, Loja::netshoes}},
   };
   std::vector<MonitorCfg> saida;

@@ -1,12 +1,12 @@
 #include "zelvo/core/avaliacao.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/texto.hpp"
@@ -32,11 +32,10 @@ std::optional<AlertaCandidato> avaliar_cupom(const MonitorCfg& cfg, const Analis
   const bool anuncia = (c.menciona_cupom && (c.valor || c.pct)) || c.horario_marcado;
   if (c.codigos.empty() && !(anuncia && !a.preco)) return std::nullopt;
 
-  const bool basta =
-      (cfg.cupom_min_pct && c.pct && *c.pct >= *cfg.cupom_min_pct) ||
-      (cfg.cupom_min_reais && c.valor && *c.valor >= *cfg.cupom_min_reais) ||
-      (!cfg.cupom_min_pct && !cfg.cupom_min_reais) ||
-      (cfg.avisar_horario_marcado && c.horario_marcado);
+  const bool basta = (cfg.cupom_min_pct && c.pct && *c.pct >= *cfg.cupom_min_pct) ||
+                     (cfg.cupom_min_reais && c.valor && *c.valor >= *cfg.cupom_min_reais) ||
+                     (!cfg.cupom_min_pct && !cfg.cupom_min_reais) ||
+                     (cfg.avisar_horario_marcado && c.horario_marcado);
   if (!basta) return std::nullopt;
 
   constexpr std::string_view SEP = " · ";
@@ -108,8 +107,7 @@ std::optional<AlertaCandidato> avaliar_produto(const MonitorCfg& cfg, const Anal
 }
 
 template <typename Casa>
-std::optional<AlertaCandidato> avaliar_com(const MonitorCompilado& m, const Analise& a,
-                                           Casa casa) {
+std::optional<AlertaCandidato> avaliar_com(const MonitorCompilado& m, const Analise& a, Casa casa) {
   const MonitorCfg& cfg = m.cfg;
   if (!cfg.ativo) return std::nullopt;
   if (!loja_aceita(cfg, a)) return std::nullopt;

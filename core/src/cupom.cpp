@@ -1,13 +1,13 @@
 #include "zelvo/core/cupom.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/unicode.hpp"
@@ -90,29 +90,33 @@ const Regex& re_valor_off() {
 
 const std::unordered_set<std::string_view>& palavras_ignoradas() {
   static const std::unordered_set<std::string_view> conjunto = {
-      "DE",          "DO",           "DA",          "POR",        "PARA",       "COM",
-      "LINK",        "LOJA",         "OFERTA",      "GRATIS",     "ABAIXO",     "ACIMA",
-      "AQUI",        "AGORA",        "HOJE",        "NO",         "NA",         "EXCLUSIVO",
-      "EXCLUSIVA",   "PROMOCIONAL",  "DESCONTO",    "DISPONIVEL", "VALIDO",     "ATIVO",
-      "APLICADO",    "AUTOMATICO",   "CARRINHO",    "SITE",       "APP",        "PAGINA",
-      "PRODUTO",     "FRETE",        "CUPOM",       "CUPONS",     "CODIGO",     "NOVO",
-      "NOVA",        "SECRETO",      "SECRETA",     "ESPECIAL",   "MELI",       "SHOPEE",
-      "AMAZON",      "PIX",          "HTTP",        "HTTPS",      "OFF",        "BLACK",
-      "FRIDAY",      "PROMO",        "MAGALU",      "MAGAZINE",   "LUIZA",      "MERCADO",
-      "LIVRE",       "MERCADOLIVRE", "KABUM",       "ALIEXPRESS", "AMERICANAS", "CASAS",
-      "BAHIA",       "CARREFOUR",    "FAST",        "SHOP",       "FASTSHOP",   "NETSHOES",
-      "CENTAURO",    "DECATHLON",    "NIKE",        "ADIDAS",     "SAMSUNG",    "APPLE",
-      "XIAOMI",      "TEMU",         "SHEIN",       "NUBANK",     "INTER",      "VISA",
-      "MASTERCARD",  "ELO",          "PICPAY",      "CARTAO",     "PAGO",       "PRIME",
-      "FULL",        "VIP",          "OFERTAS",     "PROMOCAO",   "PROMOCOES",  "URGENTE",
-      "CORRE",       "CORRA",        "ATENCAO",     "NOVIDADE",   "BAIXOU",     "BUG",
-      "ERRO",        "IMPERDIVEL",   "SAIU",        "SAIUU",      "ACABOU",     "VOLTOU",
-      "ESGOTADO",    "ESGOTA",       "RAPIDO",      "LIMITADO",   "RELAMPAGO",  "FLASH",
-      "CYBER",       "MONDAY",       "NATAL",       "TESTE",      "LISTA",      "CONFIRA",
-      "RESGATE",     "RESGATAR",     "CLIQUE",      "ATIVE",      "COMPRE",     "ANUNCIO",
-      "PATROCINADO", "PARCEIRO",     "SELECIONADOS", "PRODUTOS",  "PARTICIPANTES", "TODO",
-      "TODOS",       "SOMENTE",      "APENAS",      "VALE",       "USE",        "EVENTO",
-      "ACHADINHO",   "ACHADINHOS",
+      "DE",           "DO",         "DA",           "POR",        "PARA",
+      "COM",          "LINK",       "LOJA",         "OFERTA",     "GRATIS",
+      "ABAIXO",       "ACIMA",      "AQUI",         "AGORA",      "HOJE",
+      "NO",           "NA",         "EXCLUSIVO",    "EXCLUSIVA",  "PROMOCIONAL",
+      "DESCONTO",     "DISPONIVEL", "VALIDO",       "ATIVO",      "APLICADO",
+      "AUTOMATICO",   "CARRINHO",   "SITE",         "APP",        "PAGINA",
+      "PRODUTO",      "FRETE",      "CUPOM",        "CUPONS",     "CODIGO",
+      "NOVO",         "NOVA",       "SECRETO",      "SECRETA",    "ESPECIAL",
+      "MELI",         "SHOPEE",     "AMAZON",       "PIX",        "HTTP",
+      "HTTPS",        "OFF",        "BLACK",        "FRIDAY",     "PROMO",
+      "MAGALU",       "MAGAZINE",   "LUIZA",        "MERCADO",    "LIVRE",
+      "MERCADOLIVRE", "KABUM",      "ALIEXPRESS",   "AMERICANAS", "CASAS",
+      "BAHIA",        "CARREFOUR",  "FAST",         "SHOP",       "FASTSHOP",
+      "NETSHOES",     "CENTAURO",   "DECATHLON",    "NIKE",       "ADIDAS",
+      "SAMSUNG",      "APPLE",      "XIAOMI",       "TEMU",       "SHEIN",
+      "NUBANK",       "INTER",      "VISA",         "MASTERCARD", "ELO",
+      "PICPAY",       "CARTAO",     "PAGO",         "PRIME",      "FULL",
+      "VIP",          "OFERTAS",    "PROMOCAO",     "PROMOCOES",  "URGENTE",
+      "CORRE",        "CORRA",      "ATENCAO",      "NOVIDADE",   "BAIXOU",
+      "BUG",          "ERRO",       "IMPERDIVEL",   "SAIU",       "SAIUU",
+      "ACABOU",       "VOLTOU",     "ESGOTADO",     "ESGOTA",     "RAPIDO",
+      "LIMITADO",     "RELAMPAGO",  "FLASH",        "CYBER",      "MONDAY",
+      "NATAL",        "TESTE",      "LISTA",        "CONFIRA",    "RESGATE",
+      "RESGATAR",     "CLIQUE",     "ATIVE",        "COMPRE",     "ANUNCIO",
+      "PATROCINADO",  "PARCEIRO",   "SELECIONADOS", "PRODUTOS",   "PARTICIPANTES",
+      "TODO",         "TODOS",      "SOMENTE",      "APENAS",     "VALE",
+      "USE",          "EVENTO",     "ACHADINHO",    "ACHADINHOS",
   };
   return conjunto;
 }

@@ -1,16 +1,15 @@
 #include "zelvo/core/monitor.hpp"
 
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "zelvo/core/texto.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
-
-#include <unicode/uchar.h>
 
 namespace zelvo {
 namespace {
@@ -42,11 +41,21 @@ std::string entre_aspas(std::string_view s) {
     const std::size_t ini = i;
     const char32_t cp = proximo_cp(t, i);
     switch (cp) {
-      case U'"': saida += "\\\""; break;
-      case U'\\': saida += "\\\\"; break;
-      case U'\n': saida += "\\n"; break;
-      case U'\r': saida += "\\r"; break;
-      case U'\t': saida += "\\t"; break;
+      case U'"':
+        saida += "\\\"";
+        break;
+      case U'\\':
+        saida += "\\\\";
+        break;
+      case U'\n':
+        saida += "\\n";
+        break;
+      case U'\r':
+        saida += "\\r";
+        break;
+      case U'\t':
+        saida += "\\t";
+        break;
       default:
         if (imprimivel(cp)) {
           saida.append(t, ini, i - ini);

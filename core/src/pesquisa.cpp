@@ -1,5 +1,7 @@
 #include "zelvo/core/pesquisa.hpp"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,8 +10,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/unicode.hpp"
@@ -45,8 +45,8 @@ std::string texto_do_numero(double x) {
 std::string valido(std::string_view s) { return utf8_valido(s) ? std::string(s) : reparar_utf8(s); }
 
 std::unexpected<ErroPesquisa> preco_invalido(std::string_view campo, double valor) {
-  return std::unexpected(
-      ErroPesquisa{ErroPesquisa::PrecoInvalido{fmt::format("{} = {}", campo, texto_do_numero(valor))}});
+  return std::unexpected(ErroPesquisa{
+      ErroPesquisa::PrecoInvalido{fmt::format("{} = {}", campo, texto_do_numero(valor))}});
 }
 
 std::unexpected<ErroPesquisa> incoerente(std::string detalhe) {

@@ -17,7 +17,7 @@ struct Analise {
   std::optional<std::int64_t> preco;  // centavos
   std::optional<std::int64_t> de;     // centavos; only with `preco`, and greater than it
   CupomInfo cupom;
-  std::string titulo;  // at most 140 characters from `analisar`; may be empty
+  std::string titulo;            // at most 140 characters from `analisar`; may be empty
   std::vector<std::string> ids;  // product keys of the links, adjacent repeats removed
   std::optional<Loja> loja;
 

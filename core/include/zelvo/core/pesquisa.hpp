@@ -26,7 +26,7 @@ struct FonteBruta {
 
 struct PesquisaBruta {
   std::string produto;
-  double preco_alvo = 0;                     // reais
+  double preco_alvo = 0;                    // reais
   std::optional<double> menor_preco_visto;  // reais
   std::optional<double> preco_tipico;       // reais
   Confianca confianca = Confianca::baixa;
