@@ -82,7 +82,7 @@ inline Banco abrir(const std::filesystem::path& arquivo) {
   return std::move(*b);
 }
 
-// 2026-06-01T12:00:00Z plus an offset.
+// 2026-06-01T12:00:00Z, the reference instant of the tests.
 inline Instante instante_base() {
   using namespace std::chrono;
   return Instante(sys_days{year{2026} / 6 / 1} + hours{12});

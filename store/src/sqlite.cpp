@@ -191,10 +191,17 @@ Resultado<std::string> Comando::texto(int coluna) const {
 }
 
 Resultado<std::optional<std::string>> Comando::texto_opcional(int coluna) const {
-  if (sqlite3_column_type(stmt_, coluna) == SQLITE_NULL) return std::optional<std::string>{};
-  auto t = texto(coluna);
-  if (!t) return std::unexpected(tipo_errado(coluna, "texto ou NULL"));
-  return std::optional<std::string>{std::move(*t)};
+  switch (sqlite3_column_type(stmt_, coluna)) {
+    case SQLITE_NULL:
+      return std::optional<std::string>{};
+    case SQLITE_TEXT: {
+      auto t = texto(coluna);
+      if (!t) return std::unexpected(std::move(t.error()));
+      return std::optional<std::string>{std::move(*t)};
+    }
+    default:
+      return std::unexpected(tipo_errado(coluna, "texto ou NULL"));
+  }
 }
 
 Resultado<std::optional<double>> Comando::real_opcional(int coluna) const {
