@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "zelvo/core/utf8.hpp"
 
@@ -155,47 +158,109 @@ bool tipo_igual(const GumboNode* no, std::string_view tipo) {
 
 // ----- memory of one parse
 
-// Every block gumbo asks for is linked into a list, so the whole tree is freed in one loop.
+// All memory of one parse comes from here and goes back in one step when the document dies:
 // gumbo's own destroy walks the tree recursively and would overflow the stack on deep pages.
-struct Bloco {
-  Bloco* ant;
-  Bloco* prox;
-};
-static_assert(sizeof(Bloco) % alignof(std::max_align_t) == 0);
-
-struct Arena {
-  Bloco cabeca{&cabeca, &cabeca};
-
-  static void* alocar(void* ud, std::size_t n) {
-    auto* a = static_cast<Arena*>(ud);
-    auto* b = static_cast<Bloco*>(std::malloc(sizeof(Bloco) + n));
-    if (b == nullptr) {
-      std::fputs("memória esgotada ao ler HTML\n", stderr);
-      std::abort();
-    }
-    b->prox = a->cabeca.prox;
-    b->ant = &a->cabeca;
-    a->cabeca.prox->ant = b;
-    a->cabeca.prox = b;
-    return b + 1;
-  }
-
-  static void liberar(void*, void* p) {
-    if (p == nullptr) return;
-    Bloco* b = static_cast<Bloco*>(p) - 1;
-    b->ant->prox = b->prox;
-    b->prox->ant = b->ant;
-    std::free(b);
-  }
-
+// Small blocks come in power-of-two classes carved from 2 MiB slabs and are reused through one
+// free list per class (gumbo frees and regrows many short buffers while it parses); large blocks
+// are plain malloc blocks kept in a list. Every block carries its class in the 8 bytes before it.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
   ~Arena() {
-    Bloco* b = cabeca.prox;
-    while (b != &cabeca) {
-      Bloco* prox = b->prox;
-      std::free(b);
-      b = prox;
+    for (void* p : lajes_) std::free(p);
+    Grande* g = grandes_.prox;
+    while (g != &grandes_) {
+      Grande* prox = g->prox;
+      std::free(g);
+      g = prox;
     }
   }
+
+  static void* alocar(void* ud, std::size_t n) { return static_cast<Arena*>(ud)->obter(n); }
+  static void liberar(void* ud, void* p) {
+    if (p != nullptr) static_cast<Arena*>(ud)->devolver(p);
+  }
+
+ private:
+  static constexpr std::size_t CABECALHO = 16;
+  static constexpr std::size_t MENOR = 32;             // class 0
+  static constexpr std::size_t MAIOR = 64u << 10;      // largest pooled block
+  static constexpr std::size_t LAJE = 2u << 20;
+  static constexpr std::uint64_t CLASSE_GRANDE = ~std::uint64_t{0};
+
+  struct Grande {
+    Grande* ant;
+    Grande* prox;
+    std::uint64_t reservado;
+    std::uint64_t classe;
+  };
+  static_assert(sizeof(Grande) == 32);
+
+  static std::uint64_t& classe_de(void* p) {
+    return *reinterpret_cast<std::uint64_t*>(static_cast<char*>(p) - 8);
+  }
+
+  [[noreturn]] static void sem_memoria() {
+    std::fputs("memória esgotada ao ler HTML\n", stderr);
+    std::abort();
+  }
+
+  void* obter(std::size_t n) {
+    if (n > MAIOR - CABECALHO) {
+      auto* g = static_cast<Grande*>(std::malloc(sizeof(Grande) + n));
+      if (g == nullptr) sem_memoria();
+      g->classe = CLASSE_GRANDE;
+      g->prox = grandes_.prox;
+      g->ant = &grandes_;
+      grandes_.prox->ant = g;
+      grandes_.prox = g;
+      return g + 1;
+    }
+    std::size_t classe = 0;
+    while ((MENOR << classe) < n + CABECALHO) ++classe;
+    if (void* livre = livres_[classe]) {
+      livres_[classe] = *static_cast<void**>(livre);
+      return livre;
+    }
+    const std::size_t tamanho = MENOR << classe;
+    if (resto_ < tamanho) {
+      // The rest of the old slab (under 64 KiB) stays unused.
+      livre_ = static_cast<char*>(std::aligned_alloc(LAJE, LAJE));
+      if (livre_ == nullptr) sem_memoria();
+#if defined(__linux__)
+      // A parse touches a lot of fresh memory; huge pages cut the page faults by 512.
+      madvise(livre_, LAJE, MADV_HUGEPAGE);
+#endif
+      lajes_.push_back(livre_);
+      resto_ = LAJE;
+    }
+    char* bloco = livre_ + CABECALHO;
+    livre_ += tamanho;
+    resto_ -= tamanho;
+    classe_de(bloco) = classe;
+    return bloco;
+  }
+
+  void devolver(void* p) {
+    const std::uint64_t classe = classe_de(p);
+    if (classe == CLASSE_GRANDE) {
+      Grande* g = static_cast<Grande*>(p) - 1;
+      g->ant->prox = g->prox;
+      g->prox->ant = g->ant;
+      std::free(g);
+      return;
+    }
+    *static_cast<void**>(p) = livres_[classe];
+    livres_[classe] = p;
+  }
+
+  std::vector<void*> lajes_;
+  char* livre_ = nullptr;
+  std::size_t resto_ = 0;
+  void* livres_[12] = {};  // 32 B << 11 = 64 KiB
+  Grande grandes_{&grandes_, &grandes_, 0, CLASSE_GRANDE};
 };
 
 // ----- nesting guard
@@ -236,15 +301,32 @@ std::size_t achar_sem_caixa(std::string_view t, std::string_view agulha, std::si
   }
 }
 
-// A rough tokenizer that follows the nesting the parser will build closely enough (end tags
-// close the nearest open element of their name; void and self-closed tags do not nest; the
-// insides of comments and raw-text elements are skipped). Returns how many bytes to keep.
+// Elements at which the parser stops looking for the element an end tag closes.
+bool eh_limite_de_escopo(std::string_view nome) {
+  static constexpr std::string_view LIMITES[] = {"html",   "table",   "td",     "th",
+                                                 "caption", "template", "applet", "marquee",
+                                                 "object", "svg",      "math"};
+  return std::find(std::begin(LIMITES), std::end(LIMITES), nome) != std::end(LIMITES);
+}
+
+// A rough tokenizer that follows the nesting the parser will build closely enough: an end tag
+// closes the nearest open element of its name unless a scope boundary or more than a few dozen
+// levels lie between (then the parser would ignore it, or the page is absurd anyway); void and
+// self-closed tags do not nest; comments and raw-text contents are skipped. Errs on the side of
+// counting too deep. Returns how many bytes to keep.
 std::size_t corte_de_profundidade(std::string_view t) {
+  constexpr std::size_t BUSCA_MAXIMA = 64;
   std::vector<std::string> pilha;
-  std::unordered_map<std::string, std::size_t> abertos;
-  auto desempilhar = [&] {
-    --abertos[pilha.back()];
-    pilha.pop_back();
+  auto fechar = [&](const std::string& nome) {
+    const std::size_t n = pilha.size();
+    for (std::size_t k = 0; k < std::min(n, BUSCA_MAXIMA); ++k) {
+      const std::string& aberto = pilha[n - 1 - k];
+      if (aberto == nome) {
+        pilha.resize(n - 1 - k);
+        return;
+      }
+      if (eh_limite_de_escopo(aberto)) return;
+    }
   };
   auto ler_nome = [&](std::size_t& i) {
     std::string nome;
@@ -273,10 +355,7 @@ std::size_t corte_de_profundidade(std::string_view t) {
       const std::size_t fim = t.find('>', i);
       if (fim == std::string_view::npos) break;
       i = fim + 1;
-      if (auto it = abertos.find(nome); it != abertos.end() && it->second > 0) {
-        while (pilha.back() != nome) desempilhar();
-        desempilhar();
-      }
+      fechar(nome);
     } else if (std::isalpha(static_cast<unsigned char>(c))) {
       i += 1;
       const std::string nome = ler_nome(i);
@@ -304,10 +383,9 @@ std::size_t corte_de_profundidade(std::string_view t) {
       ++i;
       if (eh_vazio(nome) || auto_fechada) continue;
       if (nome == "plaintext") break;
-      if (fecha_irmao(nome) && !pilha.empty() && pilha.back() == nome) desempilhar();
+      if (fecha_irmao(nome) && !pilha.empty() && pilha.back() == nome) pilha.pop_back();
       if (pilha.size() >= PROFUNDIDADE_MAXIMA) return ini;
       pilha.push_back(nome);
-      ++abertos[nome];
       if (eh_texto_cru(nome)) {
         const std::size_t fim = achar_sem_caixa(t, "</" + nome, i);
         if (fim == std::string_view::npos) break;

@@ -1,0 +1,203 @@
+#include "zelvo/fontes/html.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "zelvo/fontes/pelando.hpp"
+#include "zelvo/fontes/telegram.hpp"
+
+namespace zelvo::html {
+namespace {
+
+// The "id" attributes of the matches, in order, joined by spaces.
+std::string ids(const Documento& doc, std::span<const Elemento> els) {
+  std::string r;
+  for (const Elemento& e : els) {
+    if (!r.empty()) r += ' ';
+    r += std::string(atributo(e.no, "id").value_or("?"));
+  }
+  (void)doc;
+  return r;
+}
+
+TEST(Seletor, CompilaAsFormasUsadasERecusaOResto) {
+  for (std::string_view ok : {"div", "div.a", "div.a.b[x]", "[class*=\"_deal-card_\"]",
+                              "[x*='y']", "h3 a[data-deal-id]", "  a[href]  ", "*", "*.a",
+                              "[class*=\"deal-card-store\"] a", "x  y   z"}) {
+    EXPECT_TRUE(Seletor::compilar(ok).has_value()) << ok;
+  }
+  for (std::string_view ruim : {"", "   ", "div > a", "a + b", "a ~ b", "a,b", "div.", "[",
+                                "[x", "[x=y]", "[x^=y]", "[*=y]", "[x*=\"y]", "a:hover",
+                                "#id", "div..a", "[x*=]"}) {
+    EXPECT_FALSE(Seletor::compilar(ruim).has_value()) << ruim;
+  }
+}
+
+TEST(Seletor, SemanticaDasCondicoes) {
+  const Documento doc(R"(<!DOCTYPE html><body>
+    <div id="d1" class="tgme_widget_message js-widget_message" data-post="c/1"></div>
+    <div id="d2" class="tgme_widget_message_wrap" data-post="c/2"></div>
+    <div id="d3" class="x  tgme_widget_message
+                        y"></div>
+    <DIV id="d4" CLASS="tgme_widget_message" DATA-POST></DIV>
+    <span id="s1" class="tgme_widget_message" data-post="c/3"></span>
+    <div id="d5" class="a _deal-card_k3 b"></div>
+    <div id="d6" class="_deal-card"></div>
+    <p id="p1" title=""></p>
+  </body>)");
+  struct Caso {
+    std::string_view seletor;
+    std::string_view esperado;
+  };
+  const Caso casos[] = {
+      {"div.tgme_widget_message[data-post]", "d1 d4"},  // whole token, attribute presence
+      {"div.tgme_widget_message", "d1 d3 d4"},
+      {".tgme_widget_message", "d1 d3 d4 s1"},
+      {"span[data-post]", "s1"},
+      {"div[class*=\"_deal-card_\"]", "d5"},  // substring of the whole attribute value
+      {"[class*=\"message_wrap\"]", "d2"},
+      {"[title]", "p1"},              // present even when empty
+      {"[title*=\"\"]", ""},          // an empty substring matches nothing
+      {"div.js-widget_message.tgme_widget_message", "d1"},
+      {"DIV.Tgme_widget_message", ""},  // type is case-insensitive, class is not
+      {"div.a._deal-card_k3", "d5"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.seletor);
+    const Seletor s = seletor_fixo(c.seletor);
+    EXPECT_EQ(ids(doc, doc.selecionar(s)), c.esperado);
+  }
+}
+
+TEST(Seletor, CombinadorDeDescendenteEEscopo) {
+  const Documento doc(R"(<body>
+    <h3 id="h"><span><a id="a1" data-deal-id="1"></a></span></h3>
+    <a id="a2" data-deal-id="2"></a>
+    <div id="card" class="card"><h3><a id="a3" data-deal-id="3"></a><a id="a4"></a></h3>
+      <div class="deal-card-store"><p><a id="a5" href="/x"></a></p></div></div>
+    <div id="fora" class="deal-card-store"><div id="dentro" class="card"><a id="a6"></a></div></div>
+  </body>)");
+  const Seletor titulo = seletor_fixo("h3 a[data-deal-id]");
+  EXPECT_EQ(ids(doc, doc.selecionar(titulo)), "a1 a3");
+  const Seletor loja = seletor_fixo("[class*=\"deal-card-store\"] a");
+  EXPECT_EQ(ids(doc, doc.selecionar(loja)), "a5 a6");
+  const Seletor tres = seletor_fixo("body div p a");
+  EXPECT_EQ(ids(doc, doc.selecionar(tres)), "a5");
+
+  const Seletor card = seletor_fixo("div.card");
+  const auto cards = doc.selecionar(card);
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(ids(doc, doc.selecionar_em(cards[0], titulo)), "a3");
+  EXPECT_EQ(ids(doc, doc.selecionar_em(cards[0], loja)), "a5");
+  // Ancestors may lie outside the element searched in, as with querySelector.
+  EXPECT_EQ(ids(doc, doc.selecionar_em(cards[1], loja)), "a6");
+  // Only descendants: an element is not inside itself.
+  EXPECT_TRUE(doc.selecionar_em(cards[0], card).empty());
+  EXPECT_FALSE(doc.primeiro_em(cards[1], titulo).has_value());
+  EXPECT_TRUE(loja.casa(doc.selecionar(loja)[1].no));
+}
+
+TEST(Texto, IncluiEspacosIgnoraComentariosETemplates) {
+  const Documento doc(
+      "<div id=t>a <!-- oculto --><b>b</b> <i> </i><template>nunca</template>c&amp;d"
+      "<![CDATA[x]]><svg><![CDATA[cd]]></svg></div>");
+  const Seletor s = seletor_fixo("div");
+  const auto el = doc.selecionar(s);
+  ASSERT_EQ(el.size(), 1u);
+  std::vector<std::string> partes;
+  textos(el[0].no, [&](std::string_view t) { partes.emplace_back(t); });
+  const std::vector<std::string> esperado = {"a ", "b", " ", " ", "c&d", "cd"};
+  EXPECT_EQ(partes, esperado);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers make every memory access several times slower; the bound is for real builds.
+constexpr auto LIMITE = std::chrono::seconds(8);
+#else
+constexpr auto LIMITE = std::chrono::seconds(2);
+#endif
+
+TEST(Documento, PaginasHostisTerminamRapidoESemQuebrar) {
+  struct Caso {
+    std::string nome;
+    std::string pagina;
+  };
+  std::vector<Caso> casos;
+  auto repetir = [](std::string_view s, std::size_t n) {
+    std::string r;
+    r.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  casos.push_back({"100 mil divs aninhadas", repetir("<div>", 100'000)});
+  casos.push_back({"100 mil posts aninhados",
+                   repetir("<div class=\"tgme_widget_message\" data-post=\"c/1\">", 100'000)});
+  casos.push_back({"50 mil cards aninhados",
+                   repetir("<div class=\"_deal-card_\"><h3><a data-deal-id=1 href=/d>", 50'000)});
+  casos.push_back({"100 mil <i> com texto", repetir("<i>x", 100'000)});
+  // Boundaries of the parser's scope checks keep this cheap for the parser, but the tree is very
+  // deep: gumbo's own destroy would recurse through it.
+  casos.push_back({"divs e objects sem fechar", repetir("<div><object></div>", 200'000)});
+  {
+    std::string grande = "<!DOCTYPE html><body>";
+    const std::string post =
+        "<div class=\"tgme_widget_message\" data-post=\"canal/1\"><div class=\"tgme_widget_message_text "
+        "js-message_text\">oferta <a href=\"https://amzn.to/x\">x</a><br>linha</div></div>\n";
+    while (grande.size() < (8u << 20)) grande += post;
+    grande.resize(8u << 20);
+    casos.push_back({"página de 8 MiB", std::move(grande)});
+  }
+  casos.push_back({"marcação quebrada",
+                   repetir("<div class=\"a><p><table><td></b></i><a href='x>y</tr><select><svg "
+                           "<math><template></div>&#xFFFFFFFF;&bogus;</", 20'000)});
+  casos.push_back({"atributos sem valor",
+                   repetir("<div class data-post hidden><a href data-deal-id>t</a></div>", 50'000)});
+  {
+    std::string binario;
+    for (std::size_t i = 0; i < (2u << 20); ++i) {
+      binario.push_back(static_cast<char>((i * 2654435761u >> 13) & 0xFF));
+    }
+    casos.push_back({"bytes binários", std::move(binario)});
+  }
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto medir = [](auto&& f) {
+      const auto inicio = std::chrono::steady_clock::now();
+      f();
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - inicio);
+    };
+    std::size_t posts = 0;
+    std::size_t ofertas = 0;
+    const auto t_posts = medir([&] { posts = extrair_posts(c.pagina).size(); });
+    const auto t_ofertas = medir([&] { ofertas = extrair_ofertas(c.pagina).size(); });
+    EXPECT_LT(t_posts, LIMITE) << t_posts.count() << " ms";
+    EXPECT_LT(t_ofertas, LIMITE) << t_ofertas.count() << " ms";
+    std::printf("  %-28s posts %5lld ms, ofertas %5lld ms\n", c.nome.c_str(),
+                static_cast<long long>(t_posts.count()), static_cast<long long>(t_ofertas.count()));
+    EXPECT_LE(posts + ofertas, c.pagina.size());
+  }
+}
+
+TEST(Documento, CortaAninhamentoAbsurdoMasGuardaPaginasNormais) {
+  std::string fundo;
+  for (int i = 0; i < 10'000; ++i) fundo += "<div>";
+  fundo += "<p id=perdido>depois</p>";
+  const Seletor p = seletor_fixo("p");
+  EXPECT_TRUE(Documento(fundo).selecionar(p).empty());
+
+  // Many siblings, closed or implicitly closed, are not nesting.
+  std::string largo = "<ul>";
+  for (int i = 0; i < 10'000; ++i) largo += "<li><p>item<br><img src=x></li>";
+  largo += "</ul><script>for(i=0;i<9;i++)document.write('<div>')</script><p id=fim>fim</p>";
+  const Documento doc(largo);
+  ASSERT_EQ(doc.selecionar(p).size(), 10'001u);
+  EXPECT_EQ(atributo(doc.selecionar(p).back().no, "id"), "fim");
+}
+
+}  // namespace
+}  // namespace zelvo::html
