@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "zelvo/ia/claude.hpp"
 #include "zelvo/ia/testes/ferramenta_falsa.hpp"
@@ -77,7 +77,8 @@ TEST(LocalizarClaude, SegueOsSeisPassosNaOrdem) {
        {"npm/claude.cmd", "npm/node_modules/@anthropic-ai/claude-code/cli.js", "npm/node.exe",
         "bin/node.exe"},
        {{"PATH", "{d}/npm:{d}/bin"}},
-       ComandoClaude{"{d}/npm/node.exe", {"{d}/npm/node_modules/@anthropic-ai/claude-code/cli.js"}}},
+       ComandoClaude{"{d}/npm/node.exe",
+                     {"{d}/npm/node_modules/@anthropic-ai/claude-code/cli.js"}}},
       {"claude.cmd com script e node no PATH",
        {"npm/claude.cmd", "npm/node_modules/@anthropic-ai/claude-code/cli.js", "bin/node"},
        {{"PATH", "{d}/npm:{d}/bin"}},

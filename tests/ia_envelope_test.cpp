@@ -1,9 +1,9 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "zelvo/ia/envelope.hpp"
 
@@ -61,28 +61,36 @@ TEST(LerEnvelope, EscolheALinhaDoEnvelopeEDecideOResultado) {
        {"{\"a\":1}", std::nullopt, ""}},
       {"envelope em varias linhas: a primeira e so {",
        "{\n  \"structured_output\": {\"a\": 1}\n}\n",
-       {std::nullopt, std::nullopt,
-        ILEGIVEL + "EOF while parsing an object at line 1 column 1)"}},
-      {"nenhuma linha com { : tenta a saida inteira", "erro fatal\nsem json\n",
+       {std::nullopt, std::nullopt, ILEGIVEL + "EOF while parsing an object at line 1 column 1)"}},
+      {"nenhuma linha com { : tenta a saida inteira",
+       "erro fatal\nsem json\n",
        {std::nullopt, std::nullopt, ""}},
       {"saida vazia", "", {std::nullopt, std::nullopt, ""}},
-      {"texto depois do envelope na mesma linha", "{\"structured_output\":{}} e mais",
+      {"texto depois do envelope na mesma linha",
+       "{\"structured_output\":{}} e mais",
        {std::nullopt, std::nullopt, ILEGIVEL + "trailing characters at line 1 column 26)"}},
-      {"is_error nulo", "{\"is_error\":null,\"structured_output\":{}}",
+      {"is_error nulo",
+       "{\"is_error\":null,\"structured_output\":{}}",
        {std::nullopt, std::nullopt, ""}},
-      {"subtype nulo", "{\"subtype\":null,\"structured_output\":{}}",
+      {"subtype nulo",
+       "{\"subtype\":null,\"structured_output\":{}}",
        {std::nullopt, std::nullopt, ""}},
       {"chave repetida", "{\"result\":\"a\",\"result\":\"b\"}", {std::nullopt, std::nullopt, ""}},
-      {"custo como texto", "{\"structured_output\":{},\"total_cost_usd\":\"0.1\"}",
+      {"custo como texto",
+       "{\"structured_output\":{},\"total_cost_usd\":\"0.1\"}",
        {std::nullopt, std::nullopt, ""}},
-      {"result com dois objetos separados", "{\"result\":\"{\\\"a\\\":1} {\\\"b\\\":2}\"}",
+      {"result com dois objetos separados",
+       "{\"result\":\"{\\\"a\\\":1} {\\\"b\\\":2}\"}",
        {std::nullopt, std::nullopt,
         "resposta fora do formato pedido: trailing characters at line 1 column 9"}},
-      {"result }{", "{\"result\":\"}{\"}",
+      {"result }{",
+       "{\"result\":\"}{\"}",
        {std::nullopt, std::nullopt, "resposta fora do formato pedido: a resposta não trouxe JSON"}},
-      {"result sem chaves", "{\"result\":\"o preço é 10\"}",
+      {"result sem chaves",
+       "{\"result\":\"o preço é 10\"}",
        {std::nullopt, std::nullopt, "resposta fora do formato pedido: a resposta não trouxe JSON"}},
-      {"sucesso sem result nem structured_output", "{\"subtype\":\"success\"}",
+      {"sucesso sem result nem structured_output",
+       "{\"subtype\":\"success\"}",
        {std::nullopt, std::nullopt, "resposta fora do formato pedido: a resposta não trouxe JSON"}},
       {"subtype error com is_error falso e falha",
        "{\"is_error\":false,\"subtype\":\"error_max_budget_usd\",\"structured_output\":{}}",
@@ -94,7 +102,8 @@ TEST(LerEnvelope, EscolheALinhaDoEnvelopeEDecideOResultado) {
       {"falha sem result usa o subtype",
        "{\"is_error\":true,\"subtype\":\"error_during_execution\"}",
        {std::nullopt, std::nullopt, "o Claude Code devolveu erro: error_during_execution"}},
-      {"falha sem result nem subtype", "{\"is_error\":true}",
+      {"falha sem result nem subtype",
+       "{\"is_error\":true}",
        {std::nullopt, std::nullopt, "o Claude Code devolveu erro: "}},
       {"mensagem longa cortada em 500 caracteres",
        "{\"is_error\":true,\"result\":\"" + quinhentos_e_mais + "\"}",
@@ -123,12 +132,8 @@ TEST(LerEnvelope, EscolheALinhaDoEnvelopeEDecideOResultado) {
 
 TEST(LerEnvelope, FalhaQueFalaDeLoginEhNaoLogado) {
   const std::vector<std::string> textos = {
-      "Invalid API key · Please run /login",
-      "OAuth token has expired",
-      "OAUTH token revoked",
-      "authentication_error: invalid x-api-key",
-      "AUTHENTICATION failed",
-      "Not Logged In",
+      "Invalid API key · Please run /login",     "OAuth token has expired", "OAUTH token revoked",
+      "authentication_error: invalid x-api-key", "AUTHENTICATION failed",   "Not Logged In",
   };
   for (const auto& t : textos) {
     SCOPED_TRACE(t);

@@ -1,11 +1,11 @@
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "zelvo/core/json.hpp"
 #include "zelvo/ia/pesquisa.hpp"
@@ -126,8 +126,8 @@ TEST(Pesquisar, PromptComProdutoAparadoEDetalhesCortadosAntesDeAparar) {
 }
 
 TEST(Pesquisar, RespostaValidaViraResultado) {
-  const std::string saida = "carregando...\n" +
-                            envelope(resposta("299.9", "289.9", "399", "media", FONTES_OK)) + "\n";
+  const std::string saida =
+      "carregando...\n" + envelope(resposta("299.9", "289.9", "399", "media", FONTES_OK)) + "\n";
   ExecutorGravador exec(saida);
   const auto r = pesquisar(exec, "Air Fryer", "");
   ASSERT_TRUE(r.has_value()) << r.error().mensagem();
@@ -204,8 +204,8 @@ TEST(Pesquisar, ValidacaoDaResposta) {
   const std::vector<Caso> casos = {
       {"alvo abaixo de R$ 1,00", resposta("0.99", "null", "null", "media", sem_preco),
        "preço-alvo inválido: preco_alvo = 0.99"},
-      {"alvo 0.995 arredonda para 100 centavos", resposta("0.995", "null", "null", "media", sem_preco),
-       ""},
+      {"alvo 0.995 arredonda para 100 centavos",
+       resposta("0.995", "null", "null", "media", sem_preco), ""},
       {"menor visto inválido", resposta("240", "0.5", "null", "media", sem_preco),
        "preço-alvo inválido: menor_preco_visto = 0.5"},
       {"típico grande demais", resposta("240", "null", "1e13", "media", sem_preco),
@@ -224,10 +224,11 @@ TEST(Pesquisar, ValidacaoDaResposta) {
        "valores incoerentes: menor visto R$ 300,00 acima do típico R$ 250,00"},
       {"alvo acima do típico", resposta("260", "null", "250", "media", sem_preco),
        "valores incoerentes: alvo R$ 260,00 acima do preço típico R$ 250,00"},
-      {"alvo menos da metade do menor visto", resposta("100", "250", "null", "media", uma_fonte("250")),
+      {"alvo menos da metade do menor visto",
+       resposta("100", "250", "null", "media", uma_fonte("250")),
        "valores incoerentes: alvo R$ 100,00 menos da metade do menor visto R$ 250,00"},
-      {"alvo exatamente metade do menor visto", resposta("125", "250", "null", "media", uma_fonte("250")),
-       "", 25000},
+      {"alvo exatamente metade do menor visto",
+       resposta("125", "250", "null", "media", uma_fonte("250")), "", 25000},
       {"menor visto a 50 centavos de uma fonte fica",
        resposta("140", "150", "null", "media", duas_fontes("149.50", "200")), "", 15000},
       {"menor visto sem fonte troca pelo menor das fontes",
@@ -240,8 +241,8 @@ TEST(Pesquisar, ValidacaoDaResposta) {
       {"confiança alta com duas fontes de preço fica",
        resposta("240", "null", "null", "alta", duas_fontes("250", "260")), "", 25000,
        Confianca::alta},
-      {"as duas correções juntas",
-       resposta("140", "150", "null", "alta", uma_fonte("148.90")), "", 14890, Confianca::media,
+      {"as duas correções juntas", resposta("140", "150", "null", "alta", uma_fonte("148.90")), "",
+       14890, Confianca::media,
        "Boa época. [verificação: menor preço citado (R$ 150,00) sem fonte foi descartado; "
        "confiança reduzida: menos de duas fontes com preço]"},
       {"confiança baixa nunca sobe", resposta("240", "null", "null", "baixa", sem_preco), "",

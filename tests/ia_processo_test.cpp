@@ -1,9 +1,12 @@
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,10 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fmt/format.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "zelvo/ia/processo.hpp"
 #include "zelvo/ia/testes/ferramenta_falsa.hpp"
@@ -91,11 +90,11 @@ class RodarComLimite : public ::testing::Test {
 
 TEST_F(RodarComLimite, PassaCadaArgumentoIntactoEAEntradaNoStdinNaPastaPrivada) {
   const auto saida_args = pasta / "args";
-  const std::string corpo = fmt::format(
-      "printf '%s\\0' \"$0\" \"$@\" > {}\n/bin/pwd > {}\n/bin/cat > {}\n", saida_args.string(),
-      (pasta / "pwd").string(), (pasta / "stdin").string());
-  const std::vector<std::string> args = {"-p", "com espaço", "aspas \"duplas\" e 'simples'",
-                                         "linha\nquebrada", "", "$HOME;`id`|*"};
+  const std::string corpo =
+      fmt::format("printf '%s\\0' \"$0\" \"$@\" > {}\n/bin/pwd > {}\n/bin/cat > {}\n",
+                  saida_args.string(), (pasta / "pwd").string(), (pasta / "stdin").string());
+  const std::vector<std::string> args = {
+      "-p", "com espaço", "aspas \"duplas\" e 'simples'", "linha\nquebrada", "", "$HOME;`id`|*"};
   const std::string entrada = "Produto: cafeteira\nDetalhes: 110V ção\n";
   const auto tool = pasta.script("ferramenta", corpo);
   const auto s = rodar_com_limite(tool.string(), args, entrada, 10, amb);
@@ -216,9 +215,9 @@ TEST_F(RodarComLimite, DrenaDoisMegabytesEmCadaFluxo) {
 TEST_F(RodarComLimite, TravadoEhMortoComOGrupoNoLimite) {
   const auto pid_neto = pasta / "neto.pid";
   const auto inicio = Relogio::now();
-  const auto s = rodar(fmt::format("/bin/sleep 30 &\necho $! > {}\necho comecei\n/bin/sleep 30",
-                                   pid_neto.string()),
-                       {}, std::nullopt, 1);
+  const auto s = rodar(
+      fmt::format("/bin/sleep 30 &\necho $! > {}\necho comecei\n/bin/sleep 30", pid_neto.string()),
+      {}, std::nullopt, 1);
   const auto decorrido = Relogio::now() - inicio;
   ASSERT_FALSE(s.has_value());
   EXPECT_TRUE(s.error().e<ErroIa::TempoEsgotado>());
@@ -306,7 +305,8 @@ TEST_F(RodarComLimite, ProgramaQueNaoIniciaEhFalhaAoRodar) {
 TEST(IniciarDestacado, VoltaLogoEOProcessoEhColhidoAoTerminar) {
   PastaDeTeste pasta;
   const auto marca = pasta / "fim";
-  const auto prog = pasta.script("demorado", fmt::format("/bin/sleep 0.5; echo > {}", marca.string()));
+  const auto prog =
+      pasta.script("demorado", fmt::format("/bin/sleep 0.5; echo > {}", marca.string()));
   const auto inicio = Relogio::now();
   const auto pid = iniciar_destacado(prog.string(), {});
   ASSERT_TRUE(pid.has_value());

@@ -1,3 +1,6 @@
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -5,10 +8,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fmt/format.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "zelvo/ia/status.hpp"
 #include "zelvo/ia/testes/ferramenta_falsa.hpp"
@@ -65,7 +64,8 @@ TEST(LerAuthStatus, CasosDaSaidaDaConsulta) {
       {"{\"loggedIn\":true}\nmais texto", deslogado(PREFIXO + "{\"loggedIn\":true}\nmais texto")},
       {"{\"loggedIn\":true,\"loggedIn\":true}",
        deslogado(PREFIXO + "{\"loggedIn\":true,\"loggedIn\":true}")},
-      {"Error: not a command\n" + longa, deslogado(PREFIXO + ("Error: not a command\n" + longa).substr(0, 200))},
+      {"Error: not a command\n" + longa,
+       deslogado(PREFIXO + ("Error: not a command\n" + longa).substr(0, 200))},
       // The cut counts characters, not bytes.
       {"ç" + acentos, deslogado(PREFIXO + "ç" + acentos.substr(0, 199))},
   };
@@ -219,7 +219,8 @@ TEST_F(ComFerramentaFalsa, LoginSemFerramentaOuSemTerminal) {
   r = iniciar_login(amb);
   ASSERT_FALSE(r.has_value());
   ASSERT_TRUE(r.error().e<ErroIa::FalhaAoRodar>());
-  EXPECT_THAT(r.error().mensagem(), StartsWith("não consegui rodar o Claude Code: nenhum terminal"));
+  EXPECT_THAT(r.error().mensagem(),
+              StartsWith("não consegui rodar o Claude Code: nenhum terminal"));
   EXPECT_THAT(r.error().mensagem(), HasSubstr("No such file or directory"));
 
   pasta.arquivo("bin/xterm", "não executável");

@@ -25,8 +25,8 @@ struct Envelope {
 };
 
 constexpr std::array CAMPOS_ENVELOPE = {
-    Campo{"is_error", Presenca::ComPadrao},   Campo{"subtype", Presenca::ComPadrao},
-    Campo{"result", Presenca::Opcional},      Campo{"structured_output", Presenca::Opcional},
+    Campo{"is_error", Presenca::ComPadrao},      Campo{"subtype", Presenca::ComPadrao},
+    Campo{"result", Presenca::Opcional},         Campo{"structured_output", Presenca::Opcional},
     Campo{"total_cost_usd", Presenca::Opcional},
 };
 constexpr Registro REGISTRO_ENVELOPE{"Envelope", CAMPOS_ENVELOPE};

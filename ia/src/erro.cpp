@@ -1,6 +1,6 @@
-#include <fmt/format.h>
-
 #include "zelvo/ia/erro.hpp"
+
+#include <fmt/format.h>
 
 namespace zelvo {
 

@@ -60,11 +60,11 @@ Responda só com o JSON pedido.)",
 std::expected<std::string, ErroIa> ExecutorClaude::executar(const std::string& prompt,
                                                             const std::string& esquema) {
   std::vector<std::string> argv = args;
-  argv.insert(argv.end(), {"-p", "--output-format", "json", "--json-schema", esquema, "--tools",
-                           "WebSearch,WebFetch", "--allowedTools", "WebSearch,WebFetch",
-                           "--permission-mode", "dontAsk", "--strict-mcp-config",
-                           "--no-session-persistence", "--max-budget-usd", "1.00", "--model",
-                           modelo ? *modelo : std::string(MODELO_PADRAO)});
+  argv.insert(argv.end(),
+              {"-p", "--output-format", "json", "--json-schema", esquema, "--tools",
+               "WebSearch,WebFetch", "--allowedTools", "WebSearch,WebFetch", "--permission-mode",
+               "dontAsk", "--strict-mcp-config", "--no-session-persistence", "--max-budget-usd",
+               "1.00", "--model", modelo ? *modelo : std::string(MODELO_PADRAO)});
   auto saida = rodar_com_limite(programa, argv, prompt, LIMITE_PESQUISA, *amb_);
   if (!saida) return std::unexpected(std::move(saida.error()));
   if (!aparar(saida->stdout).empty()) return std::move(saida->stdout);
@@ -90,14 +90,14 @@ std::string montar_prompt(std::string_view produto, std::string_view detalhes) {
   return prompt;
 }
 
-std::expected<ResultadoPesquisa, ErroIa> pesquisar(Executor& executor, std::string_view produto_bruto,
+std::expected<ResultadoPesquisa, ErroIa> pesquisar(Executor& executor,
+                                                   std::string_view produto_bruto,
                                                    std::string_view detalhes_brutos) {
   const std::string produto_valido = ia_interno::valido(produto_bruto);
   const std::string detalhes_validos = ia_interno::valido(detalhes_brutos);
   const std::string_view produto = aparar(produto_valido);
   if (produto.empty() || ia_interno::contar_caracteres(produto) > 200) {
-    return std::unexpected(
-        ErroIa{ErroIa::FormatoInvalido{"diga o produto em até 200 caracteres"}});
+    return std::unexpected(ErroIa{ErroIa::FormatoInvalido{"diga o produto em até 200 caracteres"}});
   }
   // The cut comes before the trim.
   const std::string_view detalhes = ia_interno::primeiros(detalhes_validos, 500);

@@ -1,6 +1,7 @@
 #include "zelvo/ia/processo.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,8 +16,6 @@
 #include <filesystem>
 #include <thread>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "zelvo/core/utf8.hpp"
 
@@ -193,22 +192,22 @@ std::expected<Fd, ErroIa> abrir_pasta_de_trabalho(const Ambiente& amb) {
   };
   struct stat st {};
   if (::lstat(caminho.c_str(), &st) != 0) {
-    return std::unexpected(
-        falha(fmt::format("a pasta de trabalho {} não pôde ser criada: {}", caminho,
-                          texto_do_erro(errno))));
+    return std::unexpected(falha(fmt::format("a pasta de trabalho {} não pôde ser criada: {}",
+                                             caminho, texto_do_erro(errno))));
   }
   if (S_ISLNK(st.st_mode)) return insegura("é um link");
   if (!S_ISDIR(st.st_mode)) return insegura("não é uma pasta");
   // Checked again on the opened folder, so a swap after lstat cannot slip through.
   Fd fd(::open(caminho.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.aberto()) {
-    return std::unexpected(falha(
-        fmt::format("a pasta de trabalho {} não abre: {}", caminho, texto_do_erro(errno))));
+    return std::unexpected(
+        falha(fmt::format("a pasta de trabalho {} não abre: {}", caminho, texto_do_erro(errno))));
   }
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(falha(texto_do_erro(errno)));
   if (!S_ISDIR(st.st_mode)) return insegura("não é uma pasta");
   if (st.st_uid != ::geteuid()) return insegura("pertence a outro usuário");
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return insegura("outros usuários podem escrever nela");
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return insegura("outros usuários podem escrever nela");
   return fd;
 }
 
@@ -264,8 +263,10 @@ std::expected<SaidaProcesso, ErroIa> rodar_com_limite(const std::string& program
   } else {
     r = ::posix_spawn_file_actions_addopen(acoes.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
-  if (r == 0) r = ::posix_spawn_file_actions_adddup2(acoes.get(), out->escrita.get(), STDOUT_FILENO);
-  if (r == 0) r = ::posix_spawn_file_actions_adddup2(acoes.get(), err->escrita.get(), STDERR_FILENO);
+  if (r == 0)
+    r = ::posix_spawn_file_actions_adddup2(acoes.get(), out->escrita.get(), STDOUT_FILENO);
+  if (r == 0)
+    r = ::posix_spawn_file_actions_adddup2(acoes.get(), err->escrita.get(), STDERR_FILENO);
   if (r == 0) r = ::posix_spawn_file_actions_addfchdir_np(acoes.get(), pasta->get());
   if (r != 0) return std::unexpected(falha(texto_do_erro(r)));
 
@@ -324,7 +325,8 @@ std::expected<SaidaProcesso, ErroIa> rodar_com_limite(const std::string& program
     }
     if (saiu && !fd_out.aberto() && !fd_err.aberto()) break;
     // Something the child left behind still holds the pipes: it is not the tool's output.
-    if (saiu && !grupo_morto && agora >= std::min(saiu_em + milliseconds(INTERVALO_POLL_MS), prazo)) {
+    if (saiu && !grupo_morto &&
+        agora >= std::min(saiu_em + milliseconds(INTERVALO_POLL_MS), prazo)) {
       matar_grupo(*pid);
       grupo_morto = true;
       morto_em = agora;
@@ -334,10 +336,10 @@ std::expected<SaidaProcesso, ErroIa> rodar_com_limite(const std::string& program
 
     auto acordar = agora + milliseconds(INTERVALO_POLL_MS);
     if (!saiu) acordar = std::min(acordar, prazo + milliseconds(1));
-    if (saiu && !grupo_morto) acordar = std::min(acordar, saiu_em + milliseconds(INTERVALO_POLL_MS));
+    if (saiu && !grupo_morto)
+      acordar = std::min(acordar, saiu_em + milliseconds(INTERVALO_POLL_MS));
     if (grupo_morto) acordar = std::min(acordar, morto_em + milliseconds(INTERVALO_POLL_MS / 2));
-    const auto espera =
-        std::chrono::duration_cast<milliseconds>(acordar - agora).count() + 1;
+    const auto espera = std::chrono::duration_cast<milliseconds>(acordar - agora).count() + 1;
 
     pollfd fds[4];
     nfds_t n = 0;
@@ -368,7 +370,8 @@ std::expected<SaidaProcesso, ErroIa> rodar_com_limite(const std::string& program
     if (i_err >= 0 && fds[i_err].revents != 0) drenar(fd_err, texto_err);
     if (i_in >= 0 && fds[i_in].revents != 0) {
       for (;;) {
-        const ssize_t w = ::write(fd_in.get(), entrada->data() + escrito, entrada->size() - escrito);
+        const ssize_t w =
+            ::write(fd_in.get(), entrada->data() + escrito, entrada->size() - escrito);
         if (w >= 0) {
           escrito += static_cast<std::size_t>(w);
           if (escrito == entrada->size()) {

@@ -1,11 +1,11 @@
 #include "zelvo/ia/status.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "texto_ia.hpp"
 #include "zelvo/core/json.hpp"

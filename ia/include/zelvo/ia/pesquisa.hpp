@@ -70,9 +70,8 @@ std::expected<ResultadoPesquisa, ErroIa> pesquisar(Executor& executor, std::stri
                                                    std::string_view detalhes);
 
 // The job for the blocking pool.
-std::expected<ResultadoPesquisa, ErroIa> tarefa_pesquisa(std::optional<std::string> modelo,
-                                                         std::string_view produto,
-                                                         std::string_view detalhes,
-                                                         const Ambiente& amb = ambiente_do_sistema());
+std::expected<ResultadoPesquisa, ErroIa> tarefa_pesquisa(
+    std::optional<std::string> modelo, std::string_view produto, std::string_view detalhes,
+    const Ambiente& amb = ambiente_do_sistema());
 
 }  // namespace zelvo
