@@ -228,6 +228,23 @@ TEST(JsonSintaxe, DescricoesEPosicoes) {
   for (const auto& c : casos) EXPECT_EQ(mensagem_de(c.texto), c.mensagem) << c.texto;
 }
 
+TEST(JsonSintaxe, TodoPrefixoDeUmDocumentoFalhaComPosicao) {
+  const std::string doc =
+      "{\"a\": [1, -2.5e-3, 0, true, false, null, \"x\\u00e7\\ud83c\\udf89\\n\"],\n"
+      " \"b\": {\"c\": {}}, \"d\": []}";
+  ASSERT_TRUE(analisar(doc)) << analisar(doc).error().mensagem();
+  for (std::size_t n = 0; n < doc.size(); ++n) {
+    const std::string prefixo = doc.substr(0, n);
+    auto r = analisar(prefixo);
+    ASSERT_FALSE(r) << prefixo;
+    EXPECT_NE(r.error().linha, 0u) << prefixo;
+    // Skipping the same text as an unknown field must fail as well.
+    auto p = ler_texto("{\"x\":1,\"z\":" + prefixo,
+                       [](Leitor& l) { return l.registro(Registro{"R", {}}, {}); });
+    EXPECT_FALSE(p) << prefixo;
+  }
+}
+
 TEST(JsonSintaxe, ProfundidadeLimitadaSemEstourarAPilha) {
   EXPECT_EQ(mensagem_de(std::string(200000, '[')),
             "recursion limit exceeded at line 1 column 128");

@@ -90,7 +90,7 @@ TEST(DocumentoMonitor, IdaEVoltaDeTodoValor) {
   valores.push_back(so_nome(""));
   valores.push_back(so_nome("só nome"));
   {
-    MonitorCfg m = so_nome(std::string("\"\\\b\f\n\r\t\x01\x1f\x7f/ção 🎉", 24));
+    MonitorCfg m = so_nome("\"\\\b\f\n\r\t\x01\x1f\x7f/ção 🎉");
     m.id = std::numeric_limits<std::int64_t>::max();
     m.preco_max = std::numeric_limits<std::int64_t>::min();
     m.cupom_min_reais = 0;
