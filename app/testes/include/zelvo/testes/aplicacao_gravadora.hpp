@@ -1,0 +1,118 @@
+#pragma once
+// A stand-in for the desktop shell that records every call the watcher makes, in order, with the
+// calling thread and whether the watcher's Status lock was free at that moment.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "zelvo/app/aplicacao.hpp"
+#include "zelvo/app/status.hpp"
+#include "zelvo/core/json.hpp"
+
+namespace zelvo::testes {
+
+struct Chamada {
+  std::string tipo;   // the event's name, or "popup", "som", "contador"
+  std::string carga;  // the event's JSON, the sound's name or the count
+  std::vector<ItemPopup> itens;
+  std::thread::id thread;
+  bool status_livre = true;
+
+  // For a "status" event: one field of its payload.
+  json::Valor campo(std::string_view nome) const {
+    auto v = json::analisar(carga);
+    if (!v) return {};
+    const json::Valor* m = v->membro(nome);
+    return m ? *m : json::Valor{};
+  }
+  bool rodando() const { return campo("rodando").como_booleano().value_or(false); }
+  std::string texto(std::string_view nome) const {
+    const json::Valor v = campo(nome);
+    return v.como_texto() ? *v.como_texto() : std::string("null");
+  }
+};
+
+class AplicacaoGravadora final : public Aplicacao {
+ public:
+  explicit AplicacaoGravadora(const StatusVigia* status = nullptr) : status_(status) {}
+
+  // Called after each call is recorded, on the caller's thread, with no lock held.
+  std::function<void(const Chamada&)> ao_chamar;
+
+  void emitir(std::string_view evento, std::string carga_json) override {
+    gravar(Chamada{std::string(evento), std::move(carga_json), {}, {}, true});
+  }
+  void mostrar_no_popup(std::vector<ItemPopup> itens) override {
+    gravar(Chamada{"popup", "", std::move(itens), {}, true});
+  }
+  void tocar_som(std::string_view nome) override {
+    gravar(Chamada{"som", std::string(nome), {}, {}, true});
+  }
+  void atualizar_contador(std::uint64_t nao_vistos) override {
+    gravar(Chamada{"contador", std::to_string(nao_vistos), {}, {}, true});
+  }
+
+  std::vector<Chamada> chamadas() const {
+    std::lock_guard t(m_);
+    return chamadas_;
+  }
+
+  std::size_t contar(std::string_view tipo) const {
+    std::lock_guard t(m_);
+    std::size_t n = 0;
+    for (const Chamada& c : chamadas_) n += c.tipo == tipo;
+    return n;
+  }
+
+  // The status each cycle ended with: the first "status" after each "contador".
+  std::vector<Chamada> fins_de_ciclo() const {
+    std::lock_guard t(m_);
+    std::vector<Chamada> fins;
+    bool depois_do_contador = false;
+    for (const Chamada& c : chamadas_) {
+      if (c.tipo == "contador") depois_do_contador = true;
+      if (c.tipo == "status" && depois_do_contador) {
+        fins.push_back(c);
+        depois_do_contador = false;
+      }
+    }
+    return fins;
+  }
+
+  // Waits (real time, bounded) until `n` calls of `tipo` were recorded.
+  bool aguardar(std::string_view tipo, std::size_t n,
+                std::chrono::milliseconds limite = std::chrono::seconds(20)) {
+    std::unique_lock t(m_);
+    return cv_.wait_for(t, limite, [&] {
+      std::size_t k = 0;
+      for (const Chamada& c : chamadas_) k += c.tipo == tipo;
+      return k >= n;
+    });
+  }
+
+ private:
+  void gravar(Chamada c) {
+    c.thread = std::this_thread::get_id();
+    c.status_livre = status_ == nullptr || !status_->ocupada();
+    {
+      std::lock_guard t(m_);
+      chamadas_.push_back(c);
+    }
+    cv_.notify_all();
+    if (ao_chamar) ao_chamar(c);
+  }
+
+  const StatusVigia* status_;
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<Chamada> chamadas_;
+};
+
+}  // namespace zelvo::testes

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "zelvo/app/vigia.hpp"
+#include "zelvo/store/canais.hpp"
+#include "zelvo/testes/aplicacao_gravadora.hpp"
+#include "zelvo/testes/ciclo.hpp"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+const Instante W0 = sys_days{2026y / 3 / 1} + 12h;
+
+std::string utc(Instante t) { return texto_instante_fracao(t); }
+
+TEST(LerDecimalSemSinal, SoMaisOpcionalEDigitos) {
+  EXPECT_EQ(ler_decimal_sem_sinal("7"), 7u);
+  EXPECT_EQ(ler_decimal_sem_sinal("+7"), 7u);
+  EXPECT_EQ(ler_decimal_sem_sinal("007"), 7u);
+  EXPECT_EQ(ler_decimal_sem_sinal("18446744073709551615"), UINT64_MAX);
+  for (const char* ruim :
+       {"", "+", "-5", " 7", "7 ", "abc", "1e3", "18446744073709551616", "++1"}) {
+    EXPECT_EQ(ler_decimal_sem_sinal(ruim), std::nullopt) << ruim;
+  }
+}
+
+TEST(ConfigTurno, ValoresPadraoELimites) {
+  testes::BancoTemporario tmp;
+  Banco banco = tmp.abrir();
+  EXPECT_EQ(ler_config_turno(banco), (ConfigTurno{false, 120s, true, 30}));
+
+  struct Caso {
+    const char* intervalo;
+    seconds esperado;
+  };
+  for (const Caso c : {Caso{"0", 60s}, Caso{"90", 3600s}, Caso{"+7", 420s}, Caso{"60", 3600s},
+                       Caso{"-5", 120s}, Caso{" 7", 120s}, Caso{"abc", 120s}, Caso{"", 120s}}) {
+    ASSERT_TRUE(gravar_config(banco, "intervalo_min", c.intervalo));
+    EXPECT_EQ(ler_config_turno(banco).intervalo, c.esperado) << c.intervalo;
+  }
+  struct CasoBusca {
+    const char* valor;
+    std::uint64_t esperado;
+  };
+  for (const CasoBusca c :
+       {CasoBusca{"5", 15}, CasoBusca{"2000", 1440}, CasoBusca{"45", 45}, CasoBusca{"x", 30}}) {
+    ASSERT_TRUE(gravar_config(banco, "busca_intervalo_min", c.valor));
+    EXPECT_EQ(ler_config_turno(banco).busca_intervalo_min, c.esperado) << c.valor;
+    EXPECT_EQ(ler_intervalo_busca(banco), c.esperado) << c.valor;
+  }
+  ASSERT_TRUE(gravar_config(banco, "busca_lojas", "false"));
+  ASSERT_TRUE(gravar_config(banco, "pausado", "true"));
+  EXPECT_TRUE(ler_config_turno(banco).busca_ativa);
+  EXPECT_FALSE(ler_config_turno(banco).pausado);
+  ASSERT_TRUE(gravar_config(banco, "busca_lojas", "0"));
+  ASSERT_TRUE(gravar_config(banco, "pausado", "1"));
+  EXPECT_FALSE(ler_config_turno(banco).busca_ativa);
+  EXPECT_TRUE(ler_config_turno(banco).pausado);
+}
+
+// The watcher thread on a fake clock, over an empty database (a cycle there reads no page), with
+// the recording stand-in for the shell.
+class Vigia : public ::testing::Test {
+ protected:
+  void SetUp() override { config_.emplace(tmp_.abrir()); }
+
+  void TearDown() override {
+    emissor_.reset();
+    if (!thread_.joinable()) return;
+    auto fim = std::async(std::launch::async, [this] { thread_.join(); });
+    ASSERT_EQ(fim.wait_for(20s), std::future_status::ready) << "the watcher did not end";
+  }
+
+  void definir(const char* chave, const char* valor) {
+    ASSERT_TRUE(gravar_config(*config_, chave, valor));
+  }
+
+  void iniciar() {
+    t0_ = relogio_.agora();
+    auto [emissor, receptor] = criar_fila<bool>();
+    emissor_.emplace(std::move(emissor));
+    thread_ = std::thread([this, receptor = std::move(receptor)]() mutable {
+      rodar_vigia(app_, std::move(receptor), tmp_.abrir(), status_, OpcoesVigia{&relogio_, {}});
+    });
+  }
+
+  // Waits for the watcher's next wait on its channel and returns that wait's deadline.
+  Relogio::Ponto turno() {
+    auto prazo = relogio_.aguardar_espera(vistas_);
+    EXPECT_TRUE(prazo) << "the watcher did not come back to its wait";
+    vistas_ = relogio_.esperas();
+    return prazo.value_or(Relogio::Ponto{});
+  }
+
+  void enviar(bool valor) { ASSERT_TRUE(emissor_->enviar(valor)); }
+
+  // Seconds since the start on the fake clock.
+  seconds desde_inicio(Relogio::Ponto p) const { return duration_cast<seconds>(p - t0_); }
+
+  Instante parede(seconds s) const { return W0 + s; }
+
+  // Whether the cycle that ended with `fim` ran the store search.
+  static bool buscou(const testes::Chamada& fim) {
+    return fim.texto("busca_ultima") == fim.texto("ultima");
+  }
+
+  testes::BancoTemporario tmp_;
+  std::optional<Banco> config_;
+  RelogioFalso relogio_{W0};
+  StatusCompartilhado status_ = std::make_shared<StatusVigia>();
+  testes::AplicacaoGravadora app_{status_.get()};
+  std::optional<Emissor<bool>> emissor_;
+  std::thread thread_;
+  std::uint64_t vistas_ = 0;
+  Relogio::Ponto t0_{};
+};
+
+TEST_F(Vigia, PrimeiroCicloCincoSegundosDepoisEOsOutrosContadosDoInicioDoAnterior) {
+  // Every cycle takes 30 s of the fake clock.
+  app_.ao_chamar = [this](const testes::Chamada& c) {
+    if (c.tipo == "contador") relogio_.avancar(30s);
+  };
+  iniciar();
+  const auto p1 = turno();
+  EXPECT_EQ(desde_inicio(p1), 5s);
+  EXPECT_EQ(app_.contar("contador"), 0u);
+  {
+    const auto inicio = app_.chamadas();
+    ASSERT_EQ(inicio.size(), 1u);
+    EXPECT_EQ(inicio[0].tipo, "status");
+    EXPECT_EQ(inicio[0].texto("proxima"), utc(parede(5s)));
+    EXPECT_EQ(inicio[0].campo("intervalo_min").como_u64(), 2u);
+    EXPECT_EQ(inicio[0].campo("busca_intervalo_min").como_u64(), 30u);
+    EXPECT_EQ(inicio[0].campo("busca_ativa").como_booleano(), true);
+    EXPECT_EQ(inicio[0].campo("pausado").como_booleano(), false);
+    EXPECT_FALSE(inicio[0].rodando());
+  }
+
+  relogio_.avancar_ate(p1 - 1s);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(app_.contar("contador"), 0u) << "no cycle before the deadline";
+
+  relogio_.avancar_ate(p1);
+  const auto p2 = turno();
+  EXPECT_EQ(desde_inicio(p2), 125s);  // from the start of the cycle, not from its end (155 s)
+  ASSERT_EQ(app_.fins_de_ciclo().size(), 1u);
+  const auto fim1 = app_.fins_de_ciclo()[0];
+  EXPECT_FALSE(fim1.rodando());
+  EXPECT_EQ(fim1.texto("ultima"), utc(parede(5s)));
+  EXPECT_TRUE(buscou(fim1)) << "the first cycle includes the store search";
+
+  // After a cycle the pages get "status" twice: the cycle's end and the next turn.
+  const auto chamadas = app_.chamadas();
+  ASSERT_GE(chamadas.size(), 2u);
+  EXPECT_EQ(chamadas[chamadas.size() - 2].tipo, "status");
+  EXPECT_EQ(chamadas.back().tipo, "status");
+  EXPECT_EQ(chamadas.back().texto("proxima"), utc(parede(125s)));
+
+  relogio_.avancar_ate(p2);
+  const auto p3 = turno();
+  EXPECT_EQ(desde_inicio(p3), 245s);
+  ASSERT_EQ(app_.fins_de_ciclo().size(), 2u);
+  EXPECT_EQ(app_.fins_de_ciclo()[1].texto("ultima"), utc(parede(125s)));
+  EXPECT_EQ(app_.fins_de_ciclo()[1].texto("busca_ultima"), utc(parede(5s)));
+}
+
+TEST_F(Vigia, IntervaloMenorValeNaHoraMaiorSoNoProximoCiclo) {
+  definir("intervalo_min", "60");
+  iniciar();
+  const auto p1 = turno();
+  EXPECT_EQ(desde_inicio(p1), 5s);
+  relogio_.avancar_ate(p1);
+  const auto p2 = turno();
+  EXPECT_EQ(desde_inicio(p2), 5s + 60min);
+
+  relogio_.avancar(10min);
+  definir("intervalo_min", "1");
+  enviar(true);
+  const auto p3 = turno();
+  EXPECT_EQ(desde_inicio(p3), 5s + 11min);  // within 1 minute of that turn
+  EXPECT_EQ(app_.contar("contador"), 1u) << "a settings message runs no cycle";
+  EXPECT_EQ(app_.chamadas().back().campo("intervalo_min").como_u64(), 1u);
+
+  definir("intervalo_min", "60");
+  enviar(true);
+  EXPECT_EQ(turno(), p3) << "a longer interval leaves the pending deadline";
+  relogio_.avancar_ate(p3);
+  const auto p4 = turno();
+  EXPECT_EQ(p4 - p3, 60min);
+  EXPECT_EQ(app_.contar("contador"), 2u);
+}
+
+TEST_F(Vigia, PausaPulaOsCiclosAgendadosMasNaoAVarreduraForcada) {
+  definir("pausado", "1");
+  iniciar();
+  const auto p1 = turno();
+  EXPECT_EQ(desde_inicio(p1), 5s);
+  EXPECT_EQ(app_.chamadas().back().texto("proxima"), "null");
+  EXPECT_EQ(app_.chamadas().back().campo("pausado").como_booleano(), true);
+
+  relogio_.avancar_ate(p1);
+  const auto p2 = turno();
+  EXPECT_EQ(desde_inicio(p2), 125s) << "the deadline still moves on while paused";
+  relogio_.avancar_ate(p2);
+  const auto p3 = turno();
+  EXPECT_EQ(desde_inicio(p3), 245s);
+  EXPECT_EQ(app_.contar("contador"), 0u) << "scheduled cycles are skipped, the first included";
+
+  relogio_.avancar(30s);  // 155 s
+  enviar(false);
+  const auto p4 = turno();
+  EXPECT_EQ(desde_inicio(p4), 275s);
+  ASSERT_EQ(app_.fins_de_ciclo().size(), 1u);
+  EXPECT_EQ(app_.fins_de_ciclo()[0].texto("ultima"), utc(parede(155s)));
+  EXPECT_TRUE(buscou(app_.fins_de_ciclo()[0]));
+}
+
+TEST_F(Vigia, VarreduraForcadaEmpurraOProximoCicloUmIntervalo) {
+  iniciar();
+  relogio_.avancar_ate(turno());
+  EXPECT_EQ(desde_inicio(turno()), 125s);
+  relogio_.avancar(60s);  // 65 s
+  enviar(false);
+  EXPECT_EQ(desde_inicio(turno()), 185s);
+  ASSERT_EQ(app_.fins_de_ciclo().size(), 2u);
+  const auto fim = app_.fins_de_ciclo()[1];
+  EXPECT_EQ(fim.texto("ultima"), utc(parede(65s)));
+  EXPECT_TRUE(buscou(fim)) << "a forced cycle always includes the store search";
+}
+
+TEST_F(Vigia, DuasVarredurasPedidasDuranteUmCicloDaoDoisCiclosForcados) {
+  bool enviado = false;
+  app_.ao_chamar = [&](const testes::Chamada& c) {
+    if (c.tipo == "status" && c.rodando() && !enviado) {
+      enviado = true;
+      (void)emissor_->enviar(false);
+      (void)emissor_->enviar(false);
+    }
+  };
+  iniciar();
+  relogio_.avancar_ate(turno());
+  ASSERT_TRUE(app_.aguardar("contador", 3));
+  const auto prazo = relogio_.aguardar_espera(relogio_.esperas());
+  (void)prazo;
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(app_.contar("contador"), 3u);
+  const auto fins = app_.fins_de_ciclo();
+  ASSERT_EQ(fins.size(), 3u);
+  for (const auto& fim : fins) EXPECT_TRUE(buscou(fim));
+}
+
+TEST_F(Vigia, BuscaDeLojasNoPrimeiroNosForcadosEDepoisDoSeuIntervalo) {
+  iniciar();
+  // Scheduled cycles at 5 s + k × 2 min; the search interval is 30 minutes.
+  for (int k = 0; k <= 16; ++k) relogio_.avancar_ate(turno());
+  turno();
+  auto fins = app_.fins_de_ciclo();
+  ASSERT_EQ(fins.size(), 17u);
+  for (int k = 0; k <= 16; ++k) {
+    // 15 × 2 min after the first search exactly 30 minutes have passed.
+    EXPECT_EQ(buscou(fins[k]), k == 0 || k == 15) << "cycle " << k;
+    if (!buscou(fins[k])) {
+      EXPECT_EQ(fins[k].texto("resumo"), "nenhum canal cadastrado");
+    }
+  }
+  EXPECT_EQ(fins[16].texto("busca_ultima"), utc(parede(5s + 15 * 2min)));
+
+  // A forced cycle searches and restarts the search interval.
+  relogio_.avancar(10s);
+  enviar(false);
+  relogio_.avancar_ate(turno());  // the scheduled one 2 minutes later: no search
+  turno();
+  fins = app_.fins_de_ciclo();
+  ASSERT_EQ(fins.size(), 19u);
+  EXPECT_TRUE(buscou(fins[17]));
+  EXPECT_FALSE(buscou(fins[18]));
+}
+
+TEST_F(Vigia, BuscaDesligadaNaoRodaNemNoCicloForcado) {
+  definir("busca_lojas", "0");
+  iniciar();
+  relogio_.avancar_ate(turno());
+  turno();
+  enviar(false);
+  turno();
+  const auto fins = app_.fins_de_ciclo();
+  ASSERT_EQ(fins.size(), 2u);
+  for (const auto& fim : fins) {
+    EXPECT_EQ(fim.texto("busca_ultima"), "null");
+    EXPECT_EQ(fim.campo("busca_ativa").como_booleano(), false);
+    EXPECT_EQ(fim.texto("resumo"), "nenhum canal cadastrado");
+  }
+}
+
+TEST_F(Vigia, CanalFechadoEncerraAThread) {
+  iniciar();
+  turno();
+  auto fim = std::async(std::launch::async, [this] { thread_.join(); });
+  emissor_.reset();
+  ASSERT_EQ(fim.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(app_.contar("contador"), 0u);
+}
+
+TEST(IniciarVigia, ErroDoBancoVoltaSemThread) {
+  testes::BancoTemporario tmp;
+  // A folder where the file should be: the database cannot be opened.
+  std::filesystem::create_directories(tmp.caminho());
+  auto app = std::make_shared<testes::AplicacaoGravadora>();
+  auto r = iniciar_vigia(app, tmp.caminho());
+  EXPECT_FALSE(r);
+  EXPECT_TRUE(app->chamadas().empty());
+}
+
+TEST(IniciarVigia, ThreadPublicaOStatusEAcabaQuandoOEmissorSai) {
+  testes::BancoTemporario tmp;
+  auto app = std::make_shared<testes::AplicacaoGravadora>();
+  auto r = iniciar_vigia(app, tmp.caminho());
+  ASSERT_TRUE(r) << r.error().mensagem();
+  ASSERT_TRUE(app->aguardar("status", 1));
+  std::weak_ptr<testes::AplicacaoGravadora> fraco = app;
+  StatusCompartilhado status = r->second;
+  r->first = Emissor<bool>{};  // the last sender goes: the thread ends and lets the shell go
+  app.reset();
+  const auto limite = steady_clock::now() + 20s;
+  while (!fraco.expired() && steady_clock::now() < limite) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(fraco.expired());
+  EXPECT_FALSE(status->travar().value()->rodando);
+}
+
+}  // namespace
+}  // namespace zelvo
