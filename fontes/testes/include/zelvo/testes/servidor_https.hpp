@@ -55,7 +55,7 @@ struct Resposta {
 };
 
 struct Pedido {
-  std::string caminho;  // path without the query
+  std::string caminho;  // path without the query, percent-decoded
   std::string alvo;     // path with the query, as sent
   std::string versao;   // "HTTP/1.1"
   std::multimap<std::string, std::string> cabecalhos;
@@ -76,7 +76,8 @@ class ServidorHttps {
   // "https://127.0.0.1:PORT"
   std::string base() const;
 
-  // Answers for an exact path (query ignored). Unregistered paths answer 404 "nao registrado".
+  // Answers for an exact path, percent-decoded ("/busca/tv 4k" for /busca/tv%204k), query
+  // ignored. Unregistered paths answer 404 "nao registrado".
   void responder(std::string caminho, Resposta resposta);
   void responder(std::string caminho, Tratador tratador);
 
