@@ -1,5 +1,3 @@
-#include "zelvo/core/json.hpp"
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "zelvo/core/json.hpp"
 
 namespace zelvo::json {
 namespace {
@@ -104,7 +104,8 @@ TEST(JsonEscrita, EscritorPoeVirgulasEDoisPontos) {
       .chave("f")
       .valor(Valor(Valor::Objeto{{"g", Valor(1.5)}}))
       .fim_objeto();
-  EXPECT_EQ(e.resultado(), R"({"a":-1,"b":["x",null,[],{},false],"c":null,"d":7,"e":[1,2],"f":{"g":1.5}})");
+  EXPECT_EQ(e.resultado(),
+            R"({"a":-1,"b":["x",null,[],{},false],"c":null,"d":7,"e":[1,2],"f":{"g":1.5}})");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -128,9 +129,8 @@ TEST(JsonValor, AnaliseGuardaOrdemRepeticoesEInteirosExatos) {
   EXPECT_TRUE(v->membro("g")->eh_real());  // -0 is a float, not an integer
   EXPECT_TRUE(std::signbit(*v->membro("g")->como_f64()));
   EXPECT_EQ(v->membro("z"), nullptr);
-  EXPECT_EQ(escrever(*v),
-            R"({"b":1,"a":[true,null,"x"],"b":-2,"c":{"d":18446744073709551615},)"
-            R"("e":-9223372036854775808,"f":1.5,"g":-0.0})");
+  EXPECT_EQ(escrever(*v), R"({"b":1,"a":[true,null,"x"],"b":-2,"c":{"d":18446744073709551615},)"
+                          R"("e":-9223372036854775808,"f":1.5,"g":-0.0})");
 }
 
 TEST(JsonValor, NumerosNosLimites) {
@@ -216,10 +216,12 @@ TEST(JsonSintaxe, DescricoesEPosicoes) {
       {R"("\udc00")", "lone leading surrogate in hex escape at line 1 column 7"},
       {R"("\ud800\u0041")", "lone leading surrogate in hex escape at line 1 column 13"},
       // Our choice for a raw control character inside a string.
-      {"\"a\x01b\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
-                     "column 3"},
-      {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 "
-                   "column 0"},
+      {"\"a\x01b\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+       "column 3"},
+      {"\"a\nb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 2 "
+       "column 0"},
       {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
       {"{\n  \"a\": x}", "expected value at line 2 column 8"},
       {"[\r\n1,\n\n  ]", "trailing comma at line 4 column 3"},
@@ -239,15 +241,15 @@ TEST(JsonSintaxe, TodoPrefixoDeUmDocumentoFalhaComPosicao) {
     ASSERT_FALSE(r) << prefixo;
     EXPECT_NE(r.error().linha, 0u) << prefixo;
     // Skipping the same text as an unknown field must fail as well.
-    auto p = ler_texto("{\"x\":1,\"z\":" + prefixo,
-                       [](Leitor& l) { return l.registro(Registro{"R", {}}, {}); });
+    auto p = ler_texto("{\"x\":1,\"z\":" + prefixo, [](Leitor& l) {
+      return l.registro(Registro{"R", {}}, {});
+    });
     EXPECT_FALSE(p) << prefixo;
   }
 }
 
 TEST(JsonSintaxe, ProfundidadeLimitadaSemEstourarAPilha) {
-  EXPECT_EQ(mensagem_de(std::string(200000, '[')),
-            "recursion limit exceeded at line 1 column 128");
+  EXPECT_EQ(mensagem_de(std::string(200000, '[')), "recursion limit exceeded at line 1 column 128");
   std::string fundo(127, '[');
   fundo += std::string(127, ']');
   EXPECT_TRUE(analisar(fundo));
@@ -268,11 +270,8 @@ struct Ponto {
 };
 
 constexpr Campo kCamposPonto[] = {
-    {"x", Presenca::Obrigatorio},
-    {"y", Presenca::Opcional},
-    {"nome", Presenca::ComPadrao},
-    {"tags", Presenca::ComPadrao},
-    {"cor", Presenca::ComPadrao},
+    {"x", Presenca::Obrigatorio},  {"y", Presenca::Opcional},    {"nome", Presenca::ComPadrao},
+    {"tags", Presenca::ComPadrao}, {"cor", Presenca::ComPadrao},
 };
 constexpr Registro kPonto{"Ponto", kCamposPonto};
 constexpr std::string_view kCores[] = {"azul", "verde", "roxo"};
@@ -356,8 +355,7 @@ TEST(JsonRegistro, FalhasDoTexto) {
       {R"({"x":-0})", "invalid type: floating point `-0.0`, expected i64 at line 1 column 7"},
       {R"({"x":2e-4})", "invalid type: floating point `0.0002`, expected i64 at line 1 column 9"},
       {R"({"x":"1"})", "invalid type: string \"1\", expected i64 at line 1 column 8"},
-      {R"({"x":"a\"\n"})",
-       "invalid type: string \"a\\\"\\n\", expected i64 at line 1 column 12"},
+      {R"({"x":"a\"\n"})", "invalid type: string \"a\\\"\\n\", expected i64 at line 1 column 12"},
       {R"({"x":[1]})", "invalid type: sequence, expected i64 at line 1 column 5"},
       {R"({"x":{}})", "invalid type: map, expected i64 at line 1 column 5"},
       {R"({"x":9223372036854775808})",
@@ -417,7 +415,8 @@ TEST(JsonRegistro, FalhasDoValorSemPosicao) {
       {R"({"x":18446744073709551615})",
        "invalid value: integer `18446744073709551615`, expected i64"},
       {R"({"x":1,"tags":{}})", "invalid type: map, expected a sequence"},
-      {R"({"x":1,"cor":"Azul"})", "unknown variant `Azul`, expected one of `azul`, `verde`, `roxo`"},
+      {R"({"x":1,"cor":"Azul"})",
+       "unknown variant `Azul`, expected one of `azul`, `verde`, `roxo`"},
       {R"({"x":1,"cor":1})", "invalid type: integer `1`, expected string or map"},
       {R"({"x":1,"cor":{}})", "invalid value: map, expected map with a single key"},
       {R"({"x":1,"cor":{"azul":1}})", "invalid type: integer `1`, expected unit"},

@@ -1,5 +1,3 @@
-#include "zelvo/store/documentos.hpp"
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "zelvo/core/loja.hpp"
+#include "zelvo/store/documentos.hpp"
 
 namespace zelvo {
 namespace {
@@ -182,8 +181,9 @@ TEST(DocumentoMonitor, FormasAceitas) {
          m.tipo = TipoMonitor::cupom;
          m.id = 9;
        })},
-      {R"({"lojas":["kabum",{"nike":null}],"nome":"a"})",
-       com([](MonitorCfg& m) { m.lojas = {Loja::kabum, Loja::nike}; })},
+      {R"({"lojas":["kabum",{"nike":null}],"nome":"a"})", com([](MonitorCfg& m) {
+         m.lojas = {Loja::kabum, Loja::nike};
+       })},
       {R"({"n\u006fme":"\u0061"})", so_nome("a")},
       {R"({"outro":{"x":[1,{"y":[]},"z",-1.5e3,null,true]},"nome":"a","Nome":"b","mais":[]})",
        so_nome("a")},
@@ -344,13 +344,13 @@ TEST(DocumentoPesquisa, Falhas) {
        "invalid type: floating point `1.5`, expected i64", "1.5"},
       {inicio + R"("justificativa":"j","fontes":[],"fontes":[]})", "duplicate field `fontes`",
        "\"fontes\""},
-      {inicio + R"("justificativa":"j","fontes":{}})",
-       "invalid type: map, expected a sequence", "\"fontes\":"},
+      {inicio + R"("justificativa":"j","fontes":{}})", "invalid type: map, expected a sequence",
+       "\"fontes\":"},
       {R"({"produto":"p","preco_alvo":null})", "invalid type: null, expected i64", "null"},
-      {R"({"produto":"p","preco_alvo":"239.90"})",
-       "invalid type: string \"239.90\", expected i64", "\"239.90\""},
-      {R"({"produto":"p","menor_visto":1e2})",
-       "invalid type: floating point `100.0`, expected i64", "1e2"},
+      {R"({"produto":"p","preco_alvo":"239.90"})", "invalid type: string \"239.90\", expected i64",
+       "\"239.90\""},
+      {R"({"produto":"p","menor_visto":1e2})", "invalid type: floating point `100.0`, expected i64",
+       "1e2"},
       {R"({"produto":"p","confianca":"Alta"})",
        "unknown variant `Alta`, expected one of `baixa`, `media`, `alta`", "\"Alta\""},
       {R"({"produto":"p","confianca":"média"})",

@@ -321,9 +321,13 @@ void escrever_string(std::string& saida, std::string_view texto) {
   saida += '"';
 }
 
-void escrever_inteiro(std::string& saida, std::int64_t n) { fmt::format_to(std::back_inserter(saida), "{}", n); }
+void escrever_inteiro(std::string& saida, std::int64_t n) {
+  fmt::format_to(std::back_inserter(saida), "{}", n);
+}
 
-void escrever_natural(std::string& saida, std::uint64_t n) { fmt::format_to(std::back_inserter(saida), "{}", n); }
+void escrever_natural(std::string& saida, std::uint64_t n) {
+  fmt::format_to(std::back_inserter(saida), "{}", n);
+}
 
 void escrever_real(std::string& saida, double d) {
   if (!std::isfinite(d)) {
@@ -977,7 +981,8 @@ Resultado<T> LeitorTexto::inteiro(std::string_view nome) {
     case Numero::Tipo::F64:
       return std::unexpected(erro_aqui(tipo_invalido_msg(n->descrever(), nome)));
   }
-  return std::unexpected(erro_aqui(fmt::format("invalid value: {}, expected {}", n->descrever(), nome)));
+  return std::unexpected(
+      erro_aqui(fmt::format("invalid value: {}, expected {}", n->descrever(), nome)));
 }
 
 Resultado<std::int64_t> LeitorTexto::i64() { return inteiro<std::int64_t>("i64"); }
@@ -1257,8 +1262,7 @@ Resultado<void> LeitorTexto::ignorar() {
         }
         break;
       }
-      return std::unexpected(
-          erro_adiante(std::string(atual == '[' ? kEofLista : kEofObjeto)));
+      return std::unexpected(erro_adiante(std::string(atual == '[' ? kEofLista : kEofObjeto)));
     }
 
     if (atual == '{') {

@@ -53,9 +53,9 @@ constexpr Campo kCamposCasamento[] = {
 constexpr Registro kCasamento{"CasamentoCfg", kCamposCasamento};
 
 constexpr Campo kCamposPesquisa[] = {
-    {"produto", Presenca::Obrigatorio},     {"preco_alvo", Presenca::Obrigatorio},
-    {"menor_visto", Presenca::Opcional},    {"preco_tipico", Presenca::Opcional},
-    {"confianca", Presenca::Obrigatorio},   {"justificativa", Presenca::Obrigatorio},
+    {"produto", Presenca::Obrigatorio},   {"preco_alvo", Presenca::Obrigatorio},
+    {"menor_visto", Presenca::Opcional},  {"preco_tipico", Presenca::Opcional},
+    {"confianca", Presenca::Obrigatorio}, {"justificativa", Presenca::Obrigatorio},
     {"fontes", Presenca::Obrigatorio},
 };
 constexpr Registro kPesquisa{"PesquisaPreco", kCamposPesquisa};

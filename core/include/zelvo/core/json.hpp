@@ -67,8 +67,8 @@ class Valor {
   Valor(std::nullptr_t) {}
   Valor(bool b) : v_(b) {}
   template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-  Valor(T n) {
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
+      Valor(T n) {
     if constexpr (std::is_signed_v<T>) {
       if (n < 0) {
         v_ = static_cast<std::int64_t>(n);
@@ -343,8 +343,8 @@ Resultado<Valor> analisar(std::string_view texto);
 
 // Null reads as none; anything else through `ler`.
 template <class F>
-auto opcional(Leitor& l, F&& ler) -> Resultado<std::optional<
-    typename std::invoke_result_t<F, Leitor&>::value_type>> {
+auto opcional(Leitor& l, F&& ler)
+    -> Resultado<std::optional<typename std::invoke_result_t<F, Leitor&>::value_type>> {
   using T = typename std::invoke_result_t<F, Leitor&>::value_type;
   auto n = l.nulo();
   if (!n) return std::unexpected(std::move(n.error()));
