@@ -1,0 +1,280 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "zelvo/app/vigia.hpp"
+#include "zelvo/store/alertas.hpp"
+#include "zelvo/store/canais.hpp"
+#include "zelvo/testes/aplicacao_gravadora.hpp"
+#include "zelvo/testes/ciclo.hpp"
+#include "zelvo/testes/servidor_https.hpp"
+
+namespace zelvo {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+const Instante W0 = sys_days{2026y / 3 / 1} + 12h;
+
+const char* const LINHA_VAZIA =
+    "canais ok 0/0 | falhas [] | descansando [] | posts novos 0 | achados 0 (novos 0)";
+
+class Ciclo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    banco_.emplace(tmp_.abrir());
+    auto opcoes = srv_.opcoes_agente();
+    agentes_.emplace(
+        AgentesVigia{interno::agente_navegador(opcoes), interno::agente_identificado(opcoes)});
+  }
+
+  Banco& banco() { return *banco_; }
+
+  void sql(const std::string& comando) {
+    char* erro = nullptr;
+    ASSERT_EQ(sqlite3_exec(banco().nativo(), comando.c_str(), nullptr, nullptr, &erro), SQLITE_OK)
+        << (erro ? erro : "");
+  }
+
+  void canal(const std::string& nome, const std::vector<testes::PostFalso>& posts) {
+    ASSERT_TRUE(inserir_canal(banco(), nome));
+    srv_.responder("/s/" + nome, testes::Resposta(testes::pagina_telegram(nome, posts)));
+  }
+
+  void busca(const std::string& consulta, const std::vector<testes::OfertaFalsa>& ofertas) {
+    srv_.responder("/busca/" + consulta, testes::Resposta(testes::pagina_pelando(ofertas)));
+  }
+
+  // One cycle on a thread of its own (as the watcher runs it); returns that thread's id.
+  std::thread::id rodar(bool forcado = false) {
+    std::thread::id id;
+    std::thread t([&] {
+      id = std::this_thread::get_id();
+      rodar_ciclo(app_, *status_, banco(), *agentes_, forcado, ultima_busca_, relogio_);
+    });
+    t.join();
+    return id;
+  }
+
+  Status status() { return **status_->travar(); }
+
+  testes::ServidorHttps srv_;
+  testes::BancoTemporario tmp_;
+  std::optional<Banco> banco_;
+  std::optional<AgentesVigia> agentes_;
+  RelogioFalso relogio_{W0};
+  StatusCompartilhado status_ = std::make_shared<StatusVigia>();
+  testes::AplicacaoGravadora app_{status_.get()};
+  std::optional<Relogio::Ponto> ultima_busca_;
+};
+
+testes::PostFalso post_tv(std::int64_t id) {
+  return {id,
+          "Televisor LG 55 polegadas\nPor R$ 2.999,00 no Pix",
+          W0 - 1min,
+          {"https://www.amazon.com.br/dp/B0LG000055"}};
+}
+
+TEST_F(Ciclo, OrdemDasChamadasDeUmCicloComAlertasNovos) {
+  testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
+  canal("ofertastv", {post_tv(10)});
+  busca("televisor", {{"55", "Televisor Philips 50", "R$ 1.999,00", "Magalu", "2 h"}});
+
+  const auto thread = rodar();
+  const auto chamadas = app_.chamadas();
+  std::vector<std::string> tipos;
+  for (const auto& c : chamadas) tipos.push_back(c.tipo);
+  EXPECT_EQ(tipos, (std::vector<std::string>{"status", "popup", "som", "alertas-novos", "contador",
+                                             "status"}));
+  for (const auto& c : chamadas) {
+    EXPECT_EQ(c.thread, thread) << c.tipo;
+    EXPECT_TRUE(c.status_livre) << c.tipo << " was called with the Status lock held";
+  }
+  ASSERT_EQ(chamadas.size(), 6u);
+  EXPECT_TRUE(chamadas[0].rodando());
+  ASSERT_EQ(chamadas[1].itens.size(), 2u);  // Telegram first, then the store search
+  EXPECT_EQ(chamadas[1].itens[0].titulo, "Televisor LG 55 polegadas");
+  EXPECT_EQ(chamadas[1].itens[0].preco, "R$ 2.999,00");
+  EXPECT_EQ(chamadas[1].itens[0].detalhe, "R$ 2.999,00 ≤ alvo R$ 1.000.000,00 \u00b7 Amazon");
+  EXPECT_EQ(chamadas[1].itens[0].link, "https://www.amazon.com.br/dp/B0LG000055");
+  EXPECT_TRUE(chamadas[1].itens[0].id.has_value());
+  EXPECT_EQ(chamadas[1].itens[1].link, "https://www.pelando.com.br/d/55");
+  EXPECT_EQ(chamadas[2].carga, "plim");
+  EXPECT_EQ(chamadas[3].carga, "2");
+  EXPECT_EQ(chamadas[4].carga, "2");
+  EXPECT_FALSE(chamadas[5].rodando());
+  EXPECT_EQ(chamadas[5].campo("novos_na_ultima").como_u64(), 2u);
+  EXPECT_EQ(chamadas[5].campo("canais_ok").como_u64(), 1u);
+  EXPECT_EQ(chamadas[5].texto("ultima"), texto_instante_fracao(W0));
+  EXPECT_EQ(chamadas[5].texto("busca_ultima"), texto_instante_fracao(W0));
+
+  // The same pages again: only repeats of the store search, nothing announced.
+  relogio_.avancar(40min);
+  rodar();
+  const auto segunda = app_.chamadas();
+  ASSERT_EQ(segunda.size(), 9u);
+  EXPECT_EQ(segunda[6].tipo, "status");
+  EXPECT_EQ(segunda[7].tipo, "contador");
+  EXPECT_EQ(segunda[7].carga, "2");
+  EXPECT_EQ(segunda[8].campo("novos_na_ultima").como_u64(), 0u);
+  EXPECT_EQ(status().resumo,
+            "canais ok 1/1 | falhas [] | descansando [] | posts novos 0 | achados 0 (novos 0) || "
+            "canais ok 1/1 | falhas [] | descansando [] | posts novos 1 | achados 1 (novos 0)");
+}
+
+TEST_F(Ciclo, ResumoEFalhasDasDuasFases) {
+  testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
+  canal("ofertastv", {post_tv(10), {11, "Cafeteira por R$ 199,00", W0 - 2min, {}}});
+  ASSERT_TRUE(inserir_canal(banco(), "muitopedido"));
+  srv_.responder("/s/muitopedido", testes::Resposta("calma", 429));
+  ASSERT_TRUE(inserir_canal(banco(), "abc"));
+  srv_.responder("/busca/televisor", testes::Resposta("erro", 500));
+
+  rodar();
+  const Status s = status();
+  EXPECT_EQ(s.resumo,
+            "canais ok 1/3 | falhas [(\"abc\", \"\\\"abc\\\" não é um canal público do Telegram "
+            "(use t.me/nome ou @nome)\"), (\"muitopedido\", \"HTTP 429 em "
+            "https://t.me/s/muitopedido\")] | descansando [] | posts novos 2 | achados 1 (novos 1)"
+            " || canais ok 0/1 | falhas [(\"pelando:televisor\", \"HTTP 500 em "
+            "https://www.pelando.com.br/busca/televisor\")] | descansando [] | posts novos 0 | "
+            "achados 0 (novos 0)");
+  using Falha = std::pair<std::string, std::string>;
+  EXPECT_EQ(s.falhas,
+            (std::vector<Falha>{
+                {"abc", "\"abc\" não é um canal público do Telegram (use t.me/nome ou @nome)"},
+                {"muitopedido", "HTTP 429 em https://t.me/s/muitopedido"},
+                {"pelando:televisor", "HTTP 500 em https://www.pelando.com.br/busca/televisor"}}));
+  EXPECT_EQ(s.canais_ok, 1u);
+  EXPECT_EQ(s.novos_na_ultima, 1u);
+  EXPECT_FALSE(s.rodando);
+}
+
+TEST_F(Ciclo, SemCanaisESemBuscaDizNenhumCanalCadastrado) {
+  ASSERT_TRUE(gravar_config(banco(), "busca_lojas", "0"));
+  rodar(true);
+  const Status s = status();
+  EXPECT_EQ(s.resumo, "nenhum canal cadastrado");
+  EXPECT_TRUE(s.falhas.empty());
+  EXPECT_EQ(s.canais_ok, 0u);
+  EXPECT_FALSE(s.busca_ativa);
+  EXPECT_EQ(s.busca_ultima, std::nullopt);
+  EXPECT_EQ(app_.contar("contador"), 1u);
+  EXPECT_EQ(app_.chamadas()[1].carga, "0");
+}
+
+TEST_F(Ciclo, SemCanaisComBuscaSoALinhaDaBusca) {
+  rodar();
+  EXPECT_EQ(status().resumo, LINHA_VAZIA);
+  EXPECT_TRUE(status().busca_ativa);
+  EXPECT_EQ(status().busca_ultima, W0);
+}
+
+TEST_F(Ciclo, CanaisTodosInativosAindaRodamAFase) {
+  ASSERT_TRUE(gravar_config(banco(), "busca_lojas", "0"));
+  ASSERT_TRUE(inserir_canal(banco(), "desligado"));
+  ASSERT_TRUE(definir_canal_ativo(banco(), "desligado", false));
+  rodar();
+  EXPECT_EQ(status().resumo, LINHA_VAZIA);
+}
+
+// The channel list cannot be read: that is a database failure, not "no channel".
+TEST_F(Ciclo, ListaDeCanaisIlegivelViraLinhaDeErroDoBanco) {
+  ASSERT_TRUE(gravar_config(banco(), "busca_lojas", "0"));
+  ASSERT_TRUE(inserir_canal(banco(), "canalqualquer"));
+  sql("UPDATE canais SET ativo = 'sim'");
+  auto erro = ler_canais(banco());
+  ASSERT_FALSE(erro);
+  rodar();
+  EXPECT_EQ(status().resumo, "erro no banco: " + erro.error().mensagem());
+  EXPECT_EQ(status().canais_ok, 0u);
+  EXPECT_TRUE(status().falhas.empty());
+}
+
+TEST_F(Ciclo, FaseTelegramFalhaEABuscaSegue) {
+  testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
+  canal("ofertastv", {post_tv(10)});
+  busca("televisor", {});
+  sql("CREATE TRIGGER sem_telegram BEFORE INSERT ON alertas WHEN NEW.origem LIKE '@%' "
+      "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  rodar();
+  const Status s = status();
+  EXPECT_EQ(s.canais_ok, 0u);
+  const std::string linha_busca =
+      "canais ok 1/1 | falhas [] | descansando [] | posts novos 0 | achados 0 (novos 0)";
+  ASSERT_TRUE(s.resumo.starts_with(linha_busca + " || erro no banco: ")) << s.resumo;
+  EXPECT_NE(s.resumo.find("disco cheio"), std::string::npos) << s.resumo;
+  EXPECT_EQ(app_.contar("popup"), 0u);
+}
+
+TEST_F(Ciclo, BuscaEmDescansoContaComoRodada) {
+  ASSERT_TRUE(gravar_config(banco(), "descanso_pelando", texto_instante_completo(W0 + 10min)));
+  rodar();
+  EXPECT_EQ(status().resumo,
+            "canais ok 0/1 | falhas [] | descansando [\"pelando\"] | posts novos 0 | achados 0 "
+            "(novos 0)");
+  EXPECT_EQ(status().busca_ultima, W0);
+}
+
+TEST_F(Ciclo, BuscaSoQuandoDevida) {
+  rodar();  // the first: searches
+  EXPECT_EQ(status().busca_ultima, W0);
+  relogio_.avancar(10min);
+  ASSERT_TRUE(gravar_config(banco(), "busca_intervalo_min", "15"));
+  rodar();
+  EXPECT_EQ(status().busca_ultima, W0) << "10 minutes after a search with a 15-minute interval";
+  EXPECT_EQ(status().resumo, "nenhum canal cadastrado");
+  rodar(true);
+  EXPECT_EQ(status().busca_ultima, W0 + 10min) << "a forced cycle searches";
+  relogio_.avancar(15min);
+  rodar();
+  EXPECT_EQ(status().busca_ultima, W0 + 25min);
+}
+
+TEST_F(Ciclo, SomDoAlerta) {
+  struct Caso {
+    std::optional<const char*> valor;
+    std::optional<std::string> som;
+  };
+  for (const Caso& c : {Caso{std::nullopt, "plim"}, Caso{"plim", "plim"}, Caso{"sino", "sino"},
+                        Caso{"Sino", "plim"}, Caso{"", "plim"}, Caso{"nenhum", std::nullopt}}) {
+    if (c.valor) {
+      ASSERT_TRUE(gravar_config(banco(), "som_alerta", *c.valor));
+    }
+    EXPECT_EQ(ler_som_alerta(banco()), c.som) << c.valor.value_or("(sem valor)");
+  }
+  // "nenhum": the alerts are announced without a sound.
+  testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
+  canal("ofertastv", {post_tv(10)});
+  ASSERT_TRUE(gravar_config(banco(), "busca_lojas", "0"));
+  rodar();
+  EXPECT_EQ(app_.contar("popup"), 1u);
+  EXPECT_EQ(app_.contar("som"), 0u);
+  EXPECT_EQ(app_.contar("alertas-novos"), 1u);
+}
+
+TEST_F(Ciclo, StatusEnvenenadoSoSuprimeAsAtualizacoesDoStatus) {
+  std::thread t([this] {
+    try {
+      auto g = status_->travar();
+      throw std::runtime_error("pane segurando o status");
+    } catch (const std::exception&) {
+    }
+  });
+  t.join();
+  ASSERT_TRUE(status_->envenenada());
+  testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
+  canal("ofertastv", {post_tv(10)});
+  rodar();
+  EXPECT_EQ(app_.contar("status"), 0u);
+  EXPECT_EQ(app_.contar("popup"), 1u);
+  EXPECT_EQ(app_.contar("contador"), 1u);
+}
+
+}  // namespace
+}  // namespace zelvo
