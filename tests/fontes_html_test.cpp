@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -165,11 +166,16 @@ TEST(Documento, PaginasHostisTerminamRapidoESemQuebrar) {
   }
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
+    // CPU time of this thread: the machine may be busy with other work.
     auto medir = [](auto&& f) {
-      const auto inicio = std::chrono::steady_clock::now();
+      auto agora = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+      };
+      const auto inicio = agora();
       f();
-      return std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::steady_clock::now() - inicio);
+      return std::chrono::duration_cast<std::chrono::milliseconds>(agora() - inicio);
     };
     std::size_t posts = 0;
     std::size_t ofertas = 0;

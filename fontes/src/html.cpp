@@ -160,7 +160,7 @@ bool tipo_igual(const GumboNode* no, std::string_view tipo) {
 
 // All memory of one parse comes from here and goes back in one step when the document dies:
 // gumbo's own destroy walks the tree recursively and would overflow the stack on deep pages.
-// Small blocks come in power-of-two classes carved from 2 MiB slabs and are reused through one
+// Small blocks come in power-of-two classes carved from slabs and are reused through one
 // free list per class (gumbo frees and regrows many short buffers while it parses); large blocks
 // are plain malloc blocks kept in a list. Every block carries its class in the 8 bytes before it.
 class Arena {
@@ -226,15 +226,22 @@ class Arena {
     }
     const std::size_t tamanho = MENOR << classe;
     if (resto_ < tamanho) {
-      // The rest of the old slab (under 64 KiB) stays unused.
-      livre_ = static_cast<char*>(std::aligned_alloc(LAJE, LAJE));
-      if (livre_ == nullptr) sem_memoria();
+      // The rest of the old slab stays unused. Slabs double from 64 KiB, so a small page
+      // costs no system call once the heap is warm; full-size slabs are huge-page aligned.
+      const std::size_t laje = proxima_laje_;
+      if (laje < LAJE) {
+        livre_ = static_cast<char*>(std::malloc(laje));
+        proxima_laje_ *= 2;
+      } else {
+        livre_ = static_cast<char*>(std::aligned_alloc(LAJE, LAJE));
 #if defined(__linux__)
-      // A parse touches a lot of fresh memory; huge pages cut the page faults by 512.
-      madvise(livre_, LAJE, MADV_HUGEPAGE);
+        // A big parse touches a lot of fresh memory; huge pages cut its page faults by 512.
+        if (livre_ != nullptr) madvise(livre_, LAJE, MADV_HUGEPAGE);
 #endif
+      }
+      if (livre_ == nullptr) sem_memoria();
       lajes_.push_back(livre_);
-      resto_ = LAJE;
+      resto_ = laje;
     }
     char* bloco = livre_ + CABECALHO;
     livre_ += tamanho;
@@ -259,6 +266,7 @@ class Arena {
   std::vector<void*> lajes_;
   char* livre_ = nullptr;
   std::size_t resto_ = 0;
+  std::size_t proxima_laje_ = MAIOR;
   void* livres_[12] = {};  // 32 B << 11 = 64 KiB
   Grande grandes_{&grandes_, &grandes_, 0, CLASSE_GRANDE};
 };
