@@ -1,5 +1,3 @@
-#include "zelvo/fontes/html.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "zelvo/fontes/html.hpp"
 #include "zelvo/fontes/pelando.hpp"
 #include "zelvo/fontes/telegram.hpp"
 
@@ -26,16 +25,20 @@ std::string ids(const Documento& doc, std::span<const Elemento> els) {
 }
 
 TEST(Seletor, CompilaAsFormasUsadasERecusaOResto) {
-  for (std::string_view ok : {"div", "div.a", "div.a.b[x]", "[class*=\"_deal-card_\"]",
-                              "[x*='y']", "h3 a[data-deal-id]", "  a[href]  ", "*", "*.a",
-                              "[class*=\"deal-card-store\"] a", "x  y   z"}) {
+  for (std::string_view ok :
+       {"div", "div.a", "div.a.b[x]", "[class*=\"_deal-card_\"]", "[x*='y']", "h3 a[data-deal-id]",
+        "  a[href]  ", "*", "*.a", "[class*=\"deal-card-store\"] a", "x  y   z"}) {
     EXPECT_TRUE(Seletor::compilar(ok).has_value()) << ok;
   }
-  for (std::string_view ruim : {"", "   ", "div > a", "a + b", "a ~ b", "a,b", "div.", "[",
-                                "[x", "[x=y]", "[x^=y]", "[*=y]", "[x*=\"y]", "a:hover",
-                                "#id", "div..a", "[x*=]"}) {
+  for (std::string_view ruim :
+       {"", "   ", "div > a", "a + b", "a ~ b", "a,b", "div.", "[", "[x", "[x=y]", "[x^=y]",
+        "[*=y]", "[x*=\"y]", "a:hover", "#id", "div..a", "[x*=]"}) {
     EXPECT_FALSE(Seletor::compilar(ruim).has_value()) << ruim;
   }
+}
+
+TEST(SeletorDeathTest, FixoInvalidoParaOPrograma) {
+  EXPECT_DEATH(seletor_fixo("div > a"), "seletor fixo válido");
 }
 
 TEST(Seletor, SemanticaDasCondicoes) {
@@ -61,8 +64,8 @@ TEST(Seletor, SemanticaDasCondicoes) {
       {"span[data-post]", "s1"},
       {"div[class*=\"_deal-card_\"]", "d5"},  // substring of the whole attribute value
       {"[class*=\"message_wrap\"]", "d2"},
-      {"[title]", "p1"},              // present even when empty
-      {"[title*=\"\"]", ""},          // an empty substring matches nothing
+      {"[title]", "p1"},      // present even when empty
+      {"[title*=\"\"]", ""},  // an empty substring matches nothing
       {"div.js-widget_message.tgme_widget_message", "d1"},
       {"DIV.Tgme_widget_message", ""},  // type is case-insensitive, class is not
       {"div.a._deal-card_k3", "d5"},
@@ -115,9 +118,10 @@ TEST(Texto, IncluiEspacosIgnoraComentariosETemplates) {
   EXPECT_EQ(partes, esperado);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizers make every memory access several times slower; the bound is for real builds.
-constexpr auto LIMITE = std::chrono::seconds(8);
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+// Unoptimised and sanitizer builds are many times slower; the bound is for real builds, those
+// only check that nothing breaks.
+constexpr auto LIMITE = std::chrono::seconds(30);
 #else
 constexpr auto LIMITE = std::chrono::seconds(2);
 #endif
@@ -146,7 +150,8 @@ TEST(Documento, PaginasHostisTerminamRapidoESemQuebrar) {
   {
     std::string grande = "<!DOCTYPE html><body>";
     const std::string post =
-        "<div class=\"tgme_widget_message\" data-post=\"canal/1\"><div class=\"tgme_widget_message_text "
+        "<div class=\"tgme_widget_message\" data-post=\"canal/1\"><div "
+        "class=\"tgme_widget_message_text "
         "js-message_text\">oferta <a href=\"https://amzn.to/x\">x</a><br>linha</div></div>\n";
     while (grande.size() < (8u << 20)) grande += post;
     grande.resize(8u << 20);
@@ -154,9 +159,11 @@ TEST(Documento, PaginasHostisTerminamRapidoESemQuebrar) {
   }
   casos.push_back({"marcação quebrada",
                    repetir("<div class=\"a><p><table><td></b></i><a href='x>y</tr><select><svg "
-                           "<math><template></div>&#xFFFFFFFF;&bogus;</", 20'000)});
-  casos.push_back({"atributos sem valor",
-                   repetir("<div class data-post hidden><a href data-deal-id>t</a></div>", 50'000)});
+                           "<math><template></div>&#xFFFFFFFF;&bogus;</",
+                           20'000)});
+  casos.push_back(
+      {"atributos sem valor",
+       repetir("<div class data-post hidden><a href data-deal-id>t</a></div>", 50'000)});
   {
     std::string binario;
     for (std::size_t i = 0; i < (2u << 20); ++i) {

@@ -1,5 +1,3 @@
-#include "zelvo/fontes/http.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "zelvo/fontes/http.hpp"
 #include "zelvo/testes/servidor_https.hpp"
 
 namespace zelvo {
@@ -54,8 +53,9 @@ TEST_F(BaixarHtml, CorpoVazioEhTextoVazio) {
   EXPECT_EQ(*r, "");
 }
 
+// A redirect status without a Location is not followed: it is the final answer, and not 200.
 TEST_F(BaixarHtml, StatusDiferenteDe200EhErroHttp) {
-  for (int status : {204, 201, 304, 404, 403, 429, 500, 503}) {
+  for (int status : {204, 201, 301, 302, 304, 404, 403, 429, 500, 503}) {
     SCOPED_TRACE(status);
     const std::string caminho = "/status/" + std::to_string(status);
     srv.responder(caminho, Resposta("corpo de erro", status));
@@ -129,8 +129,8 @@ TEST_F(BaixarHtml, ServidorParadoEsgotaOTempo) {
   opcoes.tempo_limite = std::chrono::milliseconds(400);
   srv.responder("/mudo", Resposta("tarde").com_atraso(std::chrono::seconds(30)));
   srv.responder("/meio", Resposta(std::string(4000, 'a'))
-                                  .com_tipo("application/octet-stream")
-                                  .com_pausa_no_corpo(std::chrono::seconds(30)));
+                             .com_tipo("application/octet-stream")
+                             .com_pausa_no_corpo(std::chrono::seconds(30)));
   for (std::string_view caminho : {"/mudo", "/meio"}) {
     SCOPED_TRACE(caminho);
     const auto inicio = std::chrono::steady_clock::now();
@@ -146,8 +146,8 @@ TEST_F(BaixarHtml, ServidorParadoEsgotaOTempo) {
 TEST_F(BaixarHtml, DecodificaGzip) {
   const std::string pagina = "<html><body>" + std::string(10000, 'z') + "</body></html>";
   srv.responder("/gz", Resposta(ServidorHttps::gzip(pagina))
-                                .com_tipo("application/octet-stream")
-                                .com_cabecalho("Content-Encoding", "gzip"));
+                           .com_tipo("application/octet-stream")
+                           .com_cabecalho("Content-Encoding", "gzip"));
   auto r = baixar_html(agente(), url("/gz"));
   ASSERT_TRUE(r.has_value()) << r.error().texto();
   EXPECT_EQ(*r, pagina);
@@ -161,8 +161,8 @@ TEST_F(BaixarHtml, LimiteDoCorpoValeParaOTextoDecodificado) {
   srv.responder("/no-limite", Resposta(no_limite).com_tipo("application/octet-stream"));
   srv.responder("/acima", Resposta(no_limite + "b").com_tipo("application/octet-stream"));
   srv.responder("/bomba", Resposta(ServidorHttps::gzip(no_limite + "b"))
-                                   .com_tipo("application/octet-stream")
-                                   .com_cabecalho("Content-Encoding", "gzip"));
+                              .com_tipo("application/octet-stream")
+                              .com_cabecalho("Content-Encoding", "gzip"));
   auto ok = baixar_html(agente(), url("/no-limite"));
   ASSERT_TRUE(ok.has_value()) << ok.error().texto();
   EXPECT_EQ(ok->size(), LIMITE_CORPO_PADRAO);
@@ -188,11 +188,15 @@ TEST_F(BaixarHtml, LimiteDeTesteMenor) {
 }
 
 TEST_F(BaixarHtml, Utf8InvalidoEhReparado) {
-  srv.responder("/bin", Resposta(std::string("a\xff" "b\xc3(c\xe2\x82", 8))
-                                 .com_tipo("application/octet-stream"));
+  srv.responder("/bin", Resposta(std::string("a\xff"
+                                             "b\xc3(c\xe2\x82",
+                                             8))
+                            .com_tipo("application/octet-stream"));
   auto r = baixar_html(agente(), url("/bin"));
   ASSERT_TRUE(r.has_value()) << r.error().texto();
-  EXPECT_EQ(*r, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD(c\xEF\xBF\xBD");
+  EXPECT_EQ(*r,
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD(c\xEF\xBF\xBD");
 }
 
 TEST_F(BaixarHtml, FalhasDeConexaoETlsSaoErroDeRede) {
@@ -209,8 +213,7 @@ TEST_F(BaixarHtml, FalhasDeConexaoETlsSaoErroDeRede) {
     ServidorHttps outro;
     porta = outro.porta();
   }
-  auto recusada =
-      baixar_html(agente(), "https://127.0.0.1:" + std::to_string(porta) + "/x");
+  auto recusada = baixar_html(agente(), "https://127.0.0.1:" + std::to_string(porta) + "/x");
   ASSERT_FALSE(recusada.has_value());
   EXPECT_EQ(recusada.error().tipo, ErroFonte::Tipo::Rede);
   EXPECT_FALSE(recusada.error().erro.empty());

@@ -1,5 +1,3 @@
-#include "zelvo/fontes/pelando.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "zelvo/fontes/pelando.hpp"
 #include "zelvo/testes/servidor_https.hpp"
 
 namespace zelvo {
@@ -38,7 +37,7 @@ TEST(UrlBuscaPelando, EscapaTudoForaDeLetrasMinusculasDigitosEPontuacaoSegura) {
       {" \u00a0\t", "/busca/"},
       {"?#&%", "/busca/%3F%23%26%25"},
       {"ΟΔΟΣ", "/busca/%CE%BF%CE%B4%CE%BF%CF%82"},  // final sigma: ς
-      {"İ", "/busca/i%CC%87"},                     // full mapping: two characters
+      {"İ", "/busca/i%CC%87"},                      // full mapping: two characters
       {"a\nb", "/busca/a%0Ab"},
   };
   for (const Caso& c : casos) {
@@ -195,19 +194,20 @@ TEST(ExtrairOfertas, NumerosEEnderecosDosCards) {
       {"href vazio", card("data-deal-id=\"1\" href=\"\""), ""},
       {"sem número", card("href=\"/d/a\""), ""},
       {"outro host", card("data-deal-id=\"1\" href=\"https://evil.example/d/1\""), ""},
-      {"host parecido", card("data-deal-id=\"1\" href=\"https://www.pelando.com.br.evil.example/\""),
-       ""},
-      {"usuário no host", card("data-deal-id=\"1\" href=\"https://www.pelando.com.br@evil.example/\""),
-       ""},
+      {"host parecido",
+       card("data-deal-id=\"1\" href=\"https://www.pelando.com.br.evil.example/\""), ""},
+      {"usuário no host",
+       card("data-deal-id=\"1\" href=\"https://www.pelando.com.br@evil.example/\""), ""},
       {"relativo sem barra", card("data-deal-id=\"1\" href=\"d/1\""), ""},
       {"absoluto na base", card("data-deal-id=\"1\" href=\"https://www.pelando.com.br/d/1\""), "1"},
-      {"ordem da página", card("data-deal-id=\"9\" href=\"/d/9\"") +
-                              card("data-deal-id=\"3\" href=\"/d/3\""),
-       "9 3"},
-      {"card sem h3", "<div class=\"_deal-card_\"><a data-deal-id=\"1\" href=\"/d/1\">x</a></div>", ""},
-      {"classe só parecida", "<div class=\"deal-card\">" + card("data-deal-id=\"1\" href=\"/d/1\"") +
-                                 "</div><section class=\"_deal-card_\"><h3><a data-deal-id=\"2\" "
-                                 "href=\"/d/2\">x</a></h3></section>",
+      {"ordem da página",
+       card("data-deal-id=\"9\" href=\"/d/9\"") + card("data-deal-id=\"3\" href=\"/d/3\""), "9 3"},
+      {"card sem h3", "<div class=\"_deal-card_\"><a data-deal-id=\"1\" href=\"/d/1\">x</a></div>",
+       ""},
+      {"classe só parecida",
+       "<div class=\"deal-card\">" + card("data-deal-id=\"1\" href=\"/d/1\"") +
+           "</div><section class=\"_deal-card_\"><h3><a data-deal-id=\"2\" "
+           "href=\"/d/2\">x</a></h3></section>",
        "1"},
   };
   for (const Caso& c : casos) {
@@ -232,20 +232,32 @@ TEST(ExtrairOfertas, CamposDoCard) {
   };
   const Caso casos[] = {
       {"selo com milhar", "<div class=\"deal-card-stamp\">R$ 1.299</div>", "R$1.299", 129900, {}},
-      {"selo em nós", "<span class=\"a deal-card-stamp-x\"><b>R$</b><i>1.299,90</i></span>",
-       "R$1.299,90", 129990, {}},
+      {"selo em nós",
+       "<span class=\"a deal-card-stamp-x\"><b>R$</b><i>1.299,90</i></span>",
+       "R$1.299,90",
+       129990,
+       {}},
       {"centavos demais", "<div class=\"deal-card-stamp\">R$ 0,99</div>", "R$0,99", {}, {}},
       {"um real", "<div class=\"deal-card-stamp\">R$ 1</div>", "R$1", 100, {}},
       {"zero", "<div class=\"deal-card-stamp\">R$0</div>", "R$0", {}, {}},
-      {"dois preços", "<div class=\"deal-card-stamp\">R$ 1.299 R$ 999</div>", "R$1.299 R$999", {},
+      {"dois preços",
+       "<div class=\"deal-card-stamp\">R$ 1.299 R$ 999</div>",
+       "R$1.299 R$999",
+       {},
        {}},
       {"porcentagem", "<div class=\"deal-card-stamp\">-20%</div>", "-20%", {}, {}},
       {"grátis", "<div class=\"deal-card-stamp\">Grátis</div>", "Grátis", {}, {}},
       {"sem selo", "", "", {}, {}},
-      {"loja", "<div class=\"_deal-card-store_1\"><p><a href=\"/l\">Mercado\n Livre</a></p></div>", "",
-       {}, "Mercado Livre"},
-      {"loja só com espaços", "<div class=\"_deal-card-store_1\"><a href=\"/l\"> \u00a0 </a></div>",
-       "", {}, {}},
+      {"loja",
+       "<div class=\"_deal-card-store_1\"><p><a href=\"/l\">Mercado\n Livre</a></p></div>",
+       "",
+       {},
+       "Mercado Livre"},
+      {"loja só com espaços",
+       "<div class=\"_deal-card-store_1\"><a href=\"/l\"> \u00a0 </a></div>",
+       "",
+       {},
+       {}},
       {"loja sem link", "<div class=\"_deal-card-store_1\">Amazon</div>", "", {}, {}},
   };
   for (const Caso& c : casos) {
@@ -259,13 +271,13 @@ TEST(ExtrairOfertas, CamposDoCard) {
 }
 
 TEST(ExtrairOfertas, TituloIdadeEAtividade) {
-  const auto o = extrair_ofertas(
-      card("data-deal-id=\"1\" href=\"/d/1\" data-inactive=\"true\"",
-           "<span class=\"_timestamp_z\"> 3 <b>dias</b> </span>", "  Fone <b>JBL</b>\n Tune  ") +
-      card("data-deal-id=\"2\" href=\"/d/2\" data-inactive=\"True\"",
-           "<span class=\"_timestamp_z\">há 2 h</span>", "") +
-      card("data-deal-id=\"3\" href=\"/d/3\" data-inactive=\"1\"") +
-      card("data-deal-id=\"4\" href=\"/d/4\" data-inactive"));
+  const auto o = extrair_ofertas(card("data-deal-id=\"1\" href=\"/d/1\" data-inactive=\"true\"",
+                                      "<span class=\"_timestamp_z\"> 3 <b>dias</b> </span>",
+                                      "  Fone <b>JBL</b>\n Tune  ") +
+                                 card("data-deal-id=\"2\" href=\"/d/2\" data-inactive=\"True\"",
+                                      "<span class=\"_timestamp_z\">há 2 h</span>", "") +
+                                 card("data-deal-id=\"3\" href=\"/d/3\" data-inactive=\"1\"") +
+                                 card("data-deal-id=\"4\" href=\"/d/4\" data-inactive"));
   ASSERT_EQ(o.size(), 4u);
   EXPECT_EQ(o[0].titulo, "Fone JBL Tune");
   EXPECT_EQ(o[0].minutos, 4320);

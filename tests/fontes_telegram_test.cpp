@@ -1,5 +1,3 @@
-#include "zelvo/fontes/telegram.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "zelvo/core/unicode.hpp"
+#include "zelvo/fontes/telegram.hpp"
 #include "zelvo/testes/servidor_https.hpp"
 
 namespace zelvo {
@@ -102,10 +101,12 @@ TEST(NormalizarCanal, MensagemComAEntradaEntreAspas) {
       {"", "\"\" não é um canal público do Telegram (use t.me/nome ou @nome)"},
       {"   ", "\"\" não é um canal público do Telegram (use t.me/nome ou @nome)"},
       {"a\"b\\c", "\"a\\\"b\\\\c\" não é um canal público do Telegram (use t.me/nome ou @nome)"},
-      {"a\tb\rc\nd", "\"a\\tb\\rc\\nd\" não é um canal público do Telegram (use t.me/nome ou @nome)"},
+      {"a\tb\rc\nd",
+       "\"a\\tb\\rc\\nd\" não é um canal público do Telegram (use t.me/nome ou @nome)"},
       {std::string_view("a\0b", 3),
        "\"a\\0b\" não é um canal público do Telegram (use t.me/nome ou @nome)"},
-      {"a\x1b" "b\u200bc\u0301 ção",
+      {"a\x1b"
+       "b\u200bc\u0301 ção",
        "\"a\\u{1b}b\\u{200b}c\\u{301} ção\" não é um canal público do Telegram (use t.me/nome ou "
        "@nome)"},
   };
@@ -148,10 +149,9 @@ TEST(ExtrairPosts, PaginaSalva) {
 
   const PostTelegram& cupom = posts[0];
   EXPECT_EQ(cupom.texto, "Cupom TECH10 na Kabum\nlink mesmo repetido app insta");
-  EXPECT_EQ(cupom.links,
-            (std::vector<std::string>{
-                "https://www.kabum.com.br/produto/123?utm_source=tg&utm_medium=canal",
-                "https://WWW.Kabum.com.br/Produto/123"}));
+  EXPECT_EQ(cupom.links, (std::vector<std::string>{
+                             "https://www.kabum.com.br/produto/123?utm_source=tg&utm_medium=canal",
+                             "https://WWW.Kabum.com.br/Produto/123"}));
   ASSERT_TRUE(cupom.quando.has_value());
   EXPECT_EQ(texto_instante(*cupom.quando), "2025-03-01T02:30:00Z");
 
@@ -169,8 +169,7 @@ TEST(ExtrairPosts, PaginaSemPostsEPaginasQueNaoSaoPrevia) {
 }
 
 // One post element with the given data-post and inner markup.
-std::string post(std::string_view data_post, std::string_view texto,
-                 std::string_view extra = "") {
+std::string post(std::string_view data_post, std::string_view texto, std::string_view extra = "") {
   return "<div class=\"tgme_widget_message js-widget_message\" data-post=\"" +
          std::string(data_post) + "\"><div class=\"tgme_widget_message_text js-message_text\">" +
          std::string(texto) + "</div>" + std::string(extra) + "</div>";
@@ -178,7 +177,8 @@ std::string post(std::string_view data_post, std::string_view texto,
 
 std::string ids_de(const std::vector<PostTelegram>& posts) {
   std::string r;
-  for (const PostTelegram& p : posts) r += (r.empty() ? "" : " ") + p.canal + "/" + std::to_string(p.id);
+  for (const PostTelegram& p : posts)
+    r += (r.empty() ? "" : " ") + p.canal + "/" + std::to_string(p.id);
   return r;
 }
 
@@ -196,17 +196,16 @@ TEST(ExtrairPosts, NumerosECanaisDoDataPost) {
       {"sem número não fixa o canal",
        post("canal/", "a") + post("canal/12a", "b") + post("sembarra", "c") + post("outro/5", "d"),
        "outro/5"},
-      {"fora de 64 bits", post("canal/9223372036854775808", "a") +
-                              post("canal/9223372036854775807", "b"),
+      {"fora de 64 bits",
+       post("canal/9223372036854775808", "a") + post("canal/9223372036854775807", "b"),
        "canal/9223372036854775807"},
       {"canal com barra", post("a/b/12", "x"), "a/b/12"},
-      {"caixa ASCII ignorada", post("Canal_X/10", "a") + post("canal_x/11", "b") +
-                                   post("outro/12", "c"),
+      {"caixa ASCII ignorada",
+       post("Canal_X/10", "a") + post("canal_x/11", "b") + post("outro/12", "c"),
        "Canal_X/10 canal_x/11"},
       {"primeiro descartado fixa o canal", post("outro/0", "a") + post("canal/5", "b"), ""},
-      {"mesmo número mantém a ordem", post("c/9", "primeiro") + post("c/2", "x") +
-                                          post("c/9", "segundo"),
-       "c/2 c/9 c/9"},
+      {"mesmo número mantém a ordem",
+       post("c/9", "primeiro") + post("c/2", "x") + post("c/9", "segundo"), "c/2 c/9 c/9"},
       {"sem bloco de texto",
        "<div class=\"tgme_widget_message\" data-post=\"c/1\"><div "
        "class=\"tgme_widget_message_text\">só uma classe</div></div>" +
@@ -304,11 +303,11 @@ TEST(ExtrairPosts, LinksExternos) {
 
   // Order of first appearance, exact repeats out, other letter case in, &amp; decoded, and links
   // outside the text block (footer, author) count too.
-  const auto posts = extrair_posts(post(
-      "c/1",
-      "<a href=\"https://amzn.to/B\">1</a> <a href=\"https://Amzn.to/b?a=1&amp;b=2\">2</a>"
-      "<a href=\"https://amzn.to/B\">3</a><a href=\"https://amzn.to/b\">4</a><a>sem href</a>",
-      "<div class=\"rodape\"><a href=\"https://magazineluiza.com.br/x\">r</a></div>"));
+  const auto posts = extrair_posts(
+      post("c/1",
+           "<a href=\"https://amzn.to/B\">1</a> <a href=\"https://Amzn.to/b?a=1&amp;b=2\">2</a>"
+           "<a href=\"https://amzn.to/B\">3</a><a href=\"https://amzn.to/b\">4</a><a>sem href</a>",
+           "<div class=\"rodape\"><a href=\"https://magazineluiza.com.br/x\">r</a></div>"));
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].links,
             (std::vector<std::string>{"https://amzn.to/B", "https://Amzn.to/b?a=1&b=2",

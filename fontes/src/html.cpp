@@ -65,8 +65,8 @@ class LeitorSeletor {
 
   static bool eh_ident(char c) {
     const auto u = static_cast<unsigned char>(c);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || u >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || u >= 0x80;
   }
 
   std::string ident() {
@@ -185,8 +185,8 @@ class Arena {
 
  private:
   static constexpr std::size_t CABECALHO = 16;
-  static constexpr std::size_t MENOR = 32;             // class 0
-  static constexpr std::size_t MAIOR = 64u << 10;      // largest pooled block
+  static constexpr std::size_t MENOR = 32;         // class 0
+  static constexpr std::size_t MAIOR = 64u << 10;  // largest pooled block
   static constexpr std::size_t LAJE = 2u << 20;
   static constexpr std::uint64_t CLASSE_GRANDE = ~std::uint64_t{0};
 
@@ -280,23 +280,22 @@ constexpr std::size_t PROFUNDIDADE_MAXIMA = 4096;
 
 bool eh_vazio(std::string_view nome) {
   static constexpr std::string_view VAZIOS[] = {
-      "area", "base", "basefont", "bgsound", "br",    "col",   "embed", "frame", "hr",
-      "img",  "input", "keygen",  "link",    "meta",  "param", "source", "track", "wbr"};
+      "area", "base",  "basefont", "bgsound", "br",   "col",   "embed",  "frame", "hr",
+      "img",  "input", "keygen",   "link",    "meta", "param", "source", "track", "wbr"};
   return std::find(std::begin(VAZIOS), std::end(VAZIOS), nome) != std::end(VAZIOS);
 }
 
 bool eh_texto_cru(std::string_view nome) {
-  static constexpr std::string_view CRUS[] = {"script", "style",   "textarea", "title",
-                                              "xmp",    "iframe",  "noembed",  "noframes",
-                                              "noscript"};
+  static constexpr std::string_view CRUS[] = {"script", "style",   "textarea", "title",   "xmp",
+                                              "iframe", "noembed", "noframes", "noscript"};
   return std::find(std::begin(CRUS), std::end(CRUS), nome) != std::end(CRUS);
 }
 
 // Elements whose start tag closes an open one of the same kind right above it (<p><p>, <li><li>).
 bool fecha_irmao(std::string_view nome) {
-  static constexpr std::string_view LISTA[] = {"p",  "li", "dt",       "dd",    "option",
-                                               "tr", "td", "th",       "optgroup", "rb",
-                                               "rt", "rp", "tbody",    "thead", "tfoot"};
+  static constexpr std::string_view LISTA[] = {"p",  "li", "dt",    "dd",       "option",
+                                               "tr", "td", "th",    "optgroup", "rb",
+                                               "rt", "rp", "tbody", "thead",    "tfoot"};
   return std::find(std::begin(LISTA), std::end(LISTA), nome) != std::end(LISTA);
 }
 
@@ -311,9 +310,9 @@ std::size_t achar_sem_caixa(std::string_view t, std::string_view agulha, std::si
 
 // Elements at which the parser stops looking for the element an end tag closes.
 bool eh_limite_de_escopo(std::string_view nome) {
-  static constexpr std::string_view LIMITES[] = {"html",   "table",   "td",     "th",
+  static constexpr std::string_view LIMITES[] = {"html",    "table",    "td",     "th",
                                                  "caption", "template", "applet", "marquee",
-                                                 "object", "svg",      "math"};
+                                                 "object",  "svg",      "math"};
   return std::find(std::begin(LIMITES), std::end(LIMITES), nome) != std::end(LIMITES);
 }
 

@@ -35,8 +35,8 @@ const html::Seletor& sel_tempo() {
 
 // Full Unicode lower-casing of the whole text, final sigma included.
 std::string minusculas_completas(std::string_view s) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
+  icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
   u.toLower(icu::Locale::getRoot());
   std::string r;
   u.toUTF8String(r);
@@ -80,8 +80,7 @@ bool no_site_pelando(std::string_view url) {
 }
 
 std::string url_busca_pelando(std::string_view consulta) {
-  const std::string valida =
-      utf8_valido(consulta) ? std::string(consulta) : reparar_utf8(consulta);
+  const std::string valida = utf8_valido(consulta) ? std::string(consulta) : reparar_utf8(consulta);
   const std::string minus = minusculas_completas(aparar(valida));
   std::string r = fmt::format("{}/busca/", BASE_PELANDO);
   for (const char c : minus) {
@@ -112,7 +111,8 @@ std::optional<std::int64_t> minutos_relativos(std::string_view texto) {
   const std::optional<std::int64_t> conta =
       fontes_interno::ler_inteiro(std::string_view(t).substr(0, espaco));
   if (!conta) return std::nullopt;
-  const std::optional<std::int64_t> fator = fator_da_unidade(aparar(std::string_view(t).substr(espaco + 1)));
+  const std::optional<std::int64_t> fator =
+      fator_da_unidade(aparar(std::string_view(t).substr(espaco + 1)));
   if (!fator) return std::nullopt;
   std::int64_t minutos = 0;
   // Page text can say anything: an age that does not fit is no age.
@@ -132,8 +132,8 @@ std::optional<OfertaPelando> ler_oferta(const html::Documento& doc, const html::
 
   const std::string_view href = html::atributo(titulo->no, "href").value_or("");
   if (href.empty()) return std::nullopt;
-  std::string url = href.starts_with('/') ? fmt::format("{}{}", BASE_PELANDO, href)
-                                          : std::string(href);
+  std::string url =
+      href.starts_with('/') ? fmt::format("{}{}", BASE_PELANDO, href) : std::string(href);
   if (!no_site_pelando(url)) return std::nullopt;
 
   OfertaPelando o;
@@ -172,7 +172,7 @@ std::vector<OfertaPelando> extrair_ofertas(std::string_view pagina) {
 }
 
 std::expected<std::vector<OfertaPelando>, ErroFonte> buscar_pelando(const Agente& agente,
-                                                                   std::string_view consulta) {
+                                                                    std::string_view consulta) {
   auto pagina = baixar_html(agente, url_busca_pelando(consulta));
   if (!pagina) return std::unexpected(std::move(pagina.error()));
   return extrair_ofertas(*pagina);

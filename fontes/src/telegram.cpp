@@ -61,13 +61,26 @@ std::string texto_entre_aspas(std::string_view texto) {
     const std::size_t ini = i;
     const char32_t cp = ler_cp(valido, i);
     switch (cp) {
-      case U'\\': r += "\\\\"; continue;
-      case U'"': r += "\\\""; continue;
-      case U'\t': r += "\\t"; continue;
-      case U'\r': r += "\\r"; continue;
-      case U'\n': r += "\\n"; continue;
-      case U'\0': r += "\\0"; continue;
-      default: break;
+      case U'\\':
+        r += "\\\\";
+        continue;
+      case U'"':
+        r += "\\\"";
+        continue;
+      case U'\t':
+        r += "\\t";
+        continue;
+      case U'\r':
+        r += "\\r";
+        continue;
+      case U'\n':
+        r += "\\n";
+        continue;
+      case U'\0':
+        r += "\\0";
+        continue;
+      default:
+        break;
     }
     if (eh_controle(cp) || eh_marca(cp) || !eh_imprimivel(cp)) {
       r += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
@@ -160,8 +173,7 @@ const html::Seletor& sel_mensagem() {
   return s;
 }
 const html::Seletor& sel_texto_mensagem() {
-  static const html::Seletor s =
-      html::seletor_fixo("div.tgme_widget_message_text.js-message_text");
+  static const html::Seletor s = html::seletor_fixo("div.tgme_widget_message_text.js-message_text");
   return s;
 }
 const html::Seletor& sel_data() {
@@ -250,7 +262,8 @@ std::vector<PostTelegram> extrair_posts(std::string_view pagina) {
     const std::size_t barra = data_post.rfind('/');
     if (barra == std::string_view::npos) continue;
     const std::string_view canal = data_post.substr(0, barra);
-    const std::optional<std::int64_t> numero = fontes_interno::ler_inteiro(data_post.substr(barra + 1));
+    const std::optional<std::int64_t> numero =
+        fontes_interno::ler_inteiro(data_post.substr(barra + 1));
     if (!numero) continue;
     const std::string canal_min = minusculas_ascii(canal);
     if (!referencia) referencia = canal_min;

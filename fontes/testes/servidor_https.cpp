@@ -1,5 +1,6 @@
 #include "zelvo/testes/servidor_https.hpp"
 
+#include <fmt/format.h>
 #include <httplib.h>
 #include <zlib.h>
 
@@ -10,8 +11,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-
-#include <fmt/format.h>
 
 namespace zelvo::testes {
 
@@ -82,8 +81,7 @@ Resposta Resposta::redirecionar(std::string destino, int status) {
 
 std::string Pedido::cabecalho(const std::string& nome) const {
   for (const auto& [k, v] : cabecalhos) {
-    if (k.size() == nome.size() &&
-        std::equal(k.begin(), k.end(), nome.begin(), [](char a, char b) {
+    if (k.size() == nome.size() && std::equal(k.begin(), k.end(), nome.begin(), [](char a, char b) {
           return std::tolower(static_cast<unsigned char>(a)) ==
                  std::tolower(static_cast<unsigned char>(b));
         })) {
@@ -150,7 +148,8 @@ interno::OpcoesAgente ServidorHttps::opcoes_agente(
     std::initializer_list<std::string_view> hosts) const {
   interno::OpcoesAgente op;
   op.arquivo_ca = arquivo_certificado();
-  for (std::string_view h : hosts) op.conectar_a.push_back(fmt::format("{}:443:127.0.0.1:{}", h, porta_));
+  for (std::string_view h : hosts)
+    op.conectar_a.push_back(fmt::format("{}:443:127.0.0.1:{}", h, porta_));
   return op;
 }
 

@@ -52,6 +52,6 @@ std::optional<std::int64_t> minutos_relativos(std::string_view texto);
 bool no_site_pelando(std::string_view url);
 
 std::expected<std::vector<OfertaPelando>, ErroFonte> buscar_pelando(const Agente& agente,
-                                                                   std::string_view consulta);
+                                                                    std::string_view consulta);
 
 }  // namespace zelvo

@@ -21,11 +21,17 @@ inline constexpr std::string_view HOST_TELEGRAM_SITE = "telegram.org";
 
 // Links to these hosts (and their subdomains) are not a post's external links.
 inline constexpr std::array<std::string_view, 16> HOSTS_IGNORADOS = {
-    HOST_TELEGRAM_CURTO, HOST_TELEGRAM_LONGO, HOST_TELEGRAM_SITE,
-    "chat.whatsapp.com", "wa.me", "whatsapp.com",
+    HOST_TELEGRAM_CURTO,
+    HOST_TELEGRAM_LONGO,
+    HOST_TELEGRAM_SITE,
+    "chat.whatsapp.com",
+    "wa.me",
+    "whatsapp.com",
     "instagram.com",
-    "facebook.com", "fb.me",
-    "youtube.com", "youtu.be",
+    "facebook.com",
+    "fb.me",
+    "youtube.com",
+    "youtu.be",
     "tiktok.com",
     "twitter.com",
     "x.com",

@@ -41,13 +41,22 @@ struct Resposta {
   static Resposta redirecionar(std::string destino, int status = 302);
 
   // Fluent setters: Resposta("x").com_status(404).com_tipo("application/octet-stream").
-  Resposta com_status(int s) && { status = s; return std::move(*this); }
-  Resposta com_tipo(std::string t) && { tipo = std::move(t); return std::move(*this); }
+  Resposta com_status(int s) && {
+    status = s;
+    return std::move(*this);
+  }
+  Resposta com_tipo(std::string t) && {
+    tipo = std::move(t);
+    return std::move(*this);
+  }
   Resposta com_cabecalho(std::string k, std::string v) && {
     cabecalhos.emplace_back(std::move(k), std::move(v));
     return std::move(*this);
   }
-  Resposta com_atraso(std::chrono::milliseconds d) && { atraso = d; return std::move(*this); }
+  Resposta com_atraso(std::chrono::milliseconds d) && {
+    atraso = d;
+    return std::move(*this);
+  }
   Resposta com_pausa_no_corpo(std::chrono::milliseconds d) && {
     pausa_no_corpo = d;
     return std::move(*this);
@@ -85,8 +94,8 @@ class ServidorHttps {
   std::size_t contagem(std::string_view caminho) const;
 
   // Agent options trusting the test certificate and sending each host's port 443 to this server.
-  interno::OpcoesAgente opcoes_agente(
-      std::initializer_list<std::string_view> hosts = {"t.me", "www.pelando.com.br"}) const;
+  interno::OpcoesAgente opcoes_agente(std::initializer_list<std::string_view> hosts = {
+                                          "t.me", "www.pelando.com.br"}) const;
 
   // Stops listening and wakes every delayed answer; the destructor calls it too.
   void parar();
