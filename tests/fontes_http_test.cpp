@@ -79,10 +79,15 @@ TEST_F(BaixarHtml, ErroHttpNaoLeOCorpoInteiro) {
   EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5));
 }
 
-// /r/N answers a redirect to /r/N-1; /r/0 is the page.
+// /r/N answers a redirect (with a body of its own, never part of the result) to /r/N-1, odd
+// ones as absolute addresses; /r/0 is the page.
 void registrar_cadeia(ServidorHttps& srv, int n) {
   for (int i = 1; i <= n; ++i) {
-    srv.responder("/r/" + std::to_string(i), Resposta::redirecionar("/r/" + std::to_string(i - 1)));
+    const std::string destino =
+        (i % 2 == 1 ? srv.base() : std::string()) + "/r/" + std::to_string(i - 1);
+    Resposta r = Resposta::redirecionar(destino, i % 3 == 0 ? 301 : 302);
+    r.corpo = "<p>movido</p>";
+    srv.responder("/r/" + std::to_string(i), std::move(r));
   }
   srv.responder("/r/0", Resposta("fim da cadeia"));
 }
@@ -225,6 +230,20 @@ TEST_F(BaixarHtml, HostsFixosVaoParaOServidorLocal) {
   ASSERT_TRUE(r.has_value()) << r.error().texto();
   EXPECT_EQ(*r, "previa");
   EXPECT_EQ(srv.pedidos().at(0).cabecalho("Host"), "t.me");
+}
+
+TEST_F(BaixarHtml, AgenteContinuaUtilDepoisDeFalhas) {
+  opcoes.tempo_limite = std::chrono::milliseconds(400);
+  opcoes.limite_corpo = 1000;
+  const Agente um = agente();
+  srv.responder("/lento", Resposta("x").com_atraso(std::chrono::seconds(30)));
+  srv.responder("/grande", Resposta(std::string(5000, 'g')).com_tipo("application/octet-stream"));
+  srv.responder("/erro", Resposta("e", 503));
+  srv.responder("/ok", Resposta("certo"));
+  EXPECT_EQ(baixar_html(um, url("/lento")).error().tipo, ErroFonte::Tipo::Rede);
+  EXPECT_EQ(baixar_html(um, url("/grande")).error().tipo, ErroFonte::Tipo::Rede);
+  EXPECT_EQ(baixar_html(um, url("/erro")).error().status, 503);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(baixar_html(um, url("/ok")).value_or("falhou"), "certo");
 }
 
 TEST_F(BaixarHtml, MesmoAgenteEmVariasThreads) {
