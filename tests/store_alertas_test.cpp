@@ -131,6 +131,33 @@ TEST_F(AlertasTeste, SequenciaDePrecosPeloInserir) {
   EXPECT_EQ(teste::valor(banco.nativo(), "SELECT count(*) FROM alertas"), "3");
 }
 
+// The repeat test runs for every match of every cycle; it must be answered from a range of
+// the index alertas_dedupe whether or not the candidate has a price, never by a table scan.
+TEST_F(AlertasTeste, TesteDeRepeticaoUsaOIndice) {
+  std::vector<std::string> consultas;
+  auto registrar = [](unsigned, void* destino, void* stmt, void*) -> int {
+    std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (sql.starts_with("SELECT")) static_cast<std::vector<std::string>*>(destino)->push_back(sql);
+    return 0;
+  };
+  sqlite3_trace_v2(banco.nativo(), SQLITE_TRACE_STMT, registrar, &consultas);
+  ASSERT_TRUE(inserir(candidato(1, "produto:x", 100), t).has_value());
+  ASSERT_TRUE(inserir(candidato(1, "cupom:x", std::nullopt), t).has_value());
+  sqlite3_trace_v2(banco.nativo(), 0, nullptr, nullptr);
+
+  ASSERT_EQ(consultas.size(), 2u);
+  for (const auto& sql : consultas) {
+    const auto plano = teste::linhas(banco.nativo(), "EXPLAIN QUERY PLAN " + sql);
+    std::string detalhes;
+    for (const auto& linha : plano) detalhes += linha + "\n";
+    EXPECT_NE(
+        detalhes.find("USING INDEX alertas_dedupe (monitor_id=? AND chave=? AND criado_em>?)"),
+        std::string::npos)
+        << detalhes;
+    EXPECT_EQ(detalhes.find("SCAN"), std::string::npos) << detalhes;
+  }
+}
+
 TEST_F(AlertasTeste, InserirDevolveORegistroEGravaAsColunas) {
   auto c = candidato(7, "cupom:ABC20", std::nullopt, Loja::mercadolivre);
   c.titulo = "Título \"com\" aspas\ne linha";
