@@ -123,6 +123,10 @@ TEST(LocalizarClaude, SegueOsSeisPassosNaOrdem) {
        {"com espaco/claude"},
        {{"PATH", "\"{d}/com espaco\""}},
        ComandoClaude{"{d}/com espaco/claude", {}}},
+      {"separador entre aspas pertence a entrada",
+       {"a:b/claude", "a/claude"},
+       {{"PATH", "\"{d}/a:b\":{d}/c"}},
+       ComandoClaude{"{d}/a:b/claude", {}}},
       {"nada em lugar nenhum", {"bin/outro"}, {{"PATH", "{d}/bin"}, {"HOME", "{d}"}}, std::nullopt},
       {"sem PATH", {"bin/claude"}, {}, std::nullopt},
   };

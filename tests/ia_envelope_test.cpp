@@ -76,6 +76,10 @@ TEST(LerEnvelope, EscolheALinhaDoEnvelopeEDecideOResultado) {
        "{\"subtype\":null,\"structured_output\":{}}",
        {std::nullopt, std::nullopt, ""}},
       {"chave repetida", "{\"result\":\"a\",\"result\":\"b\"}", {std::nullopt, std::nullopt, ""}},
+      {"envelope em forma de lista",
+       "[false,\"success\",null,{\"a\":1},0.1]",
+       {std::nullopt, std::nullopt,
+        ILEGIVEL + "invalid type: sequence, expected struct Envelope at line 1 column 1)"}},
       {"custo como texto",
        "{\"structured_output\":{},\"total_cost_usd\":\"0.1\"}",
        {std::nullopt, std::nullopt, ""}},
@@ -207,6 +211,12 @@ TEST(LerPesquisaBruta, RecusaFormasErradasComAMensagemDoLeitor) {
       {"{" + base + R"(,"fontes":[{"url":null}]})", "_"},
       {"{" + base + R"(,"fontes":[{"url":"https://a.com","quando":3}]})", "_"},
       {"{" + base + R"(,"fontes":{}})", "_"},
+      {"{" + base + R"(,"fontes":[["https://a.com","d",1,null]]})",
+       "invalid type: sequence, expected struct FonteBruta"},
+      {R"({"produto":"X","preco_alvo":240,"confianca":{"alta":null},"justificativa":"j"})",
+       "invalid type: map, expected a string"},
+      {R"({"produto":"X","preco_alvo":240,"confianca":"média","justificativa":"j"})",
+       "unknown variant `média`, expected one of `baixa`, `media`, `alta`"},
       {"{" + base + R"(,"menor_preco_visto":"1"})", "_"},
   };
   for (const auto& caso : casos) {

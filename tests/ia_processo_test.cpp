@@ -246,13 +246,33 @@ TEST_F(RodarComLimite, NetoSegurandoOCanoNaoPrendeACorrida) {
 }
 
 TEST_F(RodarComLimite, FerramentaQueSaiSemLerAEntradaNaoDerrubaONossoProcesso) {
-  // Far more than a pipe holds, so the write meets a closed pipe for sure.
-  const std::string entrada(1 << 20, 'x');
-  for (const char* corpo : {"echo saida", "exec 0<&-\n/bin/sleep 0.2\necho saida"}) {
-    SCOPED_TRACE(corpo);
-    const auto s = rodar(corpo, {}, entrada);
-    ASSERT_TRUE(s.has_value()) << s.error().mensagem();
-    EXPECT_EQ(s->stdout, "saida\n");
+  // More than a pipe holds: the write meets a closed pipe for sure, and that is a failed run
+  // (the prompt never arrived), not the death of our process. A prompt that fits in the pipe is
+  // delivered even though the tool never reads it.
+  const std::string grande(1 << 20, 'x');
+  struct Caso {
+    const char* corpo;
+    std::string entrada;
+    std::optional<std::string> stdout;  // none: FalhaAoRodar
+  };
+  const std::vector<Caso> casos = {
+      {"echo saida", grande, std::nullopt},
+      {"exec 0<&-\n/bin/sleep 0.2\necho saida", grande, std::nullopt},
+      {"/bin/sleep 0.3\necho saida", "prompt curto", "saida\n"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.corpo);
+    const auto inicio = Relogio::now();
+    const auto s = rodar(caso.corpo, {}, caso.entrada);
+    EXPECT_LT(Relogio::now() - inicio, std::chrono::seconds(2));
+    if (caso.stdout) {
+      ASSERT_TRUE(s.has_value()) << s.error().mensagem();
+      EXPECT_EQ(s->stdout, *caso.stdout);
+      continue;
+    }
+    ASSERT_FALSE(s.has_value());
+    ASSERT_TRUE(s.error().e<ErroIa::FalhaAoRodar>());
+    EXPECT_EQ(s.error().mensagem(), "não consegui rodar o Claude Code: Broken pipe");
   }
 }
 

@@ -64,6 +64,9 @@ TEST(LerAuthStatus, CasosDaSaidaDaConsulta) {
       {"{\"loggedIn\":true}\nmais texto", deslogado(PREFIXO + "{\"loggedIn\":true}\nmais texto")},
       {"{\"loggedIn\":true,\"loggedIn\":true}",
        deslogado(PREFIXO + "{\"loggedIn\":true,\"loggedIn\":true}")},
+      // The object, not the reader's array form of the record.
+      {"[true,\"claude.ai\",\"pro\",\"ana@exemplo.com\"]",
+       deslogado(PREFIXO + "[true,\"claude.ai\",\"pro\",\"ana@exemplo.com\"]")},
       {"Error: not a command\n" + longa,
        deslogado(PREFIXO + ("Error: not a command\n" + longa).substr(0, 200))},
       // The cut counts characters, not bytes.
@@ -219,9 +222,7 @@ TEST_F(ComFerramentaFalsa, LoginSemFerramentaOuSemTerminal) {
   r = iniciar_login(amb);
   ASSERT_FALSE(r.has_value());
   ASSERT_TRUE(r.error().e<ErroIa::FalhaAoRodar>());
-  EXPECT_THAT(r.error().mensagem(),
-              StartsWith("não consegui rodar o Claude Code: nenhum terminal"));
-  EXPECT_THAT(r.error().mensagem(), HasSubstr("No such file or directory"));
+  EXPECT_EQ(r.error().mensagem(), "não consegui rodar o Claude Code: No such file or directory");
 
   pasta.arquivo("bin/xterm", "não executável");
   r = iniciar_login(amb);

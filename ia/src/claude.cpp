@@ -37,16 +37,25 @@ ErroIa nao_encontrado() { return ErroIa{ErroIa::NaoEncontrado{}}; }
 std::optional<std::string> procurar_no_path(std::string_view nome, const Ambiente& amb) {
   const auto path = amb.variavel("PATH");
   if (!path) return std::nullopt;
-  std::string_view resto = *path;
-  for (;;) {
-    const auto sep = resto.find(':');
-    std::string entrada(resto.substr(0, sep));
-    std::erase(entrada, '"');
+  // Search-path rules: a separator between double quotes belongs to the entry and the quotes
+  // themselves are no part of a folder's name.
+  std::string entrada;
+  bool entre_aspas = false;
+  for (std::size_t i = 0; i <= path->size(); ++i) {
+    const bool fim = i == path->size();
+    const char c = fim ? ':' : (*path)[i];
+    if (c == '"') {
+      entre_aspas = !entre_aspas;
+      continue;
+    }
+    if (c != ':' || (entre_aspas && !fim)) {
+      entrada += c;
+      continue;
+    }
     // An empty entry is a relative path: the name alone.
     const fs::path candidato = fs::path(entrada) / fs::path(nome);
     if (arquivo_existe(candidato)) return candidato.string();
-    if (sep == std::string_view::npos) break;
-    resto.remove_prefix(sep + 1);
+    entrada.clear();
   }
   return std::nullopt;
 }

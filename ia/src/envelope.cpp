@@ -1,5 +1,7 @@
 #include "zelvo/ia/envelope.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <string>
 
@@ -91,6 +93,28 @@ Resultado<FonteBruta> ler_fonte(Leitor& l) {
   return f;
 }
 
+// Each source is an object; the reader's array form of a record is not taken.
+Resultado<FonteBruta> ler_fonte_objeto(Leitor& l) {
+  auto v = l.valor();
+  if (!v) return std::unexpected(std::move(v.error()));
+  if (v->como_objeto() == nullptr) {
+    return json::falha(fmt::format("invalid type: {}, expected struct {}", json::descrever(*v),
+                                   REGISTRO_FONTE.nome));
+  }
+  return json::ler_valor(*v, ler_fonte);
+}
+
+// Only the JSON text of one of the names; the reader's other enumeration form is not taken.
+Resultado<Confianca> ler_confianca(Leitor& l) {
+  auto t = l.texto();
+  if (!t) return std::unexpected(std::move(t.error()));
+  for (std::size_t i = 0; i < NOMES_CONFIANCA.size(); ++i) {
+    if (*t == NOMES_CONFIANCA[i]) return static_cast<Confianca>(i);
+  }
+  return json::falha(
+      fmt::format("unknown variant `{}`, expected one of `baixa`, `media`, `alta`", *t));
+}
+
 Resultado<PesquisaBruta> ler_bruta(Leitor& l) {
   PesquisaBruta p;
   auto r = l.registro(REGISTRO_BRUTA, [&](std::size_t i, Leitor& c) -> Resultado<void> {
@@ -103,16 +127,12 @@ Resultado<PesquisaBruta> ler_bruta(Leitor& l) {
         return json::guardar(p.menor_preco_visto, json::opcional(c, real));
       case 3:
         return json::guardar(p.preco_tipico, json::opcional(c, real));
-      case 4: {
-        auto n = c.variante(NOMES_CONFIANCA);
-        if (!n) return std::unexpected(std::move(n.error()));
-        p.confianca = static_cast<Confianca>(*n);
-        return {};
-      }
+      case 4:
+        return json::guardar(p.confianca, ler_confianca(c));
       case 5:
         return json::guardar(p.justificativa, c.texto());
       default:
-        return json::guardar(p.fontes, json::vetor(c, ler_fonte));
+        return json::guardar(p.fontes, json::vetor(c, ler_fonte_objeto));
     }
   });
   if (!r) return std::unexpected(std::move(r.error()));
@@ -147,7 +167,12 @@ bool fala_de_login(std::string_view texto) {
 std::expected<RespostaEnvelope, ErroIa> ler_envelope(std::string_view saida_bruta) {
   const std::string saida = ia_interno::valido(saida_bruta);
   const std::string_view escolhido = aparar(escolher_texto(saida));
-  auto envelope = json::ler_texto(escolhido, ler_registro_envelope);
+  Resultado<Envelope> envelope = std::unexpected(json::Erro{});
+  if (auto lista = ia_interno::lista_em_vez_de_objeto(escolhido, REGISTRO_ENVELOPE.nome)) {
+    envelope = std::unexpected(std::move(*lista));
+  } else {
+    envelope = json::ler_texto(escolhido, ler_registro_envelope);
+  }
   if (!envelope) {
     return std::unexpected(
         formato("envelope do claude ilegível (" + envelope.error().mensagem() + ")"));

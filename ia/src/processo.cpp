@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "texto_ia.hpp"
 #include "zelvo/core/utf8.hpp"
 
 extern char** environ;
@@ -29,11 +30,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-std::string texto_do_erro(int codigo) {
-  char buf[256];
-  // GNU strerror_r: the returned pointer may or may not be `buf`.
-  return ::strerror_r(codigo, buf, sizeof buf);
-}
+using ia_interno::texto_do_erro;
 
 ErroIa falha(std::string detalhe) { return ErroIa{ErroIa::FalhaAoRodar{std::move(detalhe)}}; }
 
@@ -313,9 +310,9 @@ std::expected<SaidaProcesso, ErroIa> rodar_com_limite(const std::string& program
           return std::unexpected(falha(texto_do_erro(e)));
         }
       } else if (info.si_pid == *pid) {
+        // Input still unwritten stays open: the next write meets the closed pipe and fails.
         saiu = true;
         saiu_em = agora;
-        fd_in.fechar();
       }
     }
     if (!saiu && agora > prazo) {
@@ -323,7 +320,7 @@ std::expected<SaidaProcesso, ErroIa> rodar_com_limite(const std::string& program
       esperar(*pid);
       return std::unexpected(ErroIa{ErroIa::TempoEsgotado{}});
     }
-    if (saiu && !fd_out.aberto() && !fd_err.aberto()) break;
+    if (saiu && !fd_out.aberto() && !fd_err.aberto() && !fd_in.aberto()) break;
     // Something the child left behind still holds the pipes: it is not the tool's output.
     if (saiu && !grupo_morto &&
         agora >= std::min(saiu_em + milliseconds(INTERVALO_POLL_MS), prazo)) {
@@ -382,11 +379,8 @@ std::expected<SaidaProcesso, ErroIa> rodar_com_limite(const std::string& program
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-        // The child closed its input without reading all of it: what it prints still counts.
-        if (errno == EPIPE) {
-          fd_in.fechar();
-          break;
-        }
+        // Also EPIPE: a tool that never took the whole prompt did not run the research asked.
+        // The child is not left running unwatched: its group is killed and reaped.
         const int e = errno;
         matar_grupo(*pid);
         esperar(*pid);

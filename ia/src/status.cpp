@@ -1,10 +1,7 @@
 #include "zelvo/ia/status.hpp"
 
-#include <fmt/format.h>
-
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "texto_ia.hpp"
@@ -78,7 +75,13 @@ const std::array<Terminal, 5>& terminais() {
 
 SituacaoIa ler_auth_status(std::string_view saida_bruta) {
   const std::string saida = ia_interno::valido(saida_bruta);
-  auto auth = json::ler_texto(aparar(saida), ler_registro_auth);
+  const std::string_view aparado = aparar(saida);
+  Resultado<AuthStatus> auth = std::unexpected(json::Erro{});
+  if (auto lista = ia_interno::lista_em_vez_de_objeto(aparado, REGISTRO_AUTH.nome)) {
+    auth = std::unexpected(std::move(*lista));
+  } else {
+    auth = json::ler_texto(aparado, ler_registro_auth);
+  }
   if (!auth) {
     SituacaoIa s;
     s.instalado = true;
@@ -126,10 +129,8 @@ std::expected<void, ErroIa> iniciar_login(const Ambiente& amb) {
     if (!pid) return std::unexpected(pid.error());
     return {};
   }
-  return std::unexpected(ErroIa{ErroIa::FalhaAoRodar{fmt::format(
-      "nenhum terminal encontrado no PATH (x-terminal-emulator, gnome-terminal, konsole, "
-      "xfce4-terminal, xterm): {}",
-      std::strerror(ENOENT))}});
+  // What starting a terminal that is not there reports.
+  return std::unexpected(ErroIa{ErroIa::FalhaAoRodar{ia_interno::texto_do_erro(ENOENT)}});
 }
 
 SituacaoIa tarefa_situacao_ia(const Ambiente& amb) { return consultar_status(amb); }
