@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -144,16 +146,21 @@ TEST(Documento, PaginasHostisTerminamRapidoESemQuebrar) {
   casos.push_back({"50 mil cards aninhados",
                    repetir("<div class=\"_deal-card_\"><h3><a data-deal-id=1 href=/d>", 50'000)});
   casos.push_back({"100 mil <i> com texto", repetir("<i>x", 100'000)});
+  casos.push_back({"100 mil <div/>", repetir("<div/>", 100'000)});
   // Boundaries of the parser's scope checks keep this cheap for the parser, but the tree is very
   // deep: gumbo's own destroy would recurse through it.
   casos.push_back({"divs e objects sem fechar", repetir("<div><object></div>", 200'000)});
   {
-    std::string grande = "<!DOCTYPE html><body>";
-    const std::string post =
-        "<div class=\"tgme_widget_message\" data-post=\"canal/1\"><div "
-        "class=\"tgme_widget_message_text "
-        "js-message_text\">oferta <a href=\"https://amzn.to/x\">x</a><br>linha</div></div>\n";
-    while (grande.size() < (8u << 20)) grande += post;
+    // The saved preview's posts over and over, like a channel page grown to the body limit.
+    std::ifstream f(std::string(ZELVO_FIXTURES) + "/fontes/telegram_previa.html");
+    const std::string previa((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::size_t ini = previa.find("<div class=\"tgme_widget_message_wrap");
+    const std::size_t fim = previa.find("</section>");
+    ASSERT_NE(ini, std::string::npos);
+    ASSERT_NE(fim, std::string::npos);
+    const std::string posts = previa.substr(ini, fim - ini);
+    std::string grande = previa.substr(0, ini);
+    while (grande.size() < (8u << 20)) grande += posts;
     grande.resize(8u << 20);
     casos.push_back({"página de 8 MiB", std::move(grande)});
   }
@@ -205,7 +212,9 @@ TEST(Documento, CortaAninhamentoAbsurdoMasGuardaPaginasNormais) {
 
   // Many siblings, closed or implicitly closed, are not nesting.
   std::string largo = "<ul>";
-  for (int i = 0; i < 10'000; ++i) largo += "<li><p>item<br><img src=x></li>";
+  for (int i = 0; i < 10'000; ++i) {
+    largo += "<li><p>item<br><img src=x/><svg><path d='M0 0'/><g><path/></g></svg></li>";
+  }
   largo += "</ul><script>for(i=0;i<9;i++)document.write('<div>')</script><p id=fim>fim</p>";
   const Documento doc(largo);
   ASSERT_EQ(doc.selecionar(p).size(), 10'001u);

@@ -318,18 +318,26 @@ bool eh_limite_de_escopo(std::string_view nome) {
 
 // A rough tokenizer that follows the nesting the parser will build closely enough: an end tag
 // closes the nearest open element of its name unless a scope boundary or more than a few dozen
-// levels lie between (then the parser would ignore it, or the page is absurd anyway); void and
-// self-closed tags do not nest; comments and raw-text contents are skipped. Errs on the side of
+// levels lie between (then the parser would ignore it, or the page is absurd anyway); void
+// elements and self-closed svg/math elements do not nest; comments and raw-text contents are
+// skipped. Errs on the side of
 // counting too deep. Returns how many bytes to keep.
 std::size_t corte_de_profundidade(std::string_view t) {
   constexpr std::size_t BUSCA_MAXIMA = 64;
   std::vector<std::string> pilha;
+  // Open svg and math elements: only inside them does "/>" close an element.
+  std::size_t estrangeiros = 0;
+  auto eh_estrangeiro = [](std::string_view nome) { return nome == "svg" || nome == "math"; };
+  auto desempilhar = [&] {
+    if (eh_estrangeiro(pilha.back())) --estrangeiros;
+    pilha.pop_back();
+  };
   auto fechar = [&](const std::string& nome) {
     const std::size_t n = pilha.size();
     for (std::size_t k = 0; k < std::min(n, BUSCA_MAXIMA); ++k) {
       const std::string& aberto = pilha[n - 1 - k];
       if (aberto == nome) {
-        pilha.resize(n - 1 - k);
+        while (pilha.size() > n - 1 - k) desempilhar();
         return;
       }
       if (eh_limite_de_escopo(aberto)) return;
@@ -386,13 +394,15 @@ std::size_t corte_de_profundidade(std::string_view t) {
         ++i;
       }
       if (i >= t.size()) break;
-      const bool auto_fechada = t[i - 1] == '/';
+      // "<div/>" opens a div like "<div>"; "/>" closes only void and foreign elements.
+      const bool auto_fechada = t[i - 1] == '/' && (estrangeiros > 0 || eh_estrangeiro(nome));
       ++i;
       if (eh_vazio(nome) || auto_fechada) continue;
       if (nome == "plaintext") break;
-      if (fecha_irmao(nome) && !pilha.empty() && pilha.back() == nome) pilha.pop_back();
+      if (fecha_irmao(nome) && !pilha.empty() && pilha.back() == nome) desempilhar();
       if (pilha.size() >= PROFUNDIDADE_MAXIMA) return ini;
       pilha.push_back(nome);
+      if (eh_estrangeiro(nome)) ++estrangeiros;
       if (eh_texto_cru(nome)) {
         const std::size_t fim = achar_sem_caixa(t, "</" + nome, i);
         if (fim == std::string_view::npos) break;
