@@ -172,6 +172,26 @@ TEST(Pesquisar, FalhasDaFerramentaEDoEnvelopePassamAdiante) {
        "`media`, `alta`"},
       {"fonte sem url", envelope(resposta("240", "null", "null", "baixa", R"([{"preco":1}])")),
        "resposta fora do formato pedido: missing field `url`"},
+      {"envelope em varias linhas: so a primeira, um { sozinho, e lida",
+       "{\n  \"structured_output\": " + resposta("240", "null", "null", "baixa", FONTES_OK) +
+           "\n}\n",
+       "resposta fora do formato pedido: envelope do claude ilegível (EOF while parsing an object "
+       "at line 1 column 1)"},
+      {"nenhuma linha com {: a saida inteira nao e envelope", "Erro: sem rede\ntente de novo\n",
+       "resposta fora do formato pedido: envelope do claude ilegível (expected value at line 1 "
+       "column 1)"},
+      {"result com dois objetos separados", R"({"result":"{\"a\":1}\n{\"b\":2}"})",
+       "resposta fora do formato pedido: trailing characters at line 2 column 1"},
+      {"result }{", R"({"result":"}{"})",
+       "resposta fora do formato pedido: a resposta não trouxe JSON"},
+      {"subtype error com is_error falso",
+       R"({"is_error":false,"subtype":"error_max_budget_usd","structured_output":)" +
+           resposta("240", "null", "null", "baixa", FONTES_OK) + "}",
+       "o Claude Code devolveu erro: error_max_budget_usd"},
+      {"OAuth em caixa mista", R"({"is_error":true,"result":"OAuth token has expired"})",
+       "o Claude Code não está logado (ou o login expirou): abra um terminal, rode `claude` e use "
+       "/login"},
+      {"falha sem result nem subtype", R"({"is_error":true})", "o Claude Code devolveu erro: "},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -179,6 +199,46 @@ TEST(Pesquisar, FalhasDaFerramentaEDoEnvelopePassamAdiante) {
     const auto r = pesquisar(exec, "Air Fryer", "");
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().mensagem(), caso.mensagem);
+  }
+}
+
+TEST(Pesquisar, FormasAceitasDoEnvelopeEDaResposta) {
+  const std::string sem_descricao =
+      R"([{"url":"https://a.com.br/1","preco":250},{"url":"https://b.com.br/2","preco":260}])";
+  const std::string valida = resposta("240", "null", "null", "media", FONTES_OK);
+  struct Caso {
+    const char* nome;
+    std::string saida;
+    std::int64_t preco_alvo = 24000;
+    std::string descricao = "Zoom";  // of the first source
+    std::optional<double> custo = std::nullopt;
+  };
+  const std::vector<Caso> casos = {
+      {"structured_output objeto: result nem e olhado",
+       R"({"is_error":false,"structured_output":)" + valida + R"(,"result":"sem json"})"},
+      {"structured_output texto: a resposta vem das chaves de result",
+       R"({"structured_output":"x","result":)" +
+           json::escrever(json::Valor("Segue:\n" + valida + "\nfim")) + R"(,"total_cost_usd":0.5})",
+       24000, "Zoom", 0.5},
+      {"subtype com Error maiusculo nao e falha",
+       R"({"subtype":"Error_like","structured_output":)" + valida + "}"},
+      {"preco_alvo inteiro", envelope(resposta("240", "null", "null", "media", FONTES_OK), "null"),
+       24000},
+      {"preco_alvo com expoente", envelope(resposta("2.4e2", "null", "null", "media", FONTES_OK)),
+       24000, "Zoom", 0.31},
+      {"fonte sem descricao", envelope(resposta("240", "null", "null", "media", sem_descricao)),
+       24000, "", 0.31},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    ExecutorGravador exec(caso.saida);
+    const auto r = pesquisar(exec, "Air Fryer", "");
+    ASSERT_TRUE(r.has_value()) << r.error().mensagem();
+    EXPECT_EQ(r->pesquisa.preco_alvo, caso.preco_alvo);
+    ASSERT_FALSE(r->pesquisa.fontes.empty());
+    EXPECT_EQ(r->pesquisa.fontes[0].descricao, caso.descricao);
+    EXPECT_EQ(r->custo_usd, caso.custo);
+    EXPECT_EQ(r->resposta, caso.saida);
   }
 }
 
