@@ -211,6 +211,8 @@ TEST(LerPesquisaBruta, RecusaFormasErradasComAMensagemDoLeitor) {
       {"{" + base + R"(,"fontes":[{"url":null}]})", "_"},
       {"{" + base + R"(,"fontes":[{"url":"https://a.com","quando":3}]})", "_"},
       {"{" + base + R"(,"fontes":{}})", "_"},
+      {R"(["X",240,null,null,"alta","j",[]])",
+       "invalid type: sequence, expected struct PesquisaBruta"},
       {"{" + base + R"(,"fontes":[["https://a.com","d",1,null]]})",
        "invalid type: sequence, expected struct FonteBruta"},
       {R"({"produto":"X","preco_alvo":240,"confianca":{"alta":null},"justificativa":"j"})",

@@ -201,6 +201,10 @@ std::expected<RespostaEnvelope, ErroIa> ler_envelope(std::string_view saida_brut
 }
 
 json::Resultado<PesquisaBruta> ler_pesquisa_bruta(const json::Valor& resposta) {
+  if (resposta.como_lista() != nullptr) {
+    return json::falha(
+        fmt::format("invalid type: sequence, expected struct {}", REGISTRO_BRUTA.nome));
+  }
   return json::ler_valor(resposta, ler_bruta);
 }
 
