@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -44,6 +45,34 @@ TEST(CaminhoBanco, SegueZelvoDbAppdataOuPastaAtual) {
     };
     EXPECT_EQ(caminho_banco(ler), c.esperado) << c.nome;
   }
+}
+
+// The form without arguments reads the process environment itself.
+TEST(CaminhoBanco, LeOAmbienteDoProcesso) {
+  struct Caso {
+    const char* zelvo_db;  // nullptr: unset
+    const char* appdata;
+    const char* esperado;
+  };
+  const Caso casos[] = {
+      {"/dados/z.db", "/appdata", "/dados/z.db"},
+      {"", "/appdata", "/appdata/zelvo-platform/zelvo.db"},
+      {nullptr, nullptr, "./zelvo-platform/zelvo.db"},
+  };
+  auto definir = [](const char* nome, const char* valor) {
+    if (valor != nullptr) {
+      setenv(nome, valor, 1);
+    } else {
+      unsetenv(nome);
+    }
+  };
+  for (const auto& c : casos) {
+    definir("ZELVO_DB", c.zelvo_db);
+    definir("APPDATA", c.appdata);
+    EXPECT_EQ(caminho_banco(), std::filesystem::path(c.esperado)) << c.esperado;
+  }
+  unsetenv("ZELVO_DB");
+  unsetenv("APPDATA");
 }
 
 TEST(AbrirBanco, CriaPastasQueFaltamEPreparaAConexao) {
