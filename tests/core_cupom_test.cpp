@@ -90,6 +90,15 @@ TEST(CupomTest, Valores) {
        false},
       {"15% OFF limite R$ 40 no cupom", std::nullopt, std::nullopt, 4000, 15, true},
       {"R$ 15 de desconto mínimo R$ 99", 1500, 9900, std::nullopt, std::nullopt, false},
+      // An amount too large for ler_valor is skipped; the others still count.
+      {"R$ 99999999999999999999 OFF e R$ 10 OFF", 1000, std::nullopt, std::nullopt, std::nullopt,
+       false},
+      {"limite R$ 99999999999999999999 e teto de R$ 25", std::nullopt, std::nullopt, 2500,
+       std::nullopt, false},
+      // Only the first minimum phrase is read, even when its amount is unreadable.
+      {"acima de R$ 99999999999999999999 e compras de R$ 300", std::nullopt, std::nullopt,
+       std::nullopt, std::nullopt, false},
+      {"100% OFF no cupom", std::nullopt, std::nullopt, std::nullopt, std::nullopt, true},
   };
   for (const Caso& c : casos) {
     const CupomInfo i = extrair_cupom(c.texto);

@@ -72,6 +72,16 @@ TEST(MonitorTest, CompilarTermo) {
   EXPECT_EQ(compilar_termo("¿? ...!").error(), ErroTermo{ErroTermo::Vazio{}});
   EXPECT_EQ(texto("- +"), std::pair(std::string("- +"), false));  // word characters alone
   EXPECT_TRUE(std::holds_alternative<TermoCompilado::Expressao>(compilar_termo(" re:x ")->termo));
+
+  // The pattern is the folded rest after "re:", escapes included, behind "(?i)".
+  auto padrao = [](std::string_view termo) {
+    auto t = compilar_termo(termo);
+    EXPECT_TRUE(t) << termo;
+    return std::get<TermoCompilado::Expressao>(t->termo).regex.padrao();
+  };
+  EXPECT_EQ(padrao("re:c[aâ]mera"), "(?i)c[aa]mera");
+  EXPECT_EQ(padrao("re:"), "(?i)");
+  EXPECT_EQ(padrao("  re: TV\\D "), "(?i) tv\\d");
 }
 
 TEST(MonitorTest, MensagemCitaOTermoEscapado) {
