@@ -1,3 +1,4 @@
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -68,15 +69,31 @@ TEST_F(BaixarHtml, StatusDiferenteDe200EhErroHttp) {
   }
 }
 
-TEST_F(BaixarHtml, ErroHttpNaoLeOCorpoInteiro) {
-  // A huge error page is not read: the answer is known from the status alone, fast.
-  srv.responder("/grande404",
-                Resposta(std::string(64u << 20, 'x'), 404).com_tipo("application/octet-stream"));
-  const auto inicio = std::chrono::steady_clock::now();
-  auto r = baixar_html(agente(), url("/grande404"));
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().status, 404);
-  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5));
+TEST_F(BaixarHtml, ErroHttpNaoLeOCorpo) {
+  // Each server sends its headers (and maybe part of the body), then stalls for longer than the
+  // agent's time-out. Reading the body would end in a time-out (Rede): the status alone decides.
+  opcoes.tempo_limite = std::chrono::seconds(10);
+  struct Caso {
+    std::string caminho;
+    int status;
+    std::string corpo;
+  };
+  const Caso casos[] = {
+      {"/grande404", 404, std::string(16u << 20, 'x')},  // the first 8 MiB come at once
+      {"/so-cabecalhos503", 503, "x"},                   // no body byte before the stall
+      {"/so-cabecalhos429", 429, "x"},
+      {"/redirecionamento-sem-destino", 301, "x"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caminho);
+    srv.responder(c.caminho, Resposta(c.corpo, c.status)
+                                 .com_tipo("application/octet-stream")
+                                 .com_pausa_no_corpo(std::chrono::seconds(60)));
+    auto r = baixar_html(agente(), url(c.caminho));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::Http) << r.error().texto();
+    EXPECT_EQ(r.error().status, c.status);
+  }
 }
 
 // /r/N answers a redirect (with a body of its own, never part of the result) to /r/N-1, odd
@@ -101,8 +118,7 @@ TEST_F(BaixarHtml, SegueDezRedirecionamentosERecusaOOnzeavo) {
   auto onze = baixar_html(agente(), url("/r/11"));
   ASSERT_FALSE(onze.has_value());
   EXPECT_EQ(onze.error().tipo, ErroFonte::Tipo::Rede);
-  EXPECT_EQ(onze.error().url, url("/r/11"));
-  EXPECT_NE(onze.error().texto().find("redirect"), std::string::npos) << onze.error().texto();
+  EXPECT_EQ(onze.error().texto(), "falha de rede em " + url("/r/11") + ": too many redirects");
 }
 
 TEST_F(BaixarHtml, ErroDepoisDeRedirecionarGuardaOEnderecoPedido) {
@@ -142,8 +158,7 @@ TEST_F(BaixarHtml, ServidorParadoEsgotaOTempo) {
     auto r = baixar_html(agente(), url(caminho));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::Rede);
-    EXPECT_NE(r.error().texto().find("timed out"), std::string::npos) << r.error().texto();
-    EXPECT_EQ(r.error().texto().rfind("falha de rede em " + url(caminho) + ": ", 0), 0u);
+    EXPECT_EQ(r.error().texto(), "falha de rede em " + url(caminho) + ": timeout: global");
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5));
   }
 }
@@ -211,6 +226,8 @@ TEST_F(BaixarHtml, FalhasDeConexaoETlsSaoErroDeRede) {
   auto tls = baixar_html(interno::agente_navegador(sem_ca), url("/x"));
   ASSERT_FALSE(tls.has_value());
   EXPECT_EQ(tls.error().tipo, ErroFonte::Tipo::Rede);
+  EXPECT_FALSE(tls.error().erro.empty());  // the library's own wording
+  EXPECT_EQ(tls.error().erro.find('\n'), std::string::npos);
 
   // A port nobody listens on: take a server's port and stop it.
   int porta = 0;
@@ -221,7 +238,33 @@ TEST_F(BaixarHtml, FalhasDeConexaoETlsSaoErroDeRede) {
   auto recusada = baixar_html(agente(), "https://127.0.0.1:" + std::to_string(porta) + "/x");
   ASSERT_FALSE(recusada.has_value());
   EXPECT_EQ(recusada.error().tipo, ErroFonte::Tipo::Rede);
-  EXPECT_FALSE(recusada.error().erro.empty());
+  EXPECT_EQ(recusada.error().erro, "connection failed");
+}
+
+// Failures that cannot be staged on 127.0.0.1 (a name that does not resolve) are checked on the
+// description itself.
+TEST(DescreverFalha, TextosFixosEOsDaBiblioteca) {
+  struct Caso {
+    CURLcode codigo;
+    std::string_view detalhe;
+    std::string_view texto;
+  };
+  const Caso casos[] = {
+      {CURLE_OPERATION_TIMEDOUT, "Operation timed out after 20001 milliseconds with 0 bytes",
+       "timeout: global"},
+      {CURLE_TOO_MANY_REDIRECTS, "Maximum (10) redirects followed", "too many redirects"},
+      {CURLE_COULDNT_RESOLVE_HOST, "Could not resolve host: t.me", "host not found"},
+      {CURLE_COULDNT_RESOLVE_PROXY, "Could not resolve proxy: p", "host not found"},
+      {CURLE_COULDNT_CONNECT, "Failed to connect to t.me port 443", "connection failed"},
+      {CURLE_COULDNT_CONNECT, "", "connection failed"},
+      {CURLE_PEER_FAILED_VERIFICATION, "SSL certificate problem: self-signed certificate\n",
+       "SSL certificate problem: self-signed certificate"},
+      {CURLE_RECV_ERROR, "", curl_easy_strerror(CURLE_RECV_ERROR)},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    EXPECT_EQ(interno::descrever_falha(c.codigo, c.detalhe), c.texto);
+  }
 }
 
 TEST_F(BaixarHtml, HostsFixosVaoParaOServidorLocal) {

@@ -76,7 +76,43 @@ struct Leitura {
   std::size_t limite = 0;
   bool excedeu = false;
   bool nao_200 = false;
+  bool tem_location = false;  // in the header block being read
 };
+
+bool comeca_sem_caixa(std::string_view s, std::string_view prefixo) {
+  if (s.size() < prefixo.size()) return false;
+  for (std::size_t i = 0; i < prefixo.size(); ++i) {
+    const char c = s[i];
+    const char m = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    if (m != prefixo[i]) return false;
+  }
+  return true;
+}
+
+// The answer is decided by the status line alone: once the headers of a final answer other than
+// 200 are in, stop. Waiting for its first body byte would turn a server that sends "503" and then
+// stalls into a time-out, and the caller would miss the refusal it rests on.
+std::size_t cabecalho(char* dados, std::size_t, std::size_t n, void* usuario) {
+  auto* l = static_cast<Leitura*>(usuario);
+  const std::string_view linha(dados, n);
+  if (linha.starts_with("HTTP/")) {
+    l->tem_location = false;
+    return n;
+  }
+  if (comeca_sem_caixa(linha, "location:")) {
+    l->tem_location = true;
+    return n;
+  }
+  if (linha != "\r\n" && linha != "\n") return n;
+  long status = 0;
+  curl_easy_getinfo(l->h, CURLINFO_RESPONSE_CODE, &status);
+  // 1xx: an interim answer; a 3xx with a Location is the client's to follow (or to refuse).
+  if (status < 200 || status == 200 || (status >= 300 && status < 400 && l->tem_location)) {
+    return n;
+  }
+  l->nao_200 = true;
+  return 0;
+}
 
 std::size_t escrever(char* dados, std::size_t, std::size_t n, void* usuario) {
   auto* l = static_cast<Leitura*>(usuario);
@@ -100,6 +136,32 @@ std::uint16_t status_u16(long status) {
 }
 
 }  // namespace
+
+namespace interno {
+
+std::string descrever_falha(int codigo, std::string_view detalhe) {
+  // The failures the cycle's users see most often read the same whatever the library's release.
+  switch (static_cast<CURLcode>(codigo)) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return "timeout: global";
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "too many redirects";
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "host not found";
+    case CURLE_COULDNT_CONNECT:
+      return "connection failed";
+    default:
+      break;
+  }
+  std::string linha(detalhe.empty()
+                        ? std::string_view(curl_easy_strerror(static_cast<CURLcode>(codigo)))
+                        : detalhe);
+  while (!linha.empty() && (linha.back() == '\n' || linha.back() == '\r')) linha.pop_back();
+  return linha;
+}
+
+}  // namespace interno
 
 ErroFonte ErroFonte::http(std::string url, std::uint16_t status) {
   ErroFonte e;
@@ -198,6 +260,8 @@ std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::str
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos.lista);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, escrever);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &leitura);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, cabecalho);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &leitura);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro_buf);
   if (estado.share != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, estado.share);
   if (!op.arquivo_ca.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, op.arquivo_ca.c_str());
@@ -213,11 +277,7 @@ std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::str
         url, fmt::format("the response body is larger than request limit: {}", op.limite_corpo)));
   }
   if (rc != CURLE_OK) {
-    const std::string_view descricao =
-        erro_buf[0] != '\0' ? std::string_view(erro_buf) : std::string_view(curl_easy_strerror(rc));
-    std::string linha(descricao);
-    while (!linha.empty() && (linha.back() == '\n' || linha.back() == '\r')) linha.pop_back();
-    return std::unexpected(erro_de_rede(url, linha));
+    return std::unexpected(erro_de_rede(url, interno::descrever_falha(rc, erro_buf)));
   }
   if (status != 200) return std::unexpected(ErroFonte::http(endereco, status_u16(status)));
   if (utf8_valido(leitura.corpo)) return std::move(leitura.corpo);

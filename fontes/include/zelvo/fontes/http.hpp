@@ -81,6 +81,12 @@ namespace interno {
 Agente agente_navegador(OpcoesAgente opcoes);
 Agente agente_identificado(OpcoesAgente opcoes);
 Agente criar_agente(std::string_view user_agent, OpcoesAgente opcoes);
+
+// The one-line description of a failed transfer: a fixed wording for a time-out ("timeout:
+// global"), too many redirects, a host not found and a refused connection; otherwise the
+// library's own `detalhe` (or its text for `codigo` when that is empty), line ends removed.
+// `codigo` is a CURLcode.
+std::string descrever_falha(int codigo, std::string_view detalhe);
 }  // namespace interno
 
 // GET `url` with the fixed Accept and Accept-Language headers. HTTP/1.1, at most 10 redirects
