@@ -244,6 +244,8 @@ TEST(ExtrairPosts, TextoComQuebrasEEspacos) {
        "linha 1\nlinha 2\n\nlinha 3"},
       {"espaço entre elementos", "<b>a</b> <b>b</b>", "a b"},
       {"linha só com espaços", "a<br> \t <br>b", "a\n\nb"},
+      {"CR e CRLF viram quebra", "a\r\nb\rc", "a\nb\nc"},
+      {"espaço sem quebra entre palavras", "a\u00a0\u2003b\u3000c", "a b c"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -366,13 +368,27 @@ TEST_F(BuscarCanal, LePostsDaPreviaPeloEnderecoFixo) {
 }
 
 TEST_F(BuscarCanal, PaginaSemPostsEhSemPrevia) {
-  srv.responder("/s/canal_privado", testes::Resposta(ler_fixture("telegram_sem_previa.html")));
-  auto r = buscar_canal(agente, canal("canal_privado"));
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::SemPrevia);
-  EXPECT_FALSE(r.error().status().has_value());
-  EXPECT_EQ(r.error().texto(),
-            "canal sem prévia pública (privado, inexistente ou prévia desligada)");
+  struct Caso {
+    std::string canal;
+    std::string pagina;
+  };
+  const Caso casos[] = {
+      {"canal_privado", ler_fixture("telegram_sem_previa.html")},
+      {"canal_mudo",  // posts, but none with a text block that holds text
+       post("canal_mudo/1", " <br> ") +
+           "<div class=\"tgme_widget_message\" data-post=\"canal_mudo/2\">foto</div>"},
+      {"canal_vazio", ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.canal);
+    srv.responder("/s/" + c.canal, testes::Resposta(c.pagina));
+    auto r = buscar_canal(agente, canal(c.canal));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::SemPrevia);
+    EXPECT_FALSE(r.error().status().has_value());
+    EXPECT_EQ(r.error().texto(),
+              "canal sem prévia pública (privado, inexistente ou prévia desligada)");
+  }
 }
 
 TEST_F(BuscarCanal, ErrosDaBuscaPassamSemMudar) {
