@@ -83,6 +83,8 @@ testes::PostFalso post_tv(std::int64_t id) {
 TEST_F(Ciclo, OrdemDasChamadasDeUmCicloComAlertasNovos) {
   testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
   canal("ofertastv", {post_tv(10)});
+  // The same deal in a second channel: stored once, so announced once.
+  canal("ofertastv2", {post_tv(70)});
   busca("televisor", {{"55", "Televisor Philips 50", "R$ 1.999,00", "Magalu", "2 h"}});
 
   const auto thread = rodar();
@@ -109,7 +111,7 @@ TEST_F(Ciclo, OrdemDasChamadasDeUmCicloComAlertasNovos) {
   EXPECT_EQ(chamadas[4].carga, "2");
   EXPECT_FALSE(chamadas[5].rodando());
   EXPECT_EQ(chamadas[5].campo("novos_na_ultima").como_u64(), 2u);
-  EXPECT_EQ(chamadas[5].campo("canais_ok").como_u64(), 1u);
+  EXPECT_EQ(chamadas[5].campo("canais_ok").como_u64(), 2u);
   EXPECT_EQ(chamadas[5].texto("ultima"), texto_instante_fracao(W0));
   EXPECT_EQ(chamadas[5].texto("busca_ultima"), texto_instante_fracao(W0));
 
@@ -123,7 +125,7 @@ TEST_F(Ciclo, OrdemDasChamadasDeUmCicloComAlertasNovos) {
   EXPECT_EQ(segunda[7].carga, "2");
   EXPECT_EQ(segunda[8].campo("novos_na_ultima").como_u64(), 0u);
   EXPECT_EQ(status().resumo,
-            "canais ok 1/1 | falhas [] | descansando [] | posts novos 0 | achados 0 (novos 0) || "
+            "canais ok 2/2 | falhas [] | descansando [] | posts novos 0 | achados 0 (novos 0) || "
             "canais ok 1/1 | falhas [] | descansando [] | posts novos 1 | achados 1 (novos 0)");
 }
 
@@ -196,12 +198,18 @@ TEST_F(Ciclo, ListaDeCanaisIlegivelViraLinhaDeErroDoBanco) {
   EXPECT_TRUE(status().falhas.empty());
 }
 
+// The second alert of the Telegram phase cannot be stored: the first one stays (and counts as
+// unread) but is not announced; the store search still runs.
 TEST_F(Ciclo, FaseTelegramFalhaEABuscaSegue) {
   testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
-  canal("ofertastv", {post_tv(10)});
+  canal("ofertastv", {post_tv(10),
+                      {11,
+                       "Televisor Sony 65 polegadas\nPor R$ 4.999,00 no Pix",
+                       W0 - 1min,
+                       {"https://www.amazon.com.br/dp/B0SONY0065"}}});
   busca("televisor", {});
   sql("CREATE TRIGGER sem_telegram BEFORE INSERT ON alertas WHEN NEW.origem LIKE '@%' "
-      "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+      "AND (SELECT COUNT(*) FROM alertas) >= 1 BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
   rodar();
   const Status s = status();
   EXPECT_EQ(s.canais_ok, 0u);
@@ -209,7 +217,15 @@ TEST_F(Ciclo, FaseTelegramFalhaEABuscaSegue) {
       "canais ok 1/1 | falhas [] | descansando [] | posts novos 0 | achados 0 (novos 0)";
   ASSERT_TRUE(s.resumo.starts_with(linha_busca + " || erro no banco: ")) << s.resumo;
   EXPECT_NE(s.resumo.find("disco cheio"), std::string::npos) << s.resumo;
+  EXPECT_EQ(ler_alertas(banco(), 10)->size(), 1u);
   EXPECT_EQ(app_.contar("popup"), 0u);
+  EXPECT_EQ(app_.contar("som"), 0u);
+  EXPECT_EQ(app_.contar("alertas-novos"), 0u);
+  EXPECT_EQ(s.novos_na_ultima, 0u);
+  const auto chamadas = app_.chamadas();
+  ASSERT_EQ(chamadas.size(), 3u);
+  EXPECT_EQ(chamadas[1].tipo, "contador");
+  EXPECT_EQ(chamadas[1].carga, "1");
 }
 
 TEST_F(Ciclo, BuscaEmDescansoContaComoRodada) {

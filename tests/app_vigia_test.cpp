@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -235,24 +236,27 @@ TEST_F(Vigia, VarreduraForcadaEmpurraOProximoCicloUmIntervalo) {
 }
 
 TEST_F(Vigia, DuasVarredurasPedidasDuranteUmCicloDaoDoisCiclosForcados) {
-  bool enviado = false;
-  app_.ao_chamar = [&](const testes::Chamada& c) {
-    if (c.tipo == "status" && c.rodando() && !enviado) {
-      enviado = true;
+  // Both scan-now messages arrive while the first scheduled cycle runs.
+  auto enviado = std::make_shared<std::atomic<bool>>(false);
+  app_.ao_chamar = [this, enviado](const testes::Chamada& c) {
+    if (c.tipo == "status" && c.rodando() && !enviado->exchange(true)) {
       (void)emissor_->enviar(false);
       (void)emissor_->enviar(false);
     }
   };
   iniciar();
-  relogio_.avancar_ate(turno());
-  ASSERT_TRUE(app_.aguardar("contador", 3));
-  const auto prazo = relogio_.aguardar_espera(relogio_.esperas());
-  (void)prazo;
-  std::this_thread::sleep_for(50ms);
+  const auto p1 = turno();
+  relogio_.avancar_ate(p1);
+  // Waits: 1 before the first cycle, 2 and 3 each find a queued message at once, 4 blocks.
+  const auto prazo = relogio_.aguardar_espera(3);
+  ASSERT_TRUE(prazo) << "the watcher did not come back to its wait";
+  EXPECT_EQ(relogio_.esperas(), 4u);
   EXPECT_EQ(app_.contar("contador"), 3u);
   const auto fins = app_.fins_de_ciclo();
   ASSERT_EQ(fins.size(), 3u);
+  // The clock did not move: only a forced cycle searches again at once.
   for (const auto& fim : fins) EXPECT_TRUE(buscou(fim));
+  EXPECT_EQ(desde_inicio(*prazo), 125s);
 }
 
 TEST_F(Vigia, BuscaDeLojasNoPrimeiroNosForcadosEDepoisDoSeuIntervalo) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -75,13 +76,18 @@ TEST(FilaMensagens, ComRelogioFalsoOPrazoSoPassaQuandoORelogioAnda) {
   auto [emissor, receptor] = criar_fila<bool>();
   auto prazo = relogio.agora() + std::chrono::minutes(2);
   std::expected<bool, FimEspera> r = true;
-  std::jthread leitor([&] { r = receptor.receber_ate(prazo, relogio); });
+  std::atomic<bool> voltou{false};
+  std::jthread leitor([&] {
+    r = receptor.receber_ate(prazo, relogio);
+    voltou = true;
+  });
   ASSERT_EQ(relogio.aguardar_espera(0), prazo);
   relogio.avancar(std::chrono::minutes(1));
   std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(leitor.joinable());
+  EXPECT_FALSE(voltou.load()) << "the wait ended before its deadline on the fake clock";
   relogio.avancar(std::chrono::minutes(1));
   leitor.join();
+  EXPECT_TRUE(voltou.load());
   EXPECT_EQ(r, std::unexpected(FimEspera::prazo));
 }
 

@@ -113,7 +113,7 @@ TEST_F(FasePelando, RitmoRealNuncaDuasBuscasAoMesmoTempo) {
 
 TEST_F(FasePelando, RecusaDescansaTudoQuinzeMinutosEOutrasFalhasSeguemAdiante) {
   struct Caso {
-    int status;  // 0: a network failure (the answer comes after the time-out)
+    int status;  // 0: a network failure (no answer before the time-out)
     bool descansa;
   };
   for (const Caso c :
@@ -126,10 +126,12 @@ TEST_F(FasePelando, RecusaDescansaTudoQuinzeMinutosEOutrasFalhasSeguemAdiante) {
       testes::gravar(banco, testes::monitor_produto(termo(i), {termo(i)}));
       srv.responder("/busca/" + termo(i), testes::Resposta(testes::pagina_pelando({})));
     }
-    srv.responder("/busca/" + termo(3), c.status == 0 ? testes::Resposta("lento").com_atraso(2000ms)
+    // The slow answer is cut short when the server stops; the time-out leaves the other
+    // searches ample time on a loaded machine.
+    srv.responder("/busca/" + termo(3), c.status == 0 ? testes::Resposta("lento").com_atraso(60s)
                                                       : testes::Resposta("recusado", c.status));
     auto opcoes = srv.opcoes_agente();
-    opcoes.tempo_limite = 500ms;
+    opcoes.tempo_limite = 3000ms;
     const Agente agente = interno::agente_identificado(opcoes);
     RelogioFalso relogio(AGORA);
 

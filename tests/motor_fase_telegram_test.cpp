@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -88,15 +90,30 @@ class FaseTelegram : public ::testing::Test {
 TEST_F(FaseTelegram, LeOsCanaisEmParalelo) {
   const std::vector<std::string> nomes = {"canalum",     "canaldois",  "canaltres",
                                           "canalquatro", "canalcinco", "canalseis"};
+  // Each request is held until all six have arrived (at most 10 s), then answered after 1 s:
+  // only reads that are all in flight at once can meet there, whatever the machine's load.
+  std::mutex m;
+  std::condition_variable cv;
+  std::size_t chegaram = 0;
+  std::atomic<std::size_t> juntos{0};
   for (const auto& nome : nomes) {
     canal(nome);
-    pagina(nome, {post_qualquer(10)}, 1000ms);
+    const std::string corpo = testes::pagina_telegram(nome, {post_qualquer(10)});
+    srv_.responder("/s/" + nome, [&, corpo](const testes::Pedido&) {
+      std::unique_lock t(m);
+      ++chegaram;
+      cv.notify_all();
+      if (cv.wait_for(t, 10s, [&] { return chegaram >= nomes.size(); })) ++juntos;
+      return testes::Resposta(corpo).com_atraso(1000ms);
+    });
   }
   const auto inicio = steady_clock::now();
   const Relatorio r = rodar();
   const auto duracao = steady_clock::now() - inicio;
+  EXPECT_EQ(juntos.load(), nomes.size()) << "the six reads were not in flight at the same time";
   EXPECT_GE(duracao, 1000ms);
-  EXPECT_LT(duracao, 2500ms) << "six channels answering after 1 s each must take about 1 s";
+  // One after the other they would take at least 6 s; the margin is for a loaded machine.
+  EXPECT_LT(duracao, 5000ms) << "six channels answering after 1 s each must take about 1 s";
   // Channel-name order, whatever order the reads ended in.
   EXPECT_EQ(r.lidos, (std::vector<std::string>{"canalcinco", "canaldois", "canalquatro",
                                                "canalseis", "canaltres", "canalum"}));

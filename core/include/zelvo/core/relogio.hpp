@@ -61,7 +61,7 @@ class RelogioFalso final : public Relogio {
   // `vistas` times and that wait is still pending or over; returns the deadline of that wait, or
   // none when the limit ran out.
   std::optional<Ponto> aguardar_espera(std::uint64_t vistas,
-                                       std::chrono::milliseconds limite = std::chrono::seconds(10));
+                                       std::chrono::milliseconds limite = std::chrono::seconds(30));
 
   std::vector<Duracao> sonos() const;
 
