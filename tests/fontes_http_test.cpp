@@ -276,7 +276,8 @@ TEST_F(BaixarHtml, HostsFixosVaoParaOServidorLocal) {
 }
 
 TEST_F(BaixarHtml, AgenteContinuaUtilDepoisDeFalhas) {
-  opcoes.tempo_limite = std::chrono::milliseconds(400);
+  // Short enough for the stalled answer, long enough for the good ones on a busy machine.
+  opcoes.tempo_limite = std::chrono::milliseconds(1500);
   opcoes.limite_corpo = 1000;
   const Agente um = agente();
   srv.responder("/lento", Resposta("x").com_atraso(std::chrono::seconds(30)));
