@@ -247,7 +247,11 @@ TEST_F(Ciclo, BuscaSoQuandoDevida) {
   EXPECT_EQ(status().resumo, "nenhum canal cadastrado");
   rodar(true);
   EXPECT_EQ(status().busca_ultima, W0 + 10min) << "a forced cycle searches";
-  relogio_.avancar(15min);
+  relogio_.avancar(10min);
+  rodar();
+  EXPECT_EQ(status().busca_ultima, W0 + 10min)
+      << "20 minutes after the first search, but the forced one restarted the interval";
+  relogio_.avancar(5min);
   rodar();
   EXPECT_EQ(status().busca_ultima, W0 + 25min);
 }

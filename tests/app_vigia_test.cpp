@@ -275,15 +275,22 @@ TEST_F(Vigia, BuscaDeLojasNoPrimeiroNosForcadosEDepoisDoSeuIntervalo) {
   }
   EXPECT_EQ(fins[16].texto("busca_ultima"), utc(parede(5s + 15 * 2min)));
 
-  // A forced cycle searches and restarts the search interval.
+  // A forced cycle (at 32 min 15 s) searches and restarts the search interval: the scheduled
+  // cycle at 60 min 15 s, 30 minutes after the previous scheduled search, does not search; the
+  // one at 62 min 15 s, 30 minutes after the forced one, does.
   relogio_.avancar(10s);
   enviar(false);
-  relogio_.avancar_ate(turno());  // the scheduled one 2 minutes later: no search
+  for (int j = 0; j <= 14; ++j) relogio_.avancar_ate(turno());
   turno();
   fins = app_.fins_de_ciclo();
-  ASSERT_EQ(fins.size(), 19u);
+  ASSERT_EQ(fins.size(), 33u);
   EXPECT_TRUE(buscou(fins[17]));
-  EXPECT_FALSE(buscou(fins[18]));
+  EXPECT_EQ(fins[17].texto("ultima"), utc(parede(32min + 15s)));
+  for (int j = 0; j <= 14; ++j) {
+    EXPECT_EQ(buscou(fins[18 + j]), j == 14) << "scheduled cycle " << j << " after the forced one";
+  }
+  EXPECT_EQ(fins[31].texto("ultima"), utc(parede(60min + 15s)));
+  EXPECT_EQ(fins[32].texto("busca_ultima"), utc(parede(62min + 15s)));
 }
 
 TEST_F(Vigia, BuscaDesligadaNaoRodaNemNoCicloForcado) {
