@@ -49,8 +49,9 @@ TEST(ConfigTurno, ValoresPadraoELimites) {
     const char* valor;
     std::uint64_t esperado;
   };
-  for (const CasoBusca c :
-       {CasoBusca{"5", 15}, CasoBusca{"2000", 1440}, CasoBusca{"45", 45}, CasoBusca{"x", 30}}) {
+  for (const CasoBusca c : {CasoBusca{"5", 15}, CasoBusca{"2000", 1440}, CasoBusca{"45", 45},
+                            CasoBusca{"x", 30}, CasoBusca{"15", 15}, CasoBusca{"1440", 1440},
+                            CasoBusca{"+20", 20}, CasoBusca{"-20", 30}, CasoBusca{"", 30}}) {
     ASSERT_TRUE(gravar_config(banco, "busca_intervalo_min", c.valor));
     EXPECT_EQ(ler_config_turno(banco).busca_intervalo_min, c.esperado) << c.valor;
     EXPECT_EQ(ler_intervalo_busca(banco), c.esperado) << c.valor;
