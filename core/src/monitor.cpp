@@ -1,12 +1,12 @@
 #include "zelvo/core/monitor.hpp"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "zelvo/core/citacao.hpp"
 #include "zelvo/core/texto.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
@@ -14,59 +14,8 @@
 namespace zelvo {
 namespace {
 
-// Characters shown as \u{…} in the quoted form of a term: controls, format characters, line
-// and paragraph separators, spaces other than U+0020, unassigned, private-use and surrogates.
-bool imprimivel(char32_t cp) {
-  if (cp == U' ') return true;
-  switch (u_charType(static_cast<UChar32>(cp))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR:
-    case U_UNASSIGNED:
-    case U_PRIVATE_USE_CHAR:
-    case U_SURROGATE:
-      return false;
-    default:
-      return true;
-  }
-}
-
-// The term between double quotes, escaped so that the message shows exactly what was typed.
-std::string entre_aspas(std::string_view s) {
-  const std::string t = utf8_valido(s) ? std::string(s) : reparar_utf8(s);
-  std::string saida = "\"";
-  for (std::size_t i = 0; i < t.size();) {
-    const std::size_t ini = i;
-    const char32_t cp = proximo_cp(t, i);
-    switch (cp) {
-      case U'"':
-        saida += "\\\"";
-        break;
-      case U'\\':
-        saida += "\\\\";
-        break;
-      case U'\n':
-        saida += "\\n";
-        break;
-      case U'\r':
-        saida += "\\r";
-        break;
-      case U'\t':
-        saida += "\\t";
-        break;
-      default:
-        if (imprimivel(cp)) {
-          saida.append(t, ini, i - ini);
-        } else {
-          saida += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
-        }
-    }
-  }
-  saida += '"';
-  return saida;
-}
+// A term is shown as typed; NUL spelled out like any other invisible character.
+std::string citar_termo(std::string_view s) { return texto_citado(s, {.nul_abreviado = false}); }
 
 std::string_view aparar_espacos(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -122,15 +71,15 @@ bool avaliar_listas(const Casamento& c, Casa casa) {
 
 std::string ErroTermo::mensagem() const {
   if (const auto* r = std::get_if<RegexInvalida>(&erro)) {
-    return fmt::format("regex inválida em {}: {}", entre_aspas(r->termo), r->erro);
+    return fmt::format("regex inválida em {}: {}", citar_termo(r->termo), r->erro);
   }
   return "termo vazio";
 }
 
 std::string ErroTermo::depuracao() const {
   if (const auto* r = std::get_if<RegexInvalida>(&erro)) {
-    return fmt::format("RegexInvalida {{ termo: {}, erro: {} }}", entre_aspas(r->termo),
-                       entre_aspas(r->erro));
+    return fmt::format("RegexInvalida {{ termo: {}, erro: {} }}", citar_termo(r->termo),
+                       citar_termo(r->erro));
   }
   return "Vazio";
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "zelvo/core/citacao.hpp"
+
 namespace zelvo {
 
 namespace {
@@ -13,38 +15,6 @@ template <typename... F>
 struct Visitante : F... {
   using F::operator()...;
 };
-
-// A text in double quotes with its quotes, backslashes and control characters escaped.
-std::string entre_aspas(std::string_view s) {
-  std::string saida = "\"";
-  for (char c : s) {
-    switch (c) {
-      case '"':
-        saida += "\\\"";
-        break;
-      case '\\':
-        saida += "\\\\";
-        break;
-      case '\n':
-        saida += "\\n";
-        break;
-      case '\r':
-        saida += "\\r";
-        break;
-      case '\t':
-        saida += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          saida += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
-        } else {
-          saida += c;
-        }
-    }
-  }
-  saida += '"';
-  return saida;
-}
 
 }  // namespace
 
@@ -73,18 +43,18 @@ std::string ErroBanco::depuracao() const {
       Visitante{
           [](const Sqlite& e) {
             return fmt::format("Sqlite {{ codigo: {}, mensagem: {} }}", e.erro.codigo,
-                               entre_aspas(e.erro.mensagem));
+                               texto_citado(e.erro.mensagem));
           },
           [](const Monitor& e) { return fmt::format("Monitor({})", e.erro.depuracao()); },
           [](const MonitorCorrompido& e) {
             return fmt::format("MonitorCorrompido {{ id: {}, erro: {} }}", e.id,
-                               entre_aspas(e.erro));
+                               texto_citado(e.erro));
           },
           [](const MonitorInexistente& e) { return fmt::format("MonitorInexistente({})", e.id); },
           [](const PesquisaInexistente& e) { return fmt::format("PesquisaInexistente({})", e.id); },
           [](const PesquisaCorrompida& e) {
             return fmt::format("PesquisaCorrompida {{ id: {}, erro: {} }}", e.id,
-                               entre_aspas(e.erro));
+                               texto_citado(e.erro));
           },
           [](const AlvoEmMonitorDeCupom&) { return std::string("AlvoEmMonitorDeCupom"); },
       },
