@@ -1,11 +1,11 @@
 #include "zelvo/fontes/telegram.hpp"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include <algorithm>
 
 #include "texto_fontes.hpp"
+#include "zelvo/core/citacao.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
 #include "zelvo/fontes/html.hpp"
@@ -31,65 +31,13 @@ void remover_prefixos(std::string_view& s, std::string_view prefixo) {
   while (s.starts_with(prefixo)) s.remove_prefix(prefixo.size());
 }
 
-// Unprintable in a message: format characters, surrogates, private use, unassigned code points,
-// line and paragraph separators, and spaces other than the plain space.
-bool eh_imprimivel(char32_t cp) {
-  switch (u_charType(static_cast<UChar32>(cp))) {
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-      return false;
-    case U_SPACE_SEPARATOR:
-      return cp == U' ';
-    default:
-      return true;
-  }
-}
-
 }  // namespace
 
 // ----- channel names
 
+// Combining marks are escaped too: a rejected name must show exactly what was typed.
 std::string texto_entre_aspas(std::string_view texto) {
-  const std::string valido = utf8_valido(texto) ? std::string(texto) : reparar_utf8(texto);
-  std::string r = "\"";
-  std::size_t i = 0;
-  while (i < valido.size()) {
-    const std::size_t ini = i;
-    const char32_t cp = ler_cp(valido, i);
-    switch (cp) {
-      case U'\\':
-        r += "\\\\";
-        continue;
-      case U'"':
-        r += "\\\"";
-        continue;
-      case U'\t':
-        r += "\\t";
-        continue;
-      case U'\r':
-        r += "\\r";
-        continue;
-      case U'\n':
-        r += "\\n";
-        continue;
-      case U'\0':
-        r += "\\0";
-        continue;
-      default:
-        break;
-    }
-    if (eh_controle(cp) || eh_marca(cp) || !eh_imprimivel(cp)) {
-      r += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
-    } else {
-      r.append(valido, ini, i - ini);
-    }
-  }
-  r += '"';
-  return r;
+  return texto_citado(texto, {.escapar_marcas = true});
 }
 
 std::string CanalInvalido::texto() const {
