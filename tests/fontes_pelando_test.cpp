@@ -1,23 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "zelvo/fontes/pelando.hpp"
+#include "zelvo/testes/fixtures.hpp"
 #include "zelvo/testes/servidor_https.hpp"
 
 namespace zelvo {
 namespace {
 
-std::string ler_fixture(std::string_view nome) {
-  std::ifstream f(std::string(ZELVO_FIXTURES) + "/fontes/" + std::string(nome), std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using testes::ler_fixture;
 
 const std::string BASE(BASE_PELANDO);
 

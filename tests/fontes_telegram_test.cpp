@@ -1,24 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/fontes/telegram.hpp"
+#include "zelvo/testes/fixtures.hpp"
 #include "zelvo/testes/servidor_https.hpp"
 
 namespace zelvo {
 namespace {
 
-std::string ler_fixture(std::string_view nome) {
-  std::ifstream f(std::string(ZELVO_FIXTURES) + "/fontes/" + std::string(nome), std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using testes::ler_fixture;
 
 // ----- channel names
 
