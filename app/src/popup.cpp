@@ -1,5 +1,7 @@
 #include "zelvo/app/popup.hpp"
 
+#include <iterator>
+
 #include "zelvo/core/json.hpp"
 #include "zelvo/core/loja.hpp"
 #include "zelvo/core/preco.hpp"
@@ -19,6 +21,17 @@ ItemPopup item_do_alerta(const Achado& achado) {
   }
   item.link = achado.link;
   return item;
+}
+
+ConteudoPopup empurrar_no_popup(ConteudoPopup& fila, std::vector<ItemPopup> novos) {
+  constexpr std::size_t MAXIMO = 3;
+  std::move(fila.itens.begin(), fila.itens.end(), std::back_inserter(novos));
+  if (novos.size() > MAXIMO) {
+    fila.mais += novos.size() - MAXIMO;
+    novos.resize(MAXIMO);
+  }
+  fila.itens = std::move(novos);
+  return fila;
 }
 
 namespace {

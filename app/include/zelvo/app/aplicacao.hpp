@@ -1,10 +1,10 @@
 #pragma once
-// What the watcher asks of the desktop shell. The shell implements it (its event emission, the
-// pop-up queue and window, the alert sounds, the unread badges); the watcher thread calls it
-// with no lock of its own held. None of the calls reports a failure: the shell's failures there
-// are cosmetic and are ignored.
+// What the watcher and the commands ask of the desktop shell. The shell implements it; every call
+// may come from any thread (the shell carries it to its main thread) and is made with no lock of
+// the caller's held. The cosmetic calls report nothing: their failures are ignored.
 
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +15,12 @@ namespace zelvo {
 
 inline constexpr std::string_view EVENTO_STATUS = "status";
 inline constexpr std::string_view EVENTO_ALERTAS_NOVOS = "alertas-novos";
+inline constexpr std::string_view EVENTO_ALERTAS_LIDOS = "alertas-lidos";
+inline constexpr std::string_view EVENTO_POPUP = "popup";
+
+// The windows, by label.
+inline constexpr std::string_view JANELA_PRINCIPAL = "main";
+inline constexpr std::string_view JANELA_POPUP = "alerta";
 
 class Aplicacao {
  public:
@@ -22,12 +28,36 @@ class Aplicacao {
 
   // An event to every page, with its payload as JSON text.
   virtual void emitir(std::string_view evento, std::string carga_json) = 0;
-  // New lines for the pop-up, in the order to show; the pop-up is not waited for.
+  // An event to the page of one window only; nothing when that window does not exist.
+  virtual void emitir_para(std::string_view janela, std::string_view evento,
+                           std::string carga_json) = 0;
+
+  // New lines for the pop-up, in the order to show: queued under the pop-up lock, then the
+  // window is created or updated. Not waited for.
   virtual void mostrar_no_popup(std::vector<ItemPopup> itens) = 0;
+  // Empties the pop-up queue and hides its window.
+  virtual void fechar_janela_popup() = 0;
+  // Sizes the pop-up to `altura` (clamped) and puts it in the work area's corner; the window
+  // system's error as text.
+  [[nodiscard]] virtual std::expected<void, std::string> posicionar_janela_popup(double altura) = 0;
+  // Shows, unminimises and focuses the main window.
+  virtual void mostrar_janela_principal() = 0;
+
   // Plays the named sound without blocking the caller.
   virtual void tocar_som(std::string_view nome) = 0;
-  // The number of unread alerts, for the tray icon and the taskbar button.
+  // The number of unread alerts, for the tray icon and the main window's icon.
   virtual void atualizar_contador(std::uint64_t nao_vistos) = 0;
+  // The tick of the tray's pause item.
+  virtual void marcar_item_pausa(bool marcado) = 0;
+
+  // Opens `link` in the user's browser, handed over as one argument.
+  [[nodiscard]] virtual std::expected<void, std::string> abrir_link(std::string_view link) = 0;
+
+  // Start with the user's session, minimised to the tray.
+  [[nodiscard]] virtual std::expected<void, std::string> ativar_inicio_sistema() = 0;
+  // A missing entry is no error.
+  [[nodiscard]] virtual std::expected<void, std::string> desativar_inicio_sistema() = 0;
+  [[nodiscard]] virtual std::expected<bool, std::string> inicio_sistema_ativo() = 0;
 };
 
 }  // namespace zelvo

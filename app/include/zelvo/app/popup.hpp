@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zelvo/core/trava_envenenavel.hpp"
 #include "zelvo/motor/relatorio.hpp"
 
 namespace zelvo {
@@ -27,6 +28,13 @@ struct ConteudoPopup {
 
   bool operator==(const ConteudoPopup&) const = default;
 };
+
+// The pop-up queue shared by the shell and the commands: one lock over the lines and `mais`.
+using FilaPopup = Envenenavel<ConteudoPopup>;
+
+// Puts `novos` in front of the queued lines, keeps the first 3 and adds the number dropped to
+// `mais`. Returns the content to send. Pure; the caller holds the lock.
+ConteudoPopup empurrar_no_popup(ConteudoPopup& fila, std::vector<ItemPopup> novos);
 
 // The pop-up line of one match of a cycle. Pure.
 ItemPopup item_do_alerta(const Achado& achado);

@@ -2,9 +2,11 @@
 // A stand-in for the desktop shell that records every call the watcher makes, in order, with the
 // calling thread and whether the watcher's Status lock was free at that moment.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -24,6 +26,7 @@ struct Chamada {
   std::vector<ItemPopup> itens;
   std::thread::id thread;
   bool status_livre = true;
+  std::string janela;  // for an event sent to one window only
 
   // For a "status" event: one field of its payload.
   json::Valor campo(std::string_view nome) const {
@@ -39,6 +42,16 @@ struct Chamada {
   }
 };
 
+inline Chamada chamada(std::string tipo, std::string carga = {}, std::vector<ItemPopup> itens = {},
+                       std::string janela = {}) {
+  Chamada c;
+  c.tipo = std::move(tipo);
+  c.carga = std::move(carga);
+  c.itens = std::move(itens);
+  c.janela = std::move(janela);
+  return c;
+}
+
 class AplicacaoGravadora final : public Aplicacao {
  public:
   explicit AplicacaoGravadora(const StatusVigia* status = nullptr) : status_(status) {}
@@ -47,16 +60,45 @@ class AplicacaoGravadora final : public Aplicacao {
   std::function<void(const Chamada&)> ao_chamar;
 
   void emitir(std::string_view evento, std::string carga_json) override {
-    gravar(Chamada{std::string(evento), std::move(carga_json), {}, {}, true});
+    gravar(chamada(std::string(evento), std::move(carga_json)));
   }
   void mostrar_no_popup(std::vector<ItemPopup> itens) override {
-    gravar(Chamada{"popup", "", std::move(itens), {}, true});
+    gravar(chamada("popup", "", std::move(itens)));
   }
-  void tocar_som(std::string_view nome) override {
-    gravar(Chamada{"som", std::string(nome), {}, {}, true});
+  void emitir_para(std::string_view janela, std::string_view evento,
+                   std::string carga_json) override {
+    gravar(chamada(std::string(evento), std::move(carga_json), {}, std::string(janela)));
   }
+  void fechar_janela_popup() override { gravar(chamada("fechar_popup", "")); }
+  std::expected<void, std::string> posicionar_janela_popup(double altura) override {
+    gravar(chamada("posicionar_popup", std::to_string(altura)));
+    return {};
+  }
+  void mostrar_janela_principal() override { gravar(chamada("mostrar_principal", "")); }
+  void marcar_item_pausa(bool marcado) override {
+    gravar(chamada("item_pausa", marcado ? "1" : "0"));
+  }
+  std::expected<void, std::string> abrir_link(std::string_view link) override {
+    gravar(chamada("abrir_link", std::string(link)));
+    return {};
+  }
+  std::expected<void, std::string> ativar_inicio_sistema() override {
+    gravar(chamada("inicio_ativar", ""));
+    inicio_sistema_ = true;
+    return {};
+  }
+  std::expected<void, std::string> desativar_inicio_sistema() override {
+    gravar(chamada("inicio_desativar", ""));
+    inicio_sistema_ = false;
+    return {};
+  }
+  std::expected<bool, std::string> inicio_sistema_ativo() override {
+    return inicio_sistema_.load();
+  }
+
+  void tocar_som(std::string_view nome) override { gravar(chamada("som", std::string(nome))); }
   void atualizar_contador(std::uint64_t nao_vistos) override {
-    gravar(Chamada{"contador", std::to_string(nao_vistos), {}, {}, true});
+    gravar(chamada("contador", std::to_string(nao_vistos)));
   }
 
   std::vector<Chamada> chamadas() const {
@@ -110,6 +152,7 @@ class AplicacaoGravadora final : public Aplicacao {
   }
 
   const StatusVigia* status_;
+  std::atomic<bool> inicio_sistema_{false};
   mutable std::mutex m_;
   std::condition_variable cv_;
   std::vector<Chamada> chamadas_;
