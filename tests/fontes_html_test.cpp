@@ -16,6 +16,16 @@
 namespace zelvo::html {
 namespace {
 
+// A document of a page that must read within the budgets.
+Documento documento(std::string_view texto) {
+  auto d = Documento::ler(texto);
+  if (!d) {
+    ADD_FAILURE() << d.error().mensagem;
+    return *Documento::ler("");
+  }
+  return std::move(*d);
+}
+
 // The "id" attributes of the matches, in order, joined by spaces.
 std::string ids(const Documento& doc, std::span<const Elemento> els) {
   std::string r;
@@ -45,7 +55,7 @@ TEST(SeletorDeathTest, FixoInvalidoParaOPrograma) {
 }
 
 TEST(Seletor, SemanticaDasCondicoes) {
-  const Documento doc(R"(<!DOCTYPE html><body>
+  const Documento doc = documento(R"(<!DOCTYPE html><body>
     <div id="d1" class="tgme_widget_message js-widget_message" data-post="c/1"></div>
     <div id="d2" class="tgme_widget_message_wrap" data-post="c/2"></div>
     <div id="d3" class="x  tgme_widget_message
@@ -81,7 +91,7 @@ TEST(Seletor, SemanticaDasCondicoes) {
 }
 
 TEST(Seletor, CombinadorDeDescendenteEEscopo) {
-  const Documento doc(R"(<body>
+  const Documento doc = documento(R"(<body>
     <h3 id="h"><span><a id="a1" data-deal-id="1"></a></span></h3>
     <a id="a2" data-deal-id="2"></a>
     <div id="card" class="card"><h3><a id="a3" data-deal-id="3"></a><a id="a4"></a></h3>
@@ -109,7 +119,7 @@ TEST(Seletor, CombinadorDeDescendenteEEscopo) {
 }
 
 TEST(Texto, IncluiEspacosIgnoraComentariosETemplates) {
-  const Documento doc(
+  const Documento doc = documento(
       "<div id=t>a <!-- oculto --><b>b</b> <i> </i><template>nunca</template>c&amp;d"
       "<![CDATA[x]]><svg><![CDATA[cd]]></svg></div>");
   const Seletor s = seletor_fixo("div");
@@ -201,8 +211,15 @@ TEST(Documento, PaginasHostisTerminamRapidoESemQuebrar) {
     SCOPED_TRACE(c.nome);
     std::size_t posts = 0;
     std::size_t ofertas = 0;
-    const auto t_posts = medir([&] { posts = extrair_posts(c.pagina).size(); });
-    const auto t_ofertas = medir([&] { ofertas = extrair_ofertas(c.pagina).size(); });
+    // Read, or refused for its cost: either way in time and without breaking.
+    const auto t_posts = medir([&] {
+      const auto r = extrair_posts(c.pagina);
+      posts = r ? r->size() : 0;
+    });
+    const auto t_ofertas = medir([&] {
+      const auto r = extrair_ofertas(c.pagina);
+      ofertas = r ? r->size() : 0;
+    });
     EXPECT_LT(t_posts, LIMITE) << t_posts.count() << " ms";
     EXPECT_LT(t_ofertas, LIMITE) << t_ofertas.count() << " ms";
     std::printf("  %-28s posts %5lld ms, ofertas %5lld ms\n", c.nome.c_str(),
@@ -216,7 +233,7 @@ TEST(Documento, CortaAninhamentoAbsurdoMasGuardaPaginasNormais) {
   for (int i = 0; i < 10'000; ++i) fundo += "<div>";
   fundo += "<p id=perdido>depois</p>";
   const Seletor p = seletor_fixo("p");
-  EXPECT_TRUE(Documento(fundo).selecionar(p).empty());
+  EXPECT_TRUE(documento(fundo).selecionar(p).empty());
 
   // Many siblings, closed or implicitly closed, are not nesting.
   std::string largo = "<ul>";
@@ -224,7 +241,7 @@ TEST(Documento, CortaAninhamentoAbsurdoMasGuardaPaginasNormais) {
     largo += "<li><p>item<br><img src=x/><svg><path d='M0 0'/><g><path/></g></svg></li>";
   }
   largo += "</ul><script>for(i=0;i<9;i++)document.write('<div>')</script><p id=fim>fim</p>";
-  const Documento doc(largo);
+  const Documento doc = documento(largo);
   ASSERT_EQ(doc.selecionar(p).size(), 10'001u);
   EXPECT_EQ(atributo(doc.selecionar(p).back().no, "id"), "fim");
 }

@@ -14,6 +14,16 @@ namespace {
 
 using testes::ler_fixture;
 
+// The posts of a page that must read within the budgets.
+std::vector<PostTelegram> posts_de(std::string_view pagina) {
+  auto r = extrair_posts(pagina);
+  if (!r) {
+    ADD_FAILURE() << r.error().mensagem;
+    return {};
+  }
+  return std::move(*r);
+}
+
 // ----- channel names
 
 TEST(NormalizarCanal, FormasAceitas) {
@@ -123,7 +133,7 @@ TEST(SegmentosDoCaminho, PedacosNaoVazios) {
 // ----- preview page
 
 TEST(ExtrairPosts, PaginaSalva) {
-  const auto posts = extrair_posts(ler_fixture("telegram_previa.html"));
+  const auto posts = posts_de(ler_fixture("telegram_previa.html"));
   ASSERT_EQ(posts.size(), 3u);
 
   // Sorted by number, posts of another channel, without text or with blank text left out.
@@ -157,9 +167,9 @@ TEST(ExtrairPosts, PaginaSalva) {
 }
 
 TEST(ExtrairPosts, PaginaSemPostsEPaginasQueNaoSaoPrevia) {
-  EXPECT_TRUE(extrair_posts(ler_fixture("telegram_sem_previa.html")).empty());
-  EXPECT_TRUE(extrair_posts("").empty());
-  EXPECT_TRUE(extrair_posts("\xff\xfe binário \x00\x01").empty());
+  EXPECT_TRUE(posts_de(ler_fixture("telegram_sem_previa.html")).empty());
+  EXPECT_TRUE(posts_de("").empty());
+  EXPECT_TRUE(posts_de("\xff\xfe binário \x00\x01").empty());
 }
 
 // One post element with the given data-post and inner markup.
@@ -211,9 +221,9 @@ TEST(ExtrairPosts, NumerosECanaisDoDataPost) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    EXPECT_EQ(ids_de(extrair_posts(c.pagina)), c.esperado);
+    EXPECT_EQ(ids_de(posts_de(c.pagina)), c.esperado);
   }
-  const auto iguais = extrair_posts(post("c/9", "primeiro") + post("c/9", "segundo"));
+  const auto iguais = posts_de(post("c/9", "primeiro") + post("c/9", "segundo"));
   ASSERT_EQ(iguais.size(), 2u);
   EXPECT_EQ(iguais[0].texto, "primeiro");
   EXPECT_EQ(iguais[1].texto, "segundo");
@@ -243,7 +253,7 @@ TEST(ExtrairPosts, TextoComQuebrasEEspacos) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    const auto posts = extrair_posts(post("c/1", c.bloco));
+    const auto posts = posts_de(post("c/1", c.bloco));
     if (c.texto.empty()) {
       EXPECT_TRUE(posts.empty());
     } else {
@@ -288,8 +298,7 @@ TEST(ExtrairPosts, LinksExternos) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    const auto posts =
-        extrair_posts(post("c/1", "texto <a href=\"" + std::string(c.href) + "\">l</a>"));
+    const auto posts = posts_de(post("c/1", "texto <a href=\"" + std::string(c.href) + "\">l</a>"));
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].links.size(), c.entra ? 1u : 0u);
     if (c.entra) {
@@ -299,7 +308,7 @@ TEST(ExtrairPosts, LinksExternos) {
 
   // Order of first appearance, exact repeats out, other letter case in, &amp; decoded, and links
   // outside the text block (footer, author) count too.
-  const auto posts = extrair_posts(
+  const auto posts = posts_de(
       post("c/1",
            "<a href=\"https://amzn.to/B\">1</a> <a href=\"https://Amzn.to/b?a=1&amp;b=2\">2</a>"
            "<a href=\"https://amzn.to/B\">3</a><a href=\"https://amzn.to/b\">4</a><a>sem href</a>",
@@ -326,8 +335,8 @@ TEST(ExtrairPosts, DatasComDeslocamento) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.datetime);
-    const auto posts = extrair_posts(
-        post("c/1", "t", "<time datetime=\"" + std::string(c.datetime) + "\">x</time>"));
+    const auto posts =
+        posts_de(post("c/1", "t", "<time datetime=\"" + std::string(c.datetime) + "\">x</time>"));
     ASSERT_EQ(posts.size(), 1u);
     if (c.utc.empty()) {
       EXPECT_FALSE(posts[0].quando.has_value());
@@ -337,7 +346,7 @@ TEST(ExtrairPosts, DatasComDeslocamento) {
     }
   }
   // No time element, or one without the attribute: no time, post kept.
-  const auto sem = extrair_posts(post("c/1", "t", "<time>10:00</time>"));
+  const auto sem = posts_de(post("c/1", "t", "<time>10:00</time>"));
   ASSERT_EQ(sem.size(), 1u);
   EXPECT_FALSE(sem[0].quando.has_value());
 }
@@ -378,7 +387,7 @@ TEST_F(BuscarCanal, PaginaSemPostsEhSemPrevia) {
     srv.responder("/s/" + c.canal, testes::Resposta(c.pagina));
     auto r = buscar_canal(agente, canal(c.canal));
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::SemPrevia);
+    EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::sem_previa);
     EXPECT_FALSE(r.error().status().has_value());
     EXPECT_EQ(r.error().texto(),
               "canal sem prévia pública (privado, inexistente ou prévia desligada)");
@@ -391,7 +400,7 @@ TEST_F(BuscarCanal, ErrosDaBuscaPassamSemMudar) {
     srv.responder("/s/canal_x", testes::Resposta("não", status));
     auto r = buscar_canal(agente, canal("canal_x"));
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::Http);
+    EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::http);
     EXPECT_EQ(r.error().status(), status);
     EXPECT_EQ(r.error().texto(), "HTTP " + std::to_string(status) + " em https://t.me/s/canal_x");
   }
@@ -400,7 +409,7 @@ TEST_F(BuscarCanal, ErrosDaBuscaPassamSemMudar) {
   srv.responder("/s/lento", testes::Resposta("x").com_atraso(std::chrono::seconds(20)));
   auto r = buscar_canal(interno::agente_navegador(opcoes), canal("lento"));
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::Rede);
+  EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::rede);
   EXPECT_EQ(r.error().texto().rfind("falha de rede em https://t.me/s/lento: ", 0), 0u);
 }
 

@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "zelvo/core/utf8.hpp"
+#include "zelvo/core/verificar.hpp"
+#include "zelvo/fontes/interno.hpp"
 
 namespace zelvo {
 
@@ -44,30 +45,33 @@ void destravar(CURL*, curl_lock_data dado, void* usuario) {
 void iniciar_curl() {
   static std::once_flag uma_vez;
   std::call_once(uma_vez, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      // Without the library's global state nothing can be fetched; this never happens in use.
-      std::fputs("iniciar a libcurl\n", stderr);
-      std::abort();
-    }
+    // Without the library's global state nothing can be fetched; this never happens in use.
+    ZELVO_VERIFICAR(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK, "iniciar a libcurl");
   });
 }
 
-struct Easy {
-  CURL* h = curl_easy_init();
-  ~Easy() {
-    if (h != nullptr) curl_easy_cleanup(h);
-  }
+struct LiberarEasy {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
+using Easy = std::unique_ptr<CURL, LiberarEasy>;
 
-struct ListaCabecalhos {
-  curl_slist* lista = nullptr;
-  ~ListaCabecalhos() { curl_slist_free_all(lista); }
+// A header list owns its nodes; appending may fail for lack of memory and then leaves it as is.
+class ListaCabecalhos {
+ public:
+  curl_slist* lista() const { return lista_.get(); }
   bool anexar(const std::string& linha) {
-    curl_slist* nova = curl_slist_append(lista, linha.c_str());
+    curl_slist* nova = curl_slist_append(lista_.get(), linha.c_str());
     if (nova == nullptr) return false;
-    lista = nova;
+    (void)lista_.release();  // `nova` begins with the old nodes
+    lista_.reset(nova);
     return true;
   }
+
+ private:
+  struct Liberar {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  };
+  std::unique_ptr<curl_slist, Liberar> lista_;
 };
 
 struct Leitura {
@@ -165,7 +169,7 @@ std::string descrever_falha(int codigo, std::string_view detalhe) {
 
 ErroFonte ErroFonte::http(std::string url, std::uint16_t status) {
   ErroFonte e;
-  e.tipo = Tipo::Http;
+  e.tipo = Tipo::http;
   e.url = std::move(url);
   e.status = status;
   return e;
@@ -173,14 +177,14 @@ ErroFonte ErroFonte::http(std::string url, std::uint16_t status) {
 
 ErroFonte ErroFonte::rede(std::string url, std::string erro) {
   ErroFonte e;
-  e.tipo = Tipo::Rede;
+  e.tipo = Tipo::rede;
   e.url = std::move(url);
   e.erro = std::move(erro);
   return e;
 }
 
 std::string ErroFonte::texto() const {
-  if (tipo == Tipo::Http) return fmt::format("HTTP {} em {}", status, url);
+  if (tipo == Tipo::http) return fmt::format("HTTP {} em {}", status, url);
   return fmt::format("falha de rede em {}: {}", url, erro);
 }
 
@@ -216,6 +220,8 @@ Agente agente_identificado(OpcoesAgente opcoes) {
   return criar_agente(UA_IDENTIFICADO, std::move(opcoes));
 }
 
+const OpcoesAgente& opcoes_do_agente(const Agente& agente) { return agente.estado().opcoes; }
+
 }  // namespace interno
 
 Agente agente_navegador() { return interno::agente_navegador({}); }
@@ -225,9 +231,9 @@ std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::str
   const Agente::Estado& estado = agente.estado();
   const interno::OpcoesAgente& op = estado.opcoes;
 
-  Easy easy;
-  if (easy.h == nullptr) return std::unexpected(erro_de_rede(url, "out of memory"));
-  CURL* h = easy.h;
+  const Easy easy(curl_easy_init());
+  if (easy == nullptr) return std::unexpected(erro_de_rede(url, "out of memory"));
+  CURL* h = easy.get();
 
   ListaCabecalhos cabecalhos;
   ListaCabecalhos conectar_a;
@@ -257,7 +263,7 @@ std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::str
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
   curl_easy_setopt(h, CURLOPT_USERAGENT, estado.user_agent.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos.lista);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos.lista());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, escrever);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &leitura);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, cabecalho);
@@ -265,7 +271,7 @@ std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::str
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro_buf);
   if (estado.share != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, estado.share);
   if (!op.arquivo_ca.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, op.arquivo_ca.c_str());
-  if (conectar_a.lista != nullptr) curl_easy_setopt(h, CURLOPT_CONNECT_TO, conectar_a.lista);
+  if (conectar_a.lista() != nullptr) curl_easy_setopt(h, CURLOPT_CONNECT_TO, conectar_a.lista());
 
   const CURLcode rc = curl_easy_perform(h);
   long status = 0;
