@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "zelvo/fontes/interno.hpp"
 #include "zelvo/fontes/pelando.hpp"
 #include "zelvo/testes/fixtures.hpp"
 #include "zelvo/testes/servidor_https.hpp"
@@ -333,6 +334,24 @@ TEST_F(BuscarPelando, PaginaVaziaNaoEhErroEErrosPassamSemMudar) {
     EXPECT_EQ(r.error().texto(),
               "HTTP " + std::to_string(status) + " em https://www.pelando.com.br/busca/tv");
   }
+}
+
+TEST_F(BuscarPelando, PaginaPesadaDemaisEhFalhaDeRede) {
+  auto opcoes = srv.opcoes_agente();
+  opcoes.leitura.elementos = 100;
+  std::string pagina;
+  for (int i = 0; i < 50; ++i)
+    pagina += card("data-deal-id=\"" + std::to_string(i) + "\" href=\"/d\"");
+  srv.responder("/busca/tv", testes::Resposta(pagina));
+  auto r = buscar_pelando(interno::agente_identificado(opcoes), "tv");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::rede);
+  EXPECT_EQ(r.error().texto(),
+            "falha de rede em https://www.pelando.com.br/busca/tv: página pesada demais para ler: "
+            "passou de 100 elementos");
+  auto normal = buscar_pelando(agente, "tv");
+  ASSERT_TRUE(normal.has_value()) << normal.error().texto();
+  EXPECT_EQ(normal->size(), 50u);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "zelvo/core/unicode.hpp"
+#include "zelvo/fontes/interno.hpp"
 #include "zelvo/fontes/telegram.hpp"
 #include "zelvo/testes/fixtures.hpp"
 #include "zelvo/testes/servidor_https.hpp"
@@ -319,6 +322,50 @@ TEST(ExtrairPosts, LinksExternos) {
                                       "https://amzn.to/b", "https://magazineluiza.com.br/x"}));
 }
 
+TEST(ExtrairPosts, MuitosLinksNumPostEmTempoLinear) {
+  // 100,000 distinct links, then 20,000 repeats of the first ones: the repeat check once took
+  // 47 s for 200,000 links.
+  std::string bloco = "oferta";
+  for (int i = 0; i < 120'000; ++i) {
+    bloco += fmt::format("<a href=\"https://loja.example/p{}\">l</a>", i % 100'000);
+  }
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+  constexpr auto LIMITE = std::chrono::seconds(30);
+#else
+  constexpr auto LIMITE = std::chrono::seconds(3);
+#endif
+  const auto inicio = std::chrono::steady_clock::now();
+  const auto posts = posts_de(post("c/1", bloco));
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, LIMITE);
+  ASSERT_EQ(posts.size(), 1u);
+  ASSERT_EQ(posts[0].links.size(), 100'000u);
+  for (int i = 0; i < 100'000; i += 997) {
+    EXPECT_EQ(posts[0].links[i], fmt::format("https://loja.example/p{}", i));
+  }
+}
+
+TEST(ExtrairPosts, PostsAninhadosNaoMultiplicamOTexto) {
+  // Each post takes the first text block and every link inside it, so posts nested in posts
+  // would each hold everything below them: here 4,000 copies of 200 KB of text and links.
+  std::string pagina;
+  for (int i = 1; i <= 4000; ++i) {
+    pagina += fmt::format("<div class=\"tgme_widget_message\" data-post=\"c/{}\">", i);
+  }
+  pagina += "<div class=\"tgme_widget_message_text js-message_text\">" + std::string(100'000, 'x') +
+            "</div>";
+  for (int i = 0; i < 2000; ++i) pagina += "<a href=\"https://loja.example/x\">l</a>";
+  const auto inicio = std::chrono::steady_clock::now();
+  const auto r = extrair_posts(pagina);
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(20));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mensagem,
+            "página pesada demais para ler: o conteúdo aninhado passa do tamanho da página");
+
+  // A few nested posts, as broken markup may give, still read.
+  const auto poucos = posts_de(post("c/1", "fora " + post("c/2", "dentro")));
+  EXPECT_EQ(ids_de(poucos), "c/1 c/2");
+}
+
 TEST(ExtrairPosts, DatasComDeslocamento) {
   struct Caso {
     std::string_view datetime;
@@ -411,6 +458,25 @@ TEST_F(BuscarCanal, ErrosDaBuscaPassamSemMudar) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::rede);
   EXPECT_EQ(r.error().texto().rfind("falha de rede em https://t.me/s/lento: ", 0), 0u);
+}
+
+TEST_F(BuscarCanal, PaginaPesadaDemaisEhFalhaDeRede) {
+  auto opcoes = srv.opcoes_agente();
+  opcoes.leitura.memoria = 1u << 20;
+  std::string pagina;
+  for (int i = 1; i <= 20'000; ++i) pagina += post(fmt::format("canal_x/{}", i), "oferta");
+  srv.responder("/s/canal_x", testes::Resposta(pagina));
+  auto r = buscar_canal(interno::agente_navegador(opcoes), canal("canal_x"));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::rede);
+  EXPECT_FALSE(r.error().status().has_value());
+  EXPECT_EQ(r.error().texto(),
+            "falha de rede em https://t.me/s/canal_x: página pesada demais para ler: passou de 1 "
+            "MiB de memória");
+  // The program's own budget reads it.
+  auto normal = buscar_canal(agente, canal("canal_x"));
+  ASSERT_TRUE(normal.has_value()) << normal.error().texto();
+  EXPECT_EQ(normal->size(), 20'000u);
 }
 
 TEST_F(BuscarCanal, VariasThreadsComOMesmoAgente) {

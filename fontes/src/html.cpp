@@ -267,13 +267,13 @@ class Arena {
 
   void reservar(std::size_t n) {
     if (n > orcamento_ - usado_) estourar(Estouro::memoria);
-    if (++chamadas_ % PASSO_DO_RELOGIO == 0 && tempo_de_cpu() > prazo_cpu_) {
-      estourar(Estouro::tempo);
-    }
     usado_ += n;
   }
 
   void* obter(std::size_t n) {
+    if (++chamadas_ % PASSO_DO_RELOGIO == 0 && tempo_de_cpu() > prazo_cpu_) {
+      estourar(Estouro::tempo);
+    }
     if (n > MAIOR - CABECALHO) {
       reservar(sizeof(Grande) + n);
       auto* g = static_cast<Grande*>(std::malloc(sizeof(Grande) + n));
@@ -622,7 +622,8 @@ std::string preparar(std::string_view t) {
       if (acumulados) *acumulados += a.quantos;
       // "<div/>" opens a div like "<div>"; "/>" closes only void and foreign elements.
       const bool auto_fechada = a.auto_fechada && (estrangeiros > 0 || eh_estrangeiro(nome));
-      if (eh_vazio(nome) || auto_fechada) continue;
+      // The parser keeps one html, head and body element: later tags of these open nothing.
+      if (eh_vazio(nome) || auto_fechada || acumulados || nome == "head") continue;
       if (nome == "plaintext") break;
       if (fecha_irmao(nome) && !pilha.empty() && pilha.back() == nome) desempilhar();
       if (pilha.size() >= PROFUNDIDADE_MAXIMA) return concluir(ini);

@@ -24,9 +24,9 @@ class VagaDeLeitura {
 };
 
 // Posts nested in posts (and cards in cards) each take the text and the links of everything
-// below them, so what a reader produces could grow with the square of the page. The bytes it
-// walks and keeps stay within the page's own size plus this margin (small pages have short
-// markup for their addresses and names); real pages use a fraction.
+// below them, so what a reader walks and keeps could grow with the square of the page. The texts
+// and links it walks stay within the page's own size plus a margin; on a real page each is
+// walked once.
 inline constexpr std::size_t FOLGA_DE_SAIDA = 64u << 10;
 
 class OrcamentoSaida {

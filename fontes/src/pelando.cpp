@@ -177,9 +177,8 @@ std::expected<std::vector<OfertaPelando>, html::ErroDocumento> extrair_ofertas(
     auto o = ler_oferta(doc, card, vistos);
     if (!o) continue;
     // Only a new deal number reads texts: nested cards cost at most their distinct titles.
-    const std::size_t custo = sizeof(OfertaPelando) + o->id.size() + o->titulo.size() +
-                              o->url.size() + o->texto_preco.size() +
-                              (o->loja ? o->loja->size() : 0);
+    const std::size_t custo =
+        o->titulo.size() + o->texto_preco.size() + (o->loja ? o->loja->size() : 0);
     if (!orcamento.gastar(custo)) return std::unexpected(fontes_interno::OrcamentoSaida::erro());
     ofertas.push_back(std::move(*o));
   }

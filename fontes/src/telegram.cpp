@@ -249,7 +249,7 @@ std::expected<std::vector<PostTelegram>, html::ErroDocumento> extrair_posts(
     vistos.clear();
     for (const html::Elemento& a : doc.selecionar_em(msg, sel_link())) {
       const std::string_view href = html::atributo(a.no, "href").value_or("");
-      if (!orcamento.gastar(href.size() + sizeof(std::string))) {
+      if (!orcamento.gastar(href.size() + 1)) {
         return std::unexpected(fontes_interno::OrcamentoSaida::erro());
       }
       juntar_link(href, post.links, vistos);
@@ -258,9 +258,6 @@ std::expected<std::vector<PostTelegram>, html::ErroDocumento> extrair_posts(
     post.id = *numero;
     post.url = fmt::format("https://{}/{}/{}", HOST_TELEGRAM_CURTO, post.canal, post.id);
     post.texto = std::move(texto);
-    if (!orcamento.gastar(sizeof(PostTelegram) + post.canal.size() + post.url.size())) {
-      return std::unexpected(fontes_interno::OrcamentoSaida::erro());
-    }
     posts.push_back(std::move(post));
   }
   std::stable_sort(posts.begin(), posts.end(),
