@@ -62,7 +62,7 @@ TEST_F(BaixarHtml, StatusDiferenteDe200EhErroHttp) {
     srv.responder(caminho, Resposta("corpo de erro", status));
     auto r = baixar_html(agente(), url(caminho));
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::http);
+    EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::Http);
     EXPECT_EQ(r.error().status, status);
     EXPECT_EQ(r.error().url, url(caminho));
     EXPECT_EQ(r.error().texto(), "HTTP " + std::to_string(status) + " em " + url(caminho));
@@ -91,7 +91,7 @@ TEST_F(BaixarHtml, ErroHttpNaoLeOCorpo) {
                                  .com_pausa_no_corpo(std::chrono::seconds(60)));
     auto r = baixar_html(agente(), url(c.caminho));
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::http) << r.error().texto();
+    EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::Http) << r.error().texto();
     EXPECT_EQ(r.error().status, c.status);
   }
 }
@@ -117,7 +117,7 @@ TEST_F(BaixarHtml, SegueDezRedirecionamentosERecusaOOnzeavo) {
 
   auto onze = baixar_html(agente(), url("/r/11"));
   ASSERT_FALSE(onze.has_value());
-  EXPECT_EQ(onze.error().tipo, ErroFonte::Tipo::rede);
+  EXPECT_EQ(onze.error().tipo, ErroFonte::Tipo::Rede);
   EXPECT_EQ(onze.error().texto(), "falha de rede em " + url("/r/11") + ": too many redirects");
 }
 
@@ -137,12 +137,12 @@ TEST_F(BaixarHtml, SoAceitaHttpEHttpsNoPedidoENosRedirecionamentos) {
     srv.responder("/outro", Resposta::redirecionar(destino));
     auto r = baixar_html(agente(), url("/outro"));
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::rede);
+    EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::Rede);
     EXPECT_EQ(r.error().url, url("/outro"));
 
     auto direto = baixar_html(agente(), destino);
     ASSERT_FALSE(direto.has_value());
-    EXPECT_EQ(direto.error().tipo, ErroFonte::Tipo::rede);
+    EXPECT_EQ(direto.error().tipo, ErroFonte::Tipo::Rede);
   }
 }
 
@@ -157,7 +157,7 @@ TEST_F(BaixarHtml, ServidorParadoEsgotaOTempo) {
     const auto inicio = std::chrono::steady_clock::now();
     auto r = baixar_html(agente(), url(caminho));
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::rede);
+    EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::Rede);
     EXPECT_EQ(r.error().texto(), "falha de rede em " + url(caminho) + ": timeout: global");
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5));
   }
@@ -191,7 +191,7 @@ TEST_F(BaixarHtml, LimiteDoCorpoValeParaOTextoDecodificado) {
     SCOPED_TRACE(caminho);
     auto r = baixar_html(agente(), url(caminho));
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::rede);
+    EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::Rede);
     EXPECT_EQ(r.error().erro, "the response body is larger than request limit: 8388608");
   }
 }
@@ -225,7 +225,7 @@ TEST_F(BaixarHtml, FalhasDeConexaoETlsSaoErroDeRede) {
   srv.responder("/x", Resposta("ok"));
   auto tls = baixar_html(interno::agente_navegador(sem_ca), url("/x"));
   ASSERT_FALSE(tls.has_value());
-  EXPECT_EQ(tls.error().tipo, ErroFonte::Tipo::rede);
+  EXPECT_EQ(tls.error().tipo, ErroFonte::Tipo::Rede);
   EXPECT_FALSE(tls.error().erro.empty());  // the library's own wording
   EXPECT_EQ(tls.error().erro.find('\n'), std::string::npos);
 
@@ -237,7 +237,7 @@ TEST_F(BaixarHtml, FalhasDeConexaoETlsSaoErroDeRede) {
   }
   auto recusada = baixar_html(agente(), "https://127.0.0.1:" + std::to_string(porta) + "/x");
   ASSERT_FALSE(recusada.has_value());
-  EXPECT_EQ(recusada.error().tipo, ErroFonte::Tipo::rede);
+  EXPECT_EQ(recusada.error().tipo, ErroFonte::Tipo::Rede);
   EXPECT_EQ(recusada.error().erro, "connection failed");
 }
 
@@ -284,8 +284,8 @@ TEST_F(BaixarHtml, AgenteContinuaUtilDepoisDeFalhas) {
   srv.responder("/grande", Resposta(std::string(5000, 'g')).com_tipo("application/octet-stream"));
   srv.responder("/erro", Resposta("e", 503));
   srv.responder("/ok", Resposta("certo"));
-  EXPECT_EQ(baixar_html(um, url("/lento")).error().tipo, ErroFonte::Tipo::rede);
-  EXPECT_EQ(baixar_html(um, url("/grande")).error().tipo, ErroFonte::Tipo::rede);
+  EXPECT_EQ(baixar_html(um, url("/lento")).error().tipo, ErroFonte::Tipo::Rede);
+  EXPECT_EQ(baixar_html(um, url("/grande")).error().tipo, ErroFonte::Tipo::Rede);
   EXPECT_EQ(baixar_html(um, url("/erro")).error().status, 503);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(baixar_html(um, url("/ok")).value_or("falhou"), "certo");
 }

@@ -329,7 +329,7 @@ TEST_F(BuscarPelando, PaginaVaziaNaoEhErroEErrosPassamSemMudar) {
     srv.responder("/busca/tv", testes::Resposta("recusado", status));
     auto r = buscar_pelando(agente, "tv");
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::http);
+    EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::Http);
     EXPECT_EQ(r.error().status, status);
     EXPECT_EQ(r.error().texto(),
               "HTTP " + std::to_string(status) + " em https://www.pelando.com.br/busca/tv");
@@ -345,7 +345,7 @@ TEST_F(BuscarPelando, PaginaPesadaDemaisEhFalhaDeRede) {
   srv.responder("/busca/tv", testes::Resposta(pagina));
   auto r = buscar_pelando(interno::agente_identificado(opcoes), "tv");
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::rede);
+  EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::Rede);
   EXPECT_EQ(r.error().texto(),
             "falha de rede em https://www.pelando.com.br/busca/tv: página pesada demais para ler: "
             "passou de 100 elementos");

@@ -434,7 +434,7 @@ TEST_F(BuscarCanal, PaginaSemPostsEhSemPrevia) {
     srv.responder("/s/" + c.canal, testes::Resposta(c.pagina));
     auto r = buscar_canal(agente, canal(c.canal));
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::sem_previa);
+    EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::SemPrevia);
     EXPECT_FALSE(r.error().status().has_value());
     EXPECT_EQ(r.error().texto(),
               "canal sem prévia pública (privado, inexistente ou prévia desligada)");
@@ -447,7 +447,7 @@ TEST_F(BuscarCanal, ErrosDaBuscaPassamSemMudar) {
     srv.responder("/s/canal_x", testes::Resposta("não", status));
     auto r = buscar_canal(agente, canal("canal_x"));
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::http);
+    EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::Http);
     EXPECT_EQ(r.error().status(), status);
     EXPECT_EQ(r.error().texto(), "HTTP " + std::to_string(status) + " em https://t.me/s/canal_x");
   }
@@ -456,7 +456,7 @@ TEST_F(BuscarCanal, ErrosDaBuscaPassamSemMudar) {
   srv.responder("/s/lento", testes::Resposta("x").com_atraso(std::chrono::seconds(20)));
   auto r = buscar_canal(interno::agente_navegador(opcoes), canal("lento"));
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::rede);
+  EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::Rede);
   EXPECT_EQ(r.error().texto().rfind("falha de rede em https://t.me/s/lento: ", 0), 0u);
 }
 
@@ -468,7 +468,7 @@ TEST_F(BuscarCanal, PaginaPesadaDemaisEhFalhaDeRede) {
   srv.responder("/s/canal_x", testes::Resposta(pagina));
   auto r = buscar_canal(interno::agente_navegador(opcoes), canal("canal_x"));
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::rede);
+  EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::Rede);
   EXPECT_FALSE(r.error().status().has_value());
   EXPECT_EQ(r.error().texto(),
             "falha de rede em https://t.me/s/canal_x: página pesada demais para ler: passou de 1 "

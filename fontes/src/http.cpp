@@ -169,7 +169,7 @@ std::string descrever_falha(int codigo, std::string_view detalhe) {
 
 ErroFonte ErroFonte::http(std::string url, std::uint16_t status) {
   ErroFonte e;
-  e.tipo = Tipo::http;
+  e.tipo = Tipo::Http;
   e.url = std::move(url);
   e.status = status;
   return e;
@@ -177,14 +177,14 @@ ErroFonte ErroFonte::http(std::string url, std::uint16_t status) {
 
 ErroFonte ErroFonte::rede(std::string url, std::string erro) {
   ErroFonte e;
-  e.tipo = Tipo::rede;
+  e.tipo = Tipo::Rede;
   e.url = std::move(url);
   e.erro = std::move(erro);
   return e;
 }
 
 std::string ErroFonte::texto() const {
-  if (tipo == Tipo::http) return fmt::format("HTTP {} em {}", status, url);
+  if (tipo == Tipo::Http) return fmt::format("HTTP {} em {}", status, url);
   return fmt::format("falha de rede em {}: {}", url, erro);
 }
 

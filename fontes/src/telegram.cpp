@@ -99,18 +99,18 @@ std::expected<NomeCanal, CanalInvalido> normalizar_canal(std::string_view bruta)
 
 ErroTelegram ErroTelegram::de_fonte(ErroFonte e) {
   ErroTelegram r;
-  r.tipo = e.tipo == ErroFonte::Tipo::http ? Tipo::http : Tipo::rede;
+  r.tipo = e.tipo == ErroFonte::Tipo::Http ? Tipo::Http : Tipo::Rede;
   r.fonte = std::move(e);
   return r;
 }
 
 std::optional<std::uint16_t> ErroTelegram::status() const {
-  if (tipo == Tipo::http && fonte) return fonte->status;
+  if (tipo == Tipo::Http && fonte) return fonte->status;
   return std::nullopt;
 }
 
 std::string ErroTelegram::texto() const {
-  if (tipo == Tipo::sem_previa || !fonte) {
+  if (tipo == Tipo::SemPrevia || !fonte) {
     return "canal sem prévia pública (privado, inexistente ou prévia desligada)";
   }
   return fonte->texto();

@@ -89,7 +89,7 @@ ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente, Insta
     }
     const ErroFonte& erro = ofertas.error();
     relatorio.falhas.emplace_back(nome, erro.texto());
-    if (erro.tipo == ErroFonte::Tipo::http && status_de_recusa(erro.status)) {
+    if (erro.tipo == ErroFonte::Tipo::Http && status_de_recusa(erro.status)) {
       const std::string ate = texto_instante_completo(fim_do_descanso(agora));
       if (auto r = gravar_config(banco, "descanso_pelando", ate); !r) {
         return std::unexpected(std::move(r.error()));

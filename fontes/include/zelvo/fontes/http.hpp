@@ -31,16 +31,16 @@ inline constexpr std::size_t LIMITE_CORPO_PADRAO = 8u * 1024u * 1024u;
 // Browsers stop at about 20; a longer chain is a loop.
 inline constexpr long MAX_REDIRECIONAMENTOS = 10;
 
-// The error of one page fetch. `http`: the server answered, but not with 200. `rede`: no usable
+// The error of one page fetch. `Http`: the server answered, but not with 200. `Rede`: no usable
 // answer (also a page too costly to read, see html.hpp). `url` is always the address passed to
 // baixar_html, never one reached by a redirect.
 struct ErroFonte {
-  enum class Tipo { http, rede };
+  enum class Tipo { Http, Rede };
 
-  Tipo tipo = Tipo::rede;
+  Tipo tipo = Tipo::Rede;
   std::string url;
-  std::uint16_t status = 0;  // only for http
-  std::string erro;          // only for rede: the client's one-line description
+  std::uint16_t status = 0;  // only for Http
+  std::string erro;          // only for Rede: the client's one-line description
 
   static ErroFonte http(std::string url, std::uint16_t status);
   static ErroFonte rede(std::string url, std::string erro);
@@ -77,7 +77,7 @@ Agente agente_identificado();
 [[nodiscard]] std::expected<std::string, ErroFonte> baixar_html(const Agente& agente,
                                                                 std::string_view url);
 
-// Builds the `rede` error from a client failure description.
+// Builds the `Rede` error from a client failure description.
 ErroFonte erro_de_rede(std::string_view url, std::string_view falha);
 
 }  // namespace zelvo

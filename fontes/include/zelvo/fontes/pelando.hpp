@@ -53,7 +53,7 @@ std::optional<std::int64_t> minutos_relativos(std::string_view texto);
 // True when `url` is the base itself or the base followed by "/", "?" or "#".
 bool no_site_pelando(std::string_view url);
 
-// A page too costly to read is a `rede` failure with the reader's text.
+// A page too costly to read is a `Rede` failure with the reader's text.
 [[nodiscard]] std::expected<std::vector<OfertaPelando>, ErroFonte> buscar_pelando(
     const Agente& agente, std::string_view consulta);
 

@@ -89,15 +89,15 @@ struct PostTelegram {
 };
 
 struct ErroTelegram {
-  enum class Tipo { sem_previa, http, rede };
+  enum class Tipo { SemPrevia, Http, Rede };
 
-  Tipo tipo = Tipo::sem_previa;
-  std::optional<ErroFonte> fonte;  // for http and rede: the fetch error, unchanged
+  Tipo tipo = Tipo::SemPrevia;
+  std::optional<ErroFonte> fonte;  // for Http and Rede: the fetch error, unchanged
 
   static ErroTelegram sem_previa() { return {}; }
   static ErroTelegram de_fonte(ErroFonte e);
 
-  // The HTTP status of an http error.
+  // The HTTP status of an Http error.
   std::optional<std::uint16_t> status() const;
   std::string texto() const;
   bool operator==(const ErroTelegram&) const = default;
@@ -111,8 +111,8 @@ std::string url_previa(const NomeCanal& canal);
 [[nodiscard]] std::expected<std::vector<PostTelegram>, html::ErroDocumento> extrair_posts(
     std::string_view pagina);
 
-// Fetches and reads one channel's preview; a page without any post is sem_previa, one too costly
-// to read a `rede` failure with the reader's text.
+// Fetches and reads one channel's preview; a page without any post is SemPrevia, one too costly
+// to read a `Rede` failure with the reader's text.
 [[nodiscard]] std::expected<std::vector<PostTelegram>, ErroTelegram> buscar_canal(
     const Agente& agente, const NomeCanal& canal);
 
