@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <gumbo.h>
+#include <sys/mman.h>
 #include <time.h>
 
 #include <algorithm>
@@ -10,10 +11,6 @@
 #include <chrono>
 #include <csetjmp>
 #include <cstdlib>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "zelvo/core/utf8.hpp"
 #include "zelvo/core/verificar.hpp"
@@ -171,7 +168,10 @@ bool tipo_igual(const GumboNode* no, std::string_view tipo) {
 // gumbo's own destroy walks the tree recursively and would overflow the stack on deep pages.
 // Small blocks come in power-of-two classes carved from slabs and are reused through one
 // free list per class (gumbo frees and regrows many short buffers while it parses); large blocks
-// are plain malloc blocks kept in a list. Every block carries its class in the 8 bytes before it.
+// are mapped on their own and kept in a list. Every block carries its class in the 8 bytes before
+// it. Slabs and large blocks are mapped from the system, not taken from malloc, so that a
+// document's memory goes back to the system when it dies: malloc keeps freed memory in the heap
+// of the thread that freed it, and the Telegram phase parses on hundreds of threads.
 //
 // The arena also holds the parse to its budget. gumbo cannot be told that memory ran out, so an
 // allocation past the budget (or one the system refuses, or one after the parse's CPU time ran
@@ -188,14 +188,14 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
   ~Arena() {
     while (lajes_ != nullptr) {
-      void* anterior = *static_cast<void**>(lajes_);
-      std::free(lajes_);
-      lajes_ = anterior;
+      const Laje laje = *static_cast<Laje*>(lajes_);
+      desmapear(lajes_, laje.tamanho);
+      lajes_ = laje.anterior;
     }
     Grande* g = grandes_.prox;
     while (g != &grandes_) {
       Grande* prox = g->prox;
-      std::free(g);
+      desmapear(g, g->tamanho);
       g = prox;
     }
   }
@@ -239,6 +239,30 @@ class Arena {
   // Reading the thread's CPU clock is a system call: look at it every this many allocations.
   static constexpr unsigned PASSO_DO_RELOGIO = 1024;
 
+  struct Laje {  // at the start of every slab
+    void* anterior;
+    std::size_t tamanho;
+  };
+  static_assert(sizeof(Laje) <= CABECALHO);
+
+  static std::size_t em_paginas(std::size_t n) { return (n + 4095) & ~std::size_t{4095}; }
+
+  // Fresh zeroed memory of `n` bytes (a multiple of the page), aligned to `alinhamento`; null
+  // when the system refuses.
+  static void* mapear(std::size_t n, std::size_t alinhamento) {
+    const std::size_t pedido = n + (alinhamento > 4096 ? alinhamento : 0);
+    void* p = mmap(nullptr, pedido, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    if (pedido == n) return p;
+    const auto inicio = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t alinhado = (inicio + alinhamento - 1) & ~(alinhamento - 1);
+    if (alinhado > inicio) munmap(p, alinhado - inicio);
+    const std::uintptr_t fim = alinhado + n;
+    if (inicio + pedido > fim) munmap(reinterpret_cast<void*>(fim), inicio + pedido - fim);
+    return reinterpret_cast<void*>(alinhado);
+  }
+  static void desmapear(void* p, std::size_t n) { munmap(p, n); }
+
   struct Grande {
     Grande* ant;
     Grande* prox;
@@ -275,10 +299,11 @@ class Arena {
       estourar(Estouro::tempo);
     }
     if (n > MAIOR - CABECALHO) {
-      reservar(sizeof(Grande) + n);
-      auto* g = static_cast<Grande*>(std::malloc(sizeof(Grande) + n));
+      const std::size_t tamanho = em_paginas(sizeof(Grande) + n);
+      reservar(tamanho);
+      auto* g = static_cast<Grande*>(mapear(tamanho, 4096));
       if (g == nullptr) estourar(Estouro::memoria);
-      g->tamanho = sizeof(Grande) + n;
+      g->tamanho = tamanho;
       g->classe = CLASSE_GRANDE;
       g->prox = grandes_.prox;
       g->ant = &grandes_;
@@ -301,17 +326,15 @@ class Arena {
       reservar(laje);
       char* nova = nullptr;
       if (laje < LAJE) {
-        nova = static_cast<char*>(std::malloc(laje));
+        nova = static_cast<char*>(mapear(laje, 4096));
         proxima_laje_ *= 2;
       } else {
-        nova = static_cast<char*>(std::aligned_alloc(LAJE, LAJE));
-#if defined(__linux__)
+        nova = static_cast<char*>(mapear(LAJE, LAJE));
         // A big parse touches a lot of fresh memory; huge pages cut its page faults by 512.
         if (nova != nullptr) madvise(nova, LAJE, MADV_HUGEPAGE);
-#endif
       }
       if (nova == nullptr) estourar(Estouro::memoria);
-      *reinterpret_cast<void**>(nova) = lajes_;
+      *reinterpret_cast<Laje*>(nova) = Laje{lajes_, laje};
       lajes_ = nova;
       livre_ = nova + CABECALHO;
       resto_ = laje - CABECALHO;
@@ -330,7 +353,7 @@ class Arena {
       g->ant->prox = g->prox;
       g->prox->ant = g->ant;
       usado_ -= g->tamanho;
-      std::free(g);
+      desmapear(g, g->tamanho);
       return;
     }
     *static_cast<void**>(p) = livres_[classe];

@@ -131,6 +131,15 @@ std::size_t escrever(char* dados, std::size_t, std::size_t n, void* usuario) {
     l->excedeu = true;
     return 0;
   }
+  if (l->corpo.empty()) {
+    // Grown by doubling, a body of 8 MiB would hold 15 MiB; the announced length (compressed
+    // when gzip is used) is the better first guess.
+    curl_off_t tamanho = -1;
+    curl_easy_getinfo(l->h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamanho);
+    if (tamanho > 0) {
+      l->corpo.reserve(std::min(static_cast<std::size_t>(tamanho), l->limite));
+    }
+  }
   l->corpo.append(dados, n);
   return n;
 }
@@ -286,8 +295,12 @@ std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::str
     return std::unexpected(erro_de_rede(url, interno::descrever_falha(rc, erro_buf)));
   }
   if (status != 200) return std::unexpected(ErroFonte::http(endereco, status_u16(status)));
-  if (utf8_valido(leitura.corpo)) return std::move(leitura.corpo);
-  return reparar_utf8(leitura.corpo);
+  if (!utf8_valido(leitura.corpo)) return reparar_utf8(leitura.corpo);
+  // The Telegram phase holds every channel's body at once: no more than a quarter spare.
+  if (leitura.corpo.capacity() - leitura.corpo.size() > leitura.corpo.size() / 4) {
+    leitura.corpo.shrink_to_fit();
+  }
+  return std::move(leitura.corpo);
 }
 
 }  // namespace zelvo
