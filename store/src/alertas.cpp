@@ -97,7 +97,7 @@ ResultadoBanco<std::vector<AlertaGravado>> ler_alertas(Banco& banco, std::uint64
     ZELVO_TENTAR(a.texto, cmd.texto(9));
     ZELVO_TENTAR(auto criado, cmd.texto_opcional(10));
     ZELVO_TENTAR(a.visto, cmd.flag(11));
-    a.criado_em = detalhe::instante_ou_epoca(criado);
+    a.criado_em = interno::instante_ou_epoca(criado);
     alertas.push_back(std::move(a));
   }
   return alertas;

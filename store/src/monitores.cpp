@@ -144,7 +144,7 @@ ResultadoBanco<std::vector<PesquisaGravada>> ler_pesquisas(Banco& banco,
     ZELVO_TENTAR(p.custo_usd, cmd.real_opcional(3));
     ZELVO_TENTAR(p.aplicada, cmd.flag(4));
     ZELVO_TENTAR(auto criado, cmd.texto_opcional(5));
-    p.criado_em = detalhe::instante_ou_epoca(criado);
+    p.criado_em = interno::instante_ou_epoca(criado);
     auto pesquisa = pesquisa_do_json(dados);
     if (!pesquisa) {
       return std::unexpected(
