@@ -29,45 +29,45 @@ const std::array<std::string_view, NUM_LOJAS>& chaves_das_lojas() {
 }
 
 constexpr Campo CAMPOS_MONITOR[] = {
-    {"id", Presenca::ComPadrao},
-    {"nome", Presenca::Obrigatorio},
-    {"tipo", Presenca::ComPadrao},
-    {"ativo", Presenca::ComPadrao},
-    {"casamento", Presenca::ComPadrao},
-    {"preco_max", Presenca::ComPadrao},
-    {"desconto_min_pct", Presenca::ComPadrao},
-    {"cupom_min_reais", Presenca::ComPadrao},
-    {"cupom_min_pct", Presenca::ComPadrao},
-    {"lojas", Presenca::ComPadrao},
-    {"avisar_horario_marcado", Presenca::ComPadrao},
-    {"nota", Presenca::ComPadrao},
-    {"buscar_lojas", Presenca::ComPadrao},
-    {"busca", Presenca::ComPadrao},
+    {"id", Presenca::com_padrao},
+    {"nome", Presenca::obrigatorio},
+    {"tipo", Presenca::com_padrao},
+    {"ativo", Presenca::com_padrao},
+    {"casamento", Presenca::com_padrao},
+    {"preco_max", Presenca::com_padrao},
+    {"desconto_min_pct", Presenca::com_padrao},
+    {"cupom_min_reais", Presenca::com_padrao},
+    {"cupom_min_pct", Presenca::com_padrao},
+    {"lojas", Presenca::com_padrao},
+    {"avisar_horario_marcado", Presenca::com_padrao},
+    {"nota", Presenca::com_padrao},
+    {"buscar_lojas", Presenca::com_padrao},
+    {"busca", Presenca::com_padrao},
 };
-constexpr Registro REGISTRO_MONITOR{"MonitorCfg", CAMPOS_MONITOR};
+constexpr Registro MONITOR{"MonitorCfg", CAMPOS_MONITOR};
 
 constexpr Campo CAMPOS_CASAMENTO[] = {
-    {"algum", Presenca::ComPadrao},
-    {"todos", Presenca::ComPadrao},
-    {"nenhum", Presenca::ComPadrao},
+    {"algum", Presenca::com_padrao},
+    {"todos", Presenca::com_padrao},
+    {"nenhum", Presenca::com_padrao},
 };
-constexpr Registro REGISTRO_CASAMENTO{"CasamentoCfg", CAMPOS_CASAMENTO};
+constexpr Registro CASAMENTO{"CasamentoCfg", CAMPOS_CASAMENTO};
 
 constexpr Campo CAMPOS_PESQUISA[] = {
-    {"produto", Presenca::Obrigatorio},   {"preco_alvo", Presenca::Obrigatorio},
-    {"menor_visto", Presenca::Opcional},  {"preco_tipico", Presenca::Opcional},
-    {"confianca", Presenca::Obrigatorio}, {"justificativa", Presenca::Obrigatorio},
-    {"fontes", Presenca::Obrigatorio},
+    {"produto", Presenca::obrigatorio},   {"preco_alvo", Presenca::obrigatorio},
+    {"menor_visto", Presenca::opcional},  {"preco_tipico", Presenca::opcional},
+    {"confianca", Presenca::obrigatorio}, {"justificativa", Presenca::obrigatorio},
+    {"fontes", Presenca::obrigatorio},
 };
-constexpr Registro REGISTRO_PESQUISA{"PesquisaPreco", CAMPOS_PESQUISA};
+constexpr Registro PESQUISA{"PesquisaPreco", CAMPOS_PESQUISA};
 
 constexpr Campo CAMPOS_FONTE[] = {
-    {"url", Presenca::Obrigatorio},
-    {"descricao", Presenca::Obrigatorio},
-    {"preco", Presenca::Opcional},
-    {"quando", Presenca::Opcional},
+    {"url", Presenca::obrigatorio},
+    {"descricao", Presenca::obrigatorio},
+    {"preco", Presenca::opcional},
+    {"quando", Presenca::opcional},
 };
-constexpr Registro REGISTRO_FONTE{"Fonte", CAMPOS_FONTE};
+constexpr Registro FONTE{"Fonte", CAMPOS_FONTE};
 
 // Writing
 
@@ -101,7 +101,7 @@ Resultado<std::optional<std::uint8_t>> ler_u8_opcional(Leitor& l) {
 
 Resultado<CasamentoCfg> ler_casamento(Leitor& l) {
   CasamentoCfg c;
-  auto r = l.registro(REGISTRO_CASAMENTO, [&](std::size_t k, Leitor& v) -> Resultado<void> {
+  auto r = l.registro(CASAMENTO, [&](std::size_t k, Leitor& v) -> Resultado<void> {
     auto& destino = k == 0 ? c.algum : (k == 1 ? c.todos : c.nenhum);
     return json::guardar(destino, ler_textos(v));
   });
@@ -118,7 +118,7 @@ Resultado<std::vector<Loja>> ler_lojas(Leitor& l) {
 
 Resultado<MonitorCfg> ler_monitor(Leitor& l) {
   MonitorCfg m;
-  auto r = l.registro(REGISTRO_MONITOR, [&](std::size_t k, Leitor& v) -> Resultado<void> {
+  auto r = l.registro(MONITOR, [&](std::size_t k, Leitor& v) -> Resultado<void> {
     switch (k) {
       case 0:
         return json::guardar(m.id, v.i64());
@@ -159,7 +159,7 @@ Resultado<MonitorCfg> ler_monitor(Leitor& l) {
 
 Resultado<Fonte> ler_fonte(Leitor& l) {
   Fonte f;
-  auto r = l.registro(REGISTRO_FONTE, [&](std::size_t k, Leitor& v) -> Resultado<void> {
+  auto r = l.registro(FONTE, [&](std::size_t k, Leitor& v) -> Resultado<void> {
     switch (k) {
       case 0:
         return json::guardar(f.url, v.texto());
@@ -177,7 +177,7 @@ Resultado<Fonte> ler_fonte(Leitor& l) {
 
 Resultado<PesquisaPreco> ler_pesquisa(Leitor& l) {
   PesquisaPreco p;
-  auto r = l.registro(REGISTRO_PESQUISA, [&](std::size_t k, Leitor& v) -> Resultado<void> {
+  auto r = l.registro(PESQUISA, [&](std::size_t k, Leitor& v) -> Resultado<void> {
     switch (k) {
       case 0:
         return json::guardar(p.produto, v.texto());
