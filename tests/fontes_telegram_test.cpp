@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "tempo_cpu.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/fontes/interno.hpp"
 #include "zelvo/fontes/telegram.hpp"
@@ -330,13 +331,13 @@ TEST(ExtrairPosts, MuitosLinksNumPostEmTempoLinear) {
     bloco += fmt::format("<a href=\"https://loja.example/p{}\">l</a>", i % 100'000);
   }
 #if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-  constexpr auto LIMITE = std::chrono::seconds(30);
+  constexpr auto LIMITE = std::chrono::milliseconds(30'000);
 #else
-  constexpr auto LIMITE = std::chrono::seconds(3);
+  constexpr auto LIMITE = std::chrono::milliseconds(3'000);
 #endif
-  const auto inicio = std::chrono::steady_clock::now();
-  const auto posts = posts_de(post("c/1", bloco));
-  EXPECT_LT(std::chrono::steady_clock::now() - inicio, LIMITE);
+  std::vector<PostTelegram> posts;
+  EXPECT_LT(testes::melhor_tempo_cpu(LIMITE, [&] { posts = posts_de(post("c/1", bloco)); }),
+            LIMITE);
   ASSERT_EQ(posts.size(), 1u);
   ASSERT_EQ(posts[0].links.size(), 100'000u);
   for (int i = 0; i < 100'000; i += 997) {
