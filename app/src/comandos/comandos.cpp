@@ -92,7 +92,6 @@ struct Leitura {
     if (so_leitura || estados.fila != nullptr) return estados.fila;
     return std::unexpected(nao_registrado("fila"));
   }
-  PortaIa* ia() const { return estados.ia != nullptr ? estados.ia : &porta_ia_do_sistema(); }
   std::string nao_registrado(std::string_view chave) const {
     return fmt::format(
         "state not managed for field `{}` on command `{}`: the state must be registered before "
@@ -279,27 +278,25 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
     {"ia_status", TAREFA, Raia::situacao_ia,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
-       return Corpo([e, ia = l.ia()] { return comandos::ia_status(*e, *ia); });
+       return Corpo([a = l.app, e] { return comandos::ia_status(*a, *e); });
      }},
     {"ia_definir_ativa", TAREFA, Raia::ativar_ia,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(auto ativa, l.args.booleano("ativa"));
        ZELVO_TENTAR(Estado * e, l.estado());
-       return Corpo([e, ia = l.ia(), ativa] { return comandos::ia_definir_ativa(*e, *ia, ativa); });
+       return Corpo([a = l.app, e, ativa] { return comandos::ia_definir_ativa(*a, *e, ativa); });
      }},
     {"ia_conectar", PRINCIPAL, SEM_RAIA,
-     [](Leitura& l) -> Preparado {
-       return Corpo([ia = l.ia()] { return comandos::ia_conectar(*ia); });
-     }},
+     [](Leitura&) -> Preparado { return Corpo([] { return comandos::ia_conectar(); }); }},
     {"pesquisar_preco", TAREFA, Raia::pesquisa,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(auto produto, l.args.texto("produto"));
        ZELVO_TENTAR(auto detalhes, l.args.texto("detalhes"));
        ZELVO_TENTAR(auto monitor_id, l.args.i64_ou_nulo("monitorId"));
        ZELVO_TENTAR(Estado * e, l.estado());
-       return Corpo([e, ia = l.ia(), produto = std::move(produto), detalhes = std::move(detalhes),
+       return Corpo([a = l.app, e, produto = std::move(produto), detalhes = std::move(detalhes),
                      monitor_id] {
-         return comandos::pesquisar_preco(*e, *ia, produto, detalhes, monitor_id);
+         return comandos::pesquisar_preco(*a, *e, produto, detalhes, monitor_id);
        });
      }},
     {"pesquisas", PRINCIPAL, SEM_RAIA,

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "comandos/comum.hpp"
-#include "zelvo/app/porta_ia.hpp"
+#include "zelvo/app/aplicacao.hpp"
 
 namespace zelvo::comandos {
 
-ResultadoComando ia_status(Estado& estado, PortaIa& ia);
-ResultadoComando ia_definir_ativa(Estado& estado, PortaIa& ia, bool ativa);
-ResultadoComando ia_conectar(PortaIa& ia);
-ResultadoComando pesquisar_preco(Estado& estado, PortaIa& ia, const std::string& produto,
+ResultadoComando ia_status(Aplicacao& app, Estado& estado);
+ResultadoComando ia_definir_ativa(Aplicacao& app, Estado& estado, bool ativa);
+ResultadoComando ia_conectar();
+ResultadoComando pesquisar_preco(Aplicacao& app, Estado& estado, const std::string& produto,
                                  const std::string& detalhes,
                                  std::optional<std::int64_t> monitor_id);
 ResultadoComando pesquisas(Estado& estado, std::optional<std::int64_t> monitor_id);

@@ -32,10 +32,10 @@ ResultadoComando fechar_popup(Aplicacao&) { return nao_implementado(); }
 ResultadoComando mostrar_janela(Aplicacao&) { return nao_implementado(); }
 ResultadoComando testar_alerta(Aplicacao&, Estado&) { return nao_implementado(); }
 
-ResultadoComando ia_status(Estado&, PortaIa&) { return nao_implementado(); }
-ResultadoComando ia_definir_ativa(Estado&, PortaIa&, bool) { return nao_implementado(); }
-ResultadoComando ia_conectar(PortaIa&) { return nao_implementado(); }
-ResultadoComando pesquisar_preco(Estado&, PortaIa&, const std::string&, const std::string&,
+ResultadoComando ia_status(Aplicacao&, Estado&) { return nao_implementado(); }
+ResultadoComando ia_definir_ativa(Aplicacao&, Estado&, bool) { return nao_implementado(); }
+ResultadoComando ia_conectar() { return nao_implementado(); }
+ResultadoComando pesquisar_preco(Aplicacao&, Estado&, const std::string&, const std::string&,
                                  std::optional<std::int64_t>) {
   return nao_implementado();
 }

@@ -12,7 +12,6 @@
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/estado.hpp"
 #include "zelvo/app/popup.hpp"
-#include "zelvo/app/porta_ia.hpp"
 
 namespace zelvo {
 
@@ -48,12 +47,10 @@ struct ChamadaComando {
 };
 
 // The two states the shell registers at set-up; either may still be missing (null) before set-up
-// has finished. `ia` is the AI tool the AI commands use; null means the user's own tool
-// (`porta_ia_do_sistema`), and only tests set another.
+// has finished.
 struct EstadosRegistrados {
   Estado* estado = nullptr;
   FilaPopup* fila = nullptr;
-  PortaIa* ia = nullptr;
 };
 
 // True for the 33 command names: the call is answered, now or from a task. False for every other

@@ -41,9 +41,7 @@ class AmbienteComandos {
   AplicacaoGravadora& app() { return *app_; }
   std::shared_ptr<AplicacaoGravadora> app_compartilhado() { return app_; }
   const std::filesystem::path& caminho() const { return tmp_.caminho(); }
-  EstadosRegistrados estados() { return {estado_.get(), &fila_, ia_}; }
-  // The AI port the later calls use (null: the user's own tool).
-  void usar_ia(PortaIa* ia) { ia_ = ia; }
+  EstadosRegistrados estados() { return {estado_.get(), &fila_}; }
 
   // A second connection to the same file, to set data up or look into it beside the commands.
   Banco& lateral() {
@@ -142,7 +140,6 @@ class AmbienteComandos {
   std::unique_ptr<Estado> estado_;
   FilaPopup fila_;
   std::shared_ptr<AplicacaoGravadora> app_;
-  PortaIa* ia_ = nullptr;
 };
 
 }  // namespace zelvo::testes
