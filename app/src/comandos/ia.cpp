@@ -71,8 +71,6 @@ ResultadoComando ia_definir_ativa(Aplicacao&, Estado& estado, bool ativa) {
   return json_booleano(ativa);
 }
 
-ResultadoComando ia_conectar() { return ia_conectar(*porta_ia_do_sistema()); }
-
 ResultadoComando ia_conectar(PortaIa& porta) {
   if (auto r = porta.iniciar_login(); !r) return std::unexpected(r.error().mensagem());
   return std::string(JSON_NULO);

@@ -14,8 +14,6 @@ namespace zelvo::comandos {
 
 ResultadoComando ia_status(Aplicacao& app, Estado& estado);
 ResultadoComando ia_definir_ativa(Aplicacao& app, Estado& estado, bool ativa);
-ResultadoComando ia_conectar();
-// The same with a given tool.
 ResultadoComando ia_conectar(PortaIa& porta);
 ResultadoComando pesquisar_preco(Aplicacao& app, Estado& estado, const std::string& produto,
                                  const std::string& detalhes,
