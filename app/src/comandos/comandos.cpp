@@ -287,7 +287,13 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
        return Corpo([a = l.app, e, ativa] { return comandos::ia_definir_ativa(*a, *e, ativa); });
      }},
     {"ia_conectar", PRINCIPAL, SEM_RAIA,
-     [](Leitura&) -> Preparado { return Corpo([] { return comandos::ia_conectar(); }); }},
+     [](Leitura& l) -> Preparado {
+       // No state argument: the registered state's tool when there is one, else the system's.
+       std::shared_ptr<PortaIa> porta = l.estados.estado != nullptr && l.estados.estado->ia
+                                            ? l.estados.estado->ia
+                                            : porta_ia_do_sistema();
+       return Corpo([porta = std::move(porta)] { return comandos::ia_conectar(*porta); });
+     }},
     {"pesquisar_preco", TAREFA, Raia::pesquisa,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(auto produto, l.args.texto("produto"));

@@ -8,12 +8,13 @@
 
 #include "comandos/comum.hpp"
 #include "zelvo/app/aplicacao.hpp"
+#include "zelvo/ia/porta.hpp"
 
 namespace zelvo::comandos {
 
 ResultadoComando ia_status(Aplicacao& app, Estado& estado);
 ResultadoComando ia_definir_ativa(Aplicacao& app, Estado& estado, bool ativa);
-ResultadoComando ia_conectar();
+ResultadoComando ia_conectar(PortaIa& porta);
 ResultadoComando pesquisar_preco(Aplicacao& app, Estado& estado, const std::string& produto,
                                  const std::string& detalhes,
                                  std::optional<std::int64_t> monitor_id);
