@@ -297,3 +297,82 @@ TEST(Argumentos, EstadoNaoRegistrado) {
 
 }  // namespace
 }  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+constexpr std::string_view OS_33[] = {
+    "lojas",
+    "listar_monitores",
+    "salvar_monitor",
+    "remover_monitor",
+    "ativar_monitor",
+    "previa_busca",
+    "buscas_dos_monitores",
+    "listar_canais",
+    "adicionar_canal",
+    "remover_canal",
+    "ativar_canal",
+    "alertas",
+    "marcar_visto",
+    "marcar_vistos",
+    "abrir_link",
+    "status",
+    "escanear_agora",
+    "definir_pausa",
+    "definir_intervalo",
+    "definir_busca_lojas",
+    "definir_som",
+    "definir_inicio_windows",
+    "conteudo_popup",
+    "posicionar_popup",
+    "fechar_popup",
+    "mostrar_janela",
+    "testar_alerta",
+    "ia_status",
+    "ia_definir_ativa",
+    "ia_conectar",
+    "pesquisar_preco",
+    "pesquisas",
+    "aplicar_pesquisa",
+};
+
+// What a fuzz target feeds the reading entry: each command with hostile payloads reads or fails
+// with an argument text, and never crashes.
+TEST(Argumentos, CargasHostisLeemOuFalhamComTexto) {
+  std::string fundo(2000, '[');
+  std::string objeto_fundo;
+  for (int k = 0; k < 300; ++k) objeto_fundo += R"({"form":)";
+  const std::string cargas[] = {
+      "",
+      "{",
+      "}",
+      "\"solto\"",
+      "{\"id\":" + std::string(400, '9') + "}",
+      R"({"id":1e400,"form":-1e-400,"limite":-0.0})",
+      "{\"nome\":\"\xff\xfe\"}",
+      R"({"nome":"\ud800"})",
+      R"({"url":"a\u0000b","som":"\u0000"})",
+      std::string("{\"nome\":\"a\0b\"}", 14),
+      fundo,
+      objeto_fundo,
+      R"({"form":[0,"a","produto",true,"","","","",null,"",null,[{"kabum":null}],true,"",true,"",1,2]})",
+      R"({"form":{"lojas":[[],{},{"a":1}],"tipo":{"cupom":[]}}})",
+      R"({"id":3}{"id":4})",
+      "{\"id\":3}   \n",
+  };
+  for (std::string_view nome : OS_33) {
+    for (const std::string& carga : cargas) {
+      auto r = ler_argumentos_comando(nome, carga);
+      if (!r) {
+        EXPECT_TRUE(r.error().starts_with("invalid args `")) << nome << ": " << r.error();
+      }
+    }
+    EXPECT_TRUE(ler_argumentos_comando(nome, "", true) ||
+                ler_argumentos_comando(nome, "", true).error().ends_with("bytes payload"))
+        << nome;
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
