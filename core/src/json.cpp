@@ -22,13 +22,13 @@ std::string Erro::mensagem() const {
 
 namespace {
 
-constexpr std::string_view kEofValor = "EOF while parsing a value";
-constexpr std::string_view kEofLista = "EOF while parsing a list";
-constexpr std::string_view kEofObjeto = "EOF while parsing an object";
-constexpr std::string_view kEofString = "EOF while parsing a string";
-constexpr std::string_view kEsperaValor = "expected value";
-constexpr std::string_view kNumeroInvalido = "invalid number";
-constexpr std::string_view kForaDaFaixa = "number out of range";
+constexpr std::string_view EOF_VALOR = "EOF while parsing a value";
+constexpr std::string_view EOF_LISTA = "EOF while parsing a list";
+constexpr std::string_view EOF_OBJETO = "EOF while parsing an object";
+constexpr std::string_view EOF_STRING = "EOF while parsing a string";
+constexpr std::string_view ESPERA_VALOR = "expected value";
+constexpr std::string_view NUMERO_INVALIDO = "invalid number";
+constexpr std::string_view FORA_DA_FAIXA = "number out of range";
 
 // Shortest decimal digits of a finite, non-zero |d| and the exponent of the first one:
 // d = 0.d1d2d3... * 10^(expoente + 1).
@@ -141,7 +141,7 @@ std::size_t indice_do_campo(const Registro& r, std::string_view chave) {
 
 std::string falta_campo(const Registro& r, const std::vector<bool>& visto) {
   for (std::size_t k = 0; k < r.campos.size(); ++k) {
-    if (!visto[k] && r.campos[k].presenca == Presenca::Obrigatorio) {
+    if (!visto[k] && r.campos[k].presenca == Presenca::obrigatorio) {
       return fmt::format("missing field `{}`", r.campos[k].nome);
     }
   }
@@ -193,19 +193,19 @@ Valor::Valor(Objeto o) : v_(std::move(o)) {}
 Valor::Tipo Valor::tipo() const {
   switch (v_.index()) {
     case 0:
-      return Tipo::Nulo;
+      return Tipo::nulo;
     case 1:
-      return Tipo::Booleano;
+      return Tipo::booleano;
     case 2:
     case 3:
     case 4:
-      return Tipo::Numero;
+      return Tipo::numero;
     case 5:
-      return Tipo::Texto;
+      return Tipo::texto;
     case 6:
-      return Tipo::Lista;
+      return Tipo::lista;
     default:
-      return Tipo::Objeto;
+      return Tipo::objeto;
   }
 }
 
@@ -259,19 +259,19 @@ bool Valor::operator==(const Valor& outro) const { return v_ == outro.v_; }
 
 std::string descrever(const Valor& v) {
   switch (v.tipo()) {
-    case Valor::Tipo::Nulo:
+    case Valor::Tipo::nulo:
       return "null";
-    case Valor::Tipo::Booleano:
+    case Valor::Tipo::booleano:
       return fmt::format("boolean `{}`", *v.como_booleano());
-    case Valor::Tipo::Numero:
+    case Valor::Tipo::numero:
       if (auto u = v.como_u64()) return fmt::format("integer `{}`", *u);
       if (v.eh_inteiro()) return fmt::format("integer `{}`", *v.como_i64());
       return fmt::format("floating point `{}`", real_para_mensagem(*v.como_f64()));
-    case Valor::Tipo::Texto:
+    case Valor::Tipo::texto:
       return "string " + texto_para_mensagem(*v.como_texto());
-    case Valor::Tipo::Lista:
+    case Valor::Tipo::lista:
       return "sequence";
-    case Valor::Tipo::Objeto:
+    case Valor::Tipo::objeto:
       return "map";
   }
   return "map";
@@ -281,7 +281,7 @@ std::string descrever(const Valor& v) {
 // Writing
 
 void escrever_string(std::string& saida, std::string_view texto) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX[] = "0123456789abcdef";
   saida += '"';
   std::size_t inicio = 0;
   for (std::size_t k = 0; k < texto.size(); ++k) {
@@ -313,8 +313,8 @@ void escrever_string(std::string& saida, std::string_view texto) {
         break;
       default:
         saida += "\\u00";
-        saida += kHex[c >> 4];
-        saida += kHex[c & 0xf];
+        saida += HEX[c >> 4];
+        saida += HEX[c & 0xf];
     }
   }
   saida.append(texto, inicio, texto.size() - inicio);
@@ -507,29 +507,29 @@ Escritor& Escritor::bruto(std::string_view json) {
 // Reading from text
 
 struct LeitorTexto::Numero {
-  enum class Tipo { U64, I64, F64 } tipo = Tipo::U64;
+  enum class Tipo { u64, i64, f64 } tipo = Tipo::u64;
   std::uint64_t u = 0;
   std::int64_t i = 0;
   double f = 0;
 
   std::string descrever() const {
     switch (tipo) {
-      case Tipo::U64:
+      case Tipo::u64:
         return fmt::format("integer `{}`", u);
-      case Tipo::I64:
+      case Tipo::i64:
         return fmt::format("integer `{}`", i);
-      case Tipo::F64:
+      case Tipo::f64:
         break;
     }
     return fmt::format("floating point `{}`", real_para_mensagem(f));
   }
   Valor valor() const {
     switch (tipo) {
-      case Tipo::U64:
+      case Tipo::u64:
         return Valor(u);
-      case Tipo::I64:
+      case Tipo::i64:
         return Valor(i);
-      case Tipo::F64:
+      case Tipo::f64:
         break;
     }
     return Valor(f);
@@ -575,7 +575,7 @@ Erro LeitorTexto::posicionar(Erro e) const {
 
 Resultado<void> LeitorTexto::ident(std::string_view resto) {
   for (char esperado : resto) {
-    if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(kEofValor)));
+    if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(EOF_VALOR)));
     if (s_[i_++] != esperado) return std::unexpected(erro_aqui("expected ident"));
   }
   return {};
@@ -593,13 +593,13 @@ Resultado<void> LeitorTexto::entrar() {
 // correctly rounded.
 Resultado<LeitorTexto::Numero> LeitorTexto::numero(bool positivo) {
   const std::size_t inicio = positivo ? i_ : i_ - 1;
-  if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(kEofValor)));
+  if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(EOF_VALOR)));
   const char c = s_[i_++];
   std::uint64_t significando = 0;
   bool longo = false;  // more digits than 64 bits hold: a float
   if (c == '0') {
     if (i_ < s_.size() && eh_digito(s_[i_])) {
-      return std::unexpected(erro_adiante(std::string(kNumeroInvalido)));
+      return std::unexpected(erro_adiante(std::string(NUMERO_INVALIDO)));
     }
   } else if (c >= '1' && c <= '9') {
     significando = static_cast<std::uint64_t>(c - '0');
@@ -614,7 +614,7 @@ Resultado<LeitorTexto::Numero> LeitorTexto::numero(bool positivo) {
       significando = significando * 10 + d;
     }
   } else {
-    return std::unexpected(erro_aqui(std::string(kNumeroInvalido)));
+    return std::unexpected(erro_aqui(std::string(NUMERO_INVALIDO)));
   }
 
   Numero n;
@@ -629,20 +629,20 @@ Resultado<LeitorTexto::Numero> LeitorTexto::numero(bool positivo) {
     zero = *r;
   } else if (!longo) {
     if (positivo) {
-      n.tipo = Numero::Tipo::U64;
+      n.tipo = Numero::Tipo::u64;
       n.u = significando;
       return n;
     }
     // -0 and anything below the i64 range are floats.
     if (significando != 0 &&
         significando <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
-      n.tipo = Numero::Tipo::I64;
+      n.tipo = Numero::Tipo::i64;
       n.i = static_cast<std::int64_t>(0 - significando);
       return n;
     }
   }
 
-  n.tipo = Numero::Tipo::F64;
+  n.tipo = Numero::Tipo::f64;
   if (zero) {
     n.f = positivo ? 0.0 : -0.0;
     return n;
@@ -652,10 +652,10 @@ Resultado<LeitorTexto::Numero> LeitorTexto::numero(bool positivo) {
   const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), d);
   if (r.ec == std::errc::result_out_of_range) {
     // Too large is refused; too small is zero.
-    if (magnitude_positiva(texto)) return std::unexpected(erro_aqui(std::string(kForaDaFaixa)));
+    if (magnitude_positiva(texto)) return std::unexpected(erro_aqui(std::string(FORA_DA_FAIXA)));
     d = positivo ? 0.0 : -0.0;
   } else if (r.ec != std::errc{} || !std::isfinite(d)) {
-    return std::unexpected(erro_aqui(std::string(kForaDaFaixa)));
+    return std::unexpected(erro_aqui(std::string(FORA_DA_FAIXA)));
   }
   n.f = d;
   return n;
@@ -669,8 +669,8 @@ Resultado<bool> LeitorTexto::fracao() {
     algum = true;
   }
   if (!algum) {
-    if (i_ < s_.size()) return std::unexpected(erro_adiante(std::string(kNumeroInvalido)));
-    return std::unexpected(erro_adiante(std::string(kEofValor)));
+    if (i_ < s_.size()) return std::unexpected(erro_adiante(std::string(NUMERO_INVALIDO)));
+    return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
   }
   if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) return expoente();
   return false;
@@ -688,15 +688,15 @@ Resultado<bool> LeitorTexto::expoente() {
     positivo = s_[i_] == '+';
     ++i_;
   }
-  if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(kEofValor)));
+  if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(EOF_VALOR)));
   const char c = s_[i_++];
-  if (!eh_digito(c)) return std::unexpected(erro_aqui(std::string(kNumeroInvalido)));
+  if (!eh_digito(c)) return std::unexpected(erro_aqui(std::string(NUMERO_INVALIDO)));
   std::int32_t e = c - '0';
   while (i_ < s_.size() && eh_digito(s_[i_])) {
     const std::int32_t d = s_[i_] - '0';
     ++i_;
     if (e > (std::numeric_limits<std::int32_t>::max() - d) / 10) {
-      if (!mantissa_zero && positivo) return std::unexpected(erro_aqui(std::string(kForaDaFaixa)));
+      if (!mantissa_zero && positivo) return std::unexpected(erro_aqui(std::string(FORA_DA_FAIXA)));
       while (i_ < s_.size() && eh_digito(s_[i_])) ++i_;
       return true;
     }
@@ -708,7 +708,7 @@ Resultado<bool> LeitorTexto::expoente() {
 Resultado<std::uint16_t> LeitorTexto::hex4() {
   if (i_ + 4 > s_.size()) {
     i_ = s_.size();
-    return std::unexpected(erro_aqui(std::string(kEofString)));
+    return std::unexpected(erro_aqui(std::string(EOF_STRING)));
   }
   std::uint16_t n = 0;
   for (int k = 0; k < 4; ++k) {
@@ -724,7 +724,7 @@ Resultado<std::uint16_t> LeitorTexto::hex4() {
 }
 
 Resultado<void> LeitorTexto::escape(std::string& saida) {
-  if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(kEofString)));
+  if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(EOF_STRING)));
   const char c = s_[i_++];
   switch (c) {
     case '"':
@@ -767,7 +767,7 @@ Resultado<void> LeitorTexto::escape(std::string& saida) {
   }
   // A leading surrogate must be followed by an escaped trailing one.
   for (char esperado : {'\\', 'u'}) {
-    if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(kEofString)));
+    if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(EOF_STRING)));
     if (s_[i_] != esperado) {
       ++i_;
       return std::unexpected(erro_aqui("unexpected end of hex escape"));
@@ -794,7 +794,7 @@ Resultado<std::string> LeitorTexto::string_apos_aspas() {
       if (c == '"' || c == '\\' || c < 0x20) break;
       ++i_;
     }
-    if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(kEofString)));
+    if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(EOF_STRING)));
     const char c = s_[i_];
     if (c == '"') {
       saida.append(s_, inicio, i_ - inicio);
@@ -822,7 +822,7 @@ Resultado<void> LeitorTexto::pular_string() {
       if (c == '"' || c == '\\' || c < 0x20) break;
       ++i_;
     }
-    if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(kEofString)));
+    if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(EOF_STRING)));
     const char c = s_[i_];
     if (c == '"') {
       ++i_;
@@ -830,7 +830,7 @@ Resultado<void> LeitorTexto::pular_string() {
     }
     if (c == '\\') {
       ++i_;
-      if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(kEofString)));
+      if (i_ >= s_.size()) return std::unexpected(erro_aqui(std::string(EOF_STRING)));
       const char e = s_[i_++];
       switch (e) {
         case '"':
@@ -861,12 +861,12 @@ Resultado<void> LeitorTexto::pular_inteiro() {
   if (c >= 0) ++i_;
   if (c == '0') {
     if (i_ < s_.size() && eh_digito(s_[i_])) {
-      return std::unexpected(erro_adiante(std::string(kNumeroInvalido)));
+      return std::unexpected(erro_adiante(std::string(NUMERO_INVALIDO)));
     }
   } else if (c >= '1' && c <= '9') {
     while (i_ < s_.size() && eh_digito(s_[i_])) ++i_;
   } else {
-    return std::unexpected(erro_aqui(std::string(kNumeroInvalido)));
+    return std::unexpected(erro_aqui(std::string(NUMERO_INVALIDO)));
   }
   if (i_ < s_.size() && s_[i_] == '.') {
     ++i_;
@@ -875,14 +875,14 @@ Resultado<void> LeitorTexto::pular_inteiro() {
       ++i_;
       algum = true;
     }
-    if (!algum) return std::unexpected(erro_adiante(std::string(kNumeroInvalido)));
+    if (!algum) return std::unexpected(erro_adiante(std::string(NUMERO_INVALIDO)));
   }
   if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
     ++i_;
     if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
     const int d = i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : -1;
     if (d >= 0) ++i_;
-    if (!eh_digito(d)) return std::unexpected(erro_aqui(std::string(kNumeroInvalido)));
+    if (!eh_digito(d)) return std::unexpected(erro_aqui(std::string(NUMERO_INVALIDO)));
     while (i_ < s_.size() && eh_digito(s_[i_])) ++i_;
   }
   return {};
@@ -935,14 +935,14 @@ Erro LeitorTexto::tipo_invalido(std::string_view esperado) {
         encontrado = n->descrever();
         break;
       }
-      return erro_adiante(std::string(kEsperaValor));
+      return erro_adiante(std::string(ESPERA_VALOR));
   }
   return erro_aqui(tipo_invalido_msg(encontrado, esperado));
 }
 
 Resultado<bool> LeitorTexto::booleano() {
   const int c = pular_espacos();
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofValor)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
   if (c == 't' || c == 'f') {
     ++i_;
     if (auto r = ident(c == 't' ? "rue" : "alse"); !r) return std::unexpected(r.error());
@@ -954,7 +954,7 @@ Resultado<bool> LeitorTexto::booleano() {
 template <class T>
 Resultado<T> LeitorTexto::inteiro(std::string_view nome) {
   const int c = pular_espacos();
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofValor)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
   Resultado<Numero> n = Numero{};
   if (c == '-') {
     ++i_;
@@ -966,19 +966,19 @@ Resultado<T> LeitorTexto::inteiro(std::string_view nome) {
   }
   if (!n) return std::unexpected(std::move(n.error()));
   switch (n->tipo) {
-    case Numero::Tipo::U64:
+    case Numero::Tipo::u64:
       if (n->u <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
         return static_cast<T>(n->u);
       }
       break;
-    case Numero::Tipo::I64:
+    case Numero::Tipo::i64:
       if constexpr (std::is_signed_v<T>) {
         if (n->i >= static_cast<std::int64_t>(std::numeric_limits<T>::min())) {
           return static_cast<T>(n->i);
         }
       }
       break;
-    case Numero::Tipo::F64:
+    case Numero::Tipo::f64:
       return std::unexpected(erro_aqui(tipo_invalido_msg(n->descrever(), nome)));
   }
   return std::unexpected(
@@ -994,7 +994,7 @@ Resultado<std::uint8_t> LeitorTexto::u8() { return inteiro<std::uint8_t>("u8"); 
 
 Resultado<double> LeitorTexto::f64() {
   const int c = pular_espacos();
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofValor)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
   Resultado<Numero> n = Numero{};
   if (c == '-') {
     ++i_;
@@ -1006,11 +1006,11 @@ Resultado<double> LeitorTexto::f64() {
   }
   if (!n) return std::unexpected(std::move(n.error()));
   switch (n->tipo) {
-    case Numero::Tipo::U64:
+    case Numero::Tipo::u64:
       return static_cast<double>(n->u);
-    case Numero::Tipo::I64:
+    case Numero::Tipo::i64:
       return static_cast<double>(n->i);
-    case Numero::Tipo::F64:
+    case Numero::Tipo::f64:
       break;
   }
   return n->f;
@@ -1018,7 +1018,7 @@ Resultado<double> LeitorTexto::f64() {
 
 Resultado<std::string> LeitorTexto::texto() {
   const int c = pular_espacos();
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofValor)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
   if (c == '"') {
     ++i_;
     return string_apos_aspas();
@@ -1043,10 +1043,10 @@ Resultado<bool> LeitorTexto::proximo_elemento(bool& primeiro) {
     if (!primeiro) return std::unexpected(erro_adiante("expected `,` or `]`"));
     primeiro = false;
   } else {
-    return std::unexpected(erro_adiante(std::string(kEofLista)));
+    return std::unexpected(erro_adiante(std::string(EOF_LISTA)));
   }
   if (c == ']') return std::unexpected(erro_adiante("trailing comma"));
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofValor)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
   return true;
 }
 
@@ -1060,7 +1060,7 @@ Resultado<std::optional<std::string>> LeitorTexto::proxima_chave(bool& primeiro)
     if (!primeiro) return std::unexpected(erro_adiante("expected `,` or `}`"));
     primeiro = false;
   } else {
-    return std::unexpected(erro_adiante(std::string(kEofObjeto)));
+    return std::unexpected(erro_adiante(std::string(EOF_OBJETO)));
   }
   if (c == '"') {
     ++i_;
@@ -1069,7 +1069,7 @@ Resultado<std::optional<std::string>> LeitorTexto::proxima_chave(bool& primeiro)
     return std::optional<std::string>{std::move(*s)};
   }
   if (c == '}') return std::unexpected(erro_adiante("trailing comma"));
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofValor)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
   return std::unexpected(erro_adiante("key must be a string"));
 }
 
@@ -1079,7 +1079,7 @@ Resultado<void> LeitorTexto::dois_pontos() {
     ++i_;
     return {};
   }
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofObjeto)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_OBJETO)));
   return std::unexpected(erro_adiante("expected `:`"));
 }
 
@@ -1094,7 +1094,7 @@ Resultado<void> LeitorTexto::fim_lista() {
     if (pular_espacos() == ']') return std::unexpected(erro_adiante("trailing comma"));
     return std::unexpected(erro_adiante("trailing characters"));
   }
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofLista)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_LISTA)));
   return std::unexpected(erro_adiante("trailing characters"));
 }
 
@@ -1105,13 +1105,13 @@ Resultado<void> LeitorTexto::fim_objeto() {
     return {};
   }
   if (c == ',') return std::unexpected(erro_adiante("trailing comma"));
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofObjeto)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_OBJETO)));
   return std::unexpected(erro_adiante("trailing characters"));
 }
 
 Resultado<Valor> LeitorTexto::valor() {
   const int c = pular_espacos();
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofValor)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
   switch (c) {
     case 'n':
       ++i_;
@@ -1174,7 +1174,7 @@ Resultado<Valor> LeitorTexto::valor() {
     ++i_;
     positivo = false;
   } else if (!eh_digito(c)) {
-    return std::unexpected(erro_adiante(std::string(kEsperaValor)));
+    return std::unexpected(erro_adiante(std::string(ESPERA_VALOR)));
   }
   auto n = numero(positivo);
   if (!n) return std::unexpected(std::move(n.error()));
@@ -1187,7 +1187,7 @@ Resultado<void> LeitorTexto::ignorar() {
   std::optional<char> envolvente;
   while (true) {
     const int c = pular_espacos();
-    if (c < 0) return std::unexpected(erro_adiante(std::string(kEofValor)));
+    if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
     std::optional<char> quadro;
     switch (c) {
       case 'n':
@@ -1222,7 +1222,7 @@ Resultado<void> LeitorTexto::ignorar() {
           if (auto r = pular_inteiro(); !r) return r;
           break;
         }
-        return std::unexpected(erro_adiante(std::string(kEsperaValor)));
+        return std::unexpected(erro_adiante(std::string(ESPERA_VALOR)));
     }
 
     bool aceita_virgula = false;
@@ -1262,7 +1262,7 @@ Resultado<void> LeitorTexto::ignorar() {
         }
         break;
       }
-      return std::unexpected(erro_adiante(std::string(atual == '[' ? kEofLista : kEofObjeto)));
+      return std::unexpected(erro_adiante(std::string(atual == '[' ? EOF_LISTA : EOF_OBJETO)));
     }
 
     if (atual == '{') {
@@ -1272,7 +1272,7 @@ Resultado<void> LeitorTexto::ignorar() {
       } else if (d >= 0) {
         return std::unexpected(erro_adiante("key must be a string"));
       } else {
-        return std::unexpected(erro_adiante(std::string(kEofObjeto)));
+        return std::unexpected(erro_adiante(std::string(EOF_OBJETO)));
       }
       if (auto r = pular_string(); !r) return r;
       const int e = pular_espacos();
@@ -1281,7 +1281,7 @@ Resultado<void> LeitorTexto::ignorar() {
       } else if (e >= 0) {
         return std::unexpected(erro_adiante("expected `:`"));
       } else {
-        return std::unexpected(erro_adiante(std::string(kEofObjeto)));
+        return std::unexpected(erro_adiante(std::string(EOF_OBJETO)));
       }
     }
     envolvente = atual;
@@ -1290,7 +1290,7 @@ Resultado<void> LeitorTexto::ignorar() {
 
 Resultado<void> LeitorTexto::lista(const std::function<Resultado<void>(Leitor&)>& elemento) {
   const int c = pular_espacos();
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofValor)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
   if (c != '[') return std::unexpected(tipo_invalido("a sequence"));
   if (auto r = entrar(); !r) return r;
   ++i_;
@@ -1314,7 +1314,7 @@ Resultado<void> LeitorTexto::lista(const std::function<Resultado<void>(Leitor&)>
 
 Resultado<std::size_t> LeitorTexto::nome_da_variante(std::span<const std::string_view> nomes) {
   const int c = pular_espacos();
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofValor)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
   if (c != '"') return std::unexpected(tipo_invalido("variant identifier"));
   ++i_;
   auto s = string_apos_aspas();
@@ -1328,8 +1328,8 @@ Resultado<std::size_t> LeitorTexto::nome_da_variante(std::span<const std::string
 Resultado<std::size_t> LeitorTexto::variante(std::span<const std::string_view> nomes) {
   const int c = pular_espacos();
   if (c == '"') return nome_da_variante(nomes);
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofValor)));
-  if (c != '{') return std::unexpected(erro_adiante(std::string(kEsperaValor)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
+  if (c != '{') return std::unexpected(erro_adiante(std::string(ESPERA_VALOR)));
   // {"name": null}
   if (auto r = entrar(); !r) return std::unexpected(r.error());
   ++i_;
@@ -1337,7 +1337,7 @@ Resultado<std::size_t> LeitorTexto::variante(std::span<const std::string_view> n
   if (!k) return k;
   if (auto r = dois_pontos(); !r) return std::unexpected(r.error());
   const int d = pular_espacos();
-  if (d < 0) return std::unexpected(erro_adiante(std::string(kEofValor)));
+  if (d < 0) return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
   if (d == 'n') {
     ++i_;
     if (auto r = ident("ull"); !r) return std::unexpected(r.error());
@@ -1350,14 +1350,14 @@ Resultado<std::size_t> LeitorTexto::variante(std::span<const std::string_view> n
     ++i_;
     return k;
   }
-  if (e < 0) return std::unexpected(erro_aqui(std::string(kEofObjeto)));
-  return std::unexpected(erro_aqui(std::string(kEsperaValor)));
+  if (e < 0) return std::unexpected(erro_aqui(std::string(EOF_OBJETO)));
+  return std::unexpected(erro_aqui(std::string(ESPERA_VALOR)));
 }
 
 Resultado<void> LeitorTexto::registro(
     const Registro& reg, const std::function<Resultado<void>(std::size_t, Leitor&)>& campo) {
   const int c = pular_espacos();
-  if (c < 0) return std::unexpected(erro_adiante(std::string(kEofValor)));
+  if (c < 0) return std::unexpected(erro_adiante(std::string(EOF_VALOR)));
   const std::size_t n = reg.campos.size();
   Resultado<void> r;
   Resultado<void> f;
@@ -1374,7 +1374,7 @@ Resultado<void> LeitorTexto::registro(
       if (*tem) {
         r = campo(k, *this);
         if (!r) break;
-      } else if (reg.campos[k].presenca != Presenca::ComPadrao) {
+      } else if (reg.campos[k].presenca != Presenca::com_padrao) {
         r = falha(comprimento_invalido(reg, k));
         break;
       }
@@ -1515,7 +1515,7 @@ Resultado<void> LeitorValor::registro(
       if (k < l->size()) {
         LeitorValor sub((*l)[k]);
         if (auto r = campo(k, sub); !r) return r;
-      } else if (reg.campos[k].presenca != Presenca::ComPadrao) {
+      } else if (reg.campos[k].presenca != Presenca::com_padrao) {
         return falha(comprimento_invalido(reg, k));
       }
     }

@@ -89,7 +89,7 @@ class LeitorSeletor {
         ++i_;
         std::string nome = ident();
         if (nome.empty()) return std::unexpected(erro("classe sem nome"));
-        c.condicoes.push_back({Seletor::Condicao::Tipo::Classe, std::move(nome), {}});
+        c.condicoes.push_back({Seletor::Condicao::Tipo::classe, std::move(nome), {}});
       } else if (t_[i_] == '[') {
         auto cond = atributo();
         if (!cond) return std::unexpected(cond.error());
@@ -112,7 +112,7 @@ class LeitorSeletor {
     pular_espacos();
     if (i_ < t_.size() && t_[i_] == ']') {
       ++i_;
-      return Seletor::Condicao{Seletor::Condicao::Tipo::Atributo, std::move(nome), {}};
+      return Seletor::Condicao{Seletor::Condicao::Tipo::atributo, std::move(nome), {}};
     }
     if (t_.substr(i_, 2) != "*=") return std::unexpected(erro("operador de atributo"));
     i_ += 2;
@@ -131,7 +131,7 @@ class LeitorSeletor {
     pular_espacos();
     if (i_ >= t_.size() || t_[i_] != ']') return std::unexpected(erro("falta ]"));
     ++i_;
-    return Seletor::Condicao{Seletor::Condicao::Tipo::AtributoContem, std::move(nome),
+    return Seletor::Condicao{Seletor::Condicao::Tipo::atributo_contem, std::move(nome),
                              std::move(valor)};
   }
 
@@ -443,15 +443,15 @@ bool Seletor::Composto::casa(const GumboNode* no) const {
   if (no == nullptr || no->type != GUMBO_NODE_ELEMENT) return false;
   if (!tipo.empty() && !tipo_igual(no, tipo)) return false;
   for (const Condicao& c : condicoes) {
-    const auto valor = atributo(no, c.tipo == Condicao::Tipo::Classe ? "class" : c.nome);
+    const auto valor = atributo(no, c.tipo == Condicao::Tipo::classe ? "class" : c.nome);
     if (!valor) return false;
     switch (c.tipo) {
-      case Condicao::Tipo::Classe:
+      case Condicao::Tipo::classe:
         if (!tem_classe(*valor, c.nome)) return false;
         break;
-      case Condicao::Tipo::Atributo:
+      case Condicao::Tipo::atributo:
         break;
-      case Condicao::Tipo::AtributoContem:
+      case Condicao::Tipo::atributo_contem:
         // An empty substring matches nothing, as in CSS.
         if (c.valor.empty() || valor->find(c.valor) == std::string_view::npos) return false;
         break;

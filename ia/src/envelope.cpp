@@ -27,25 +27,25 @@ struct Envelope {
 };
 
 constexpr std::array CAMPOS_ENVELOPE = {
-    Campo{"is_error", Presenca::ComPadrao},      Campo{"subtype", Presenca::ComPadrao},
-    Campo{"result", Presenca::Opcional},         Campo{"structured_output", Presenca::Opcional},
-    Campo{"total_cost_usd", Presenca::Opcional},
+    Campo{"is_error", Presenca::com_padrao},     Campo{"subtype", Presenca::com_padrao},
+    Campo{"result", Presenca::opcional},         Campo{"structured_output", Presenca::opcional},
+    Campo{"total_cost_usd", Presenca::opcional},
 };
 constexpr Registro REGISTRO_ENVELOPE{"Envelope", CAMPOS_ENVELOPE};
 
 constexpr std::array CAMPOS_BRUTA = {
-    Campo{"produto", Presenca::Obrigatorio},        Campo{"preco_alvo", Presenca::Obrigatorio},
-    Campo{"menor_preco_visto", Presenca::Opcional}, Campo{"preco_tipico", Presenca::Opcional},
-    Campo{"confianca", Presenca::Obrigatorio},      Campo{"justificativa", Presenca::Obrigatorio},
-    Campo{"fontes", Presenca::ComPadrao},
+    Campo{"produto", Presenca::obrigatorio},        Campo{"preco_alvo", Presenca::obrigatorio},
+    Campo{"menor_preco_visto", Presenca::opcional}, Campo{"preco_tipico", Presenca::opcional},
+    Campo{"confianca", Presenca::obrigatorio},      Campo{"justificativa", Presenca::obrigatorio},
+    Campo{"fontes", Presenca::com_padrao},
 };
 constexpr Registro REGISTRO_BRUTA{"PesquisaBruta", CAMPOS_BRUTA};
 
 constexpr std::array CAMPOS_FONTE = {
-    Campo{"url", Presenca::Obrigatorio},
-    Campo{"descricao", Presenca::ComPadrao},
-    Campo{"preco", Presenca::Opcional},
-    Campo{"quando", Presenca::Opcional},
+    Campo{"url", Presenca::obrigatorio},
+    Campo{"descricao", Presenca::com_padrao},
+    Campo{"preco", Presenca::opcional},
+    Campo{"quando", Presenca::opcional},
 };
 constexpr Registro REGISTRO_FONTE{"FonteBruta", CAMPOS_FONTE};
 

@@ -20,17 +20,17 @@ using json::Presenca;
 using json::Resultado;
 
 struct AuthStatus {
-  bool loggedIn = false;
-  std::optional<std::string> authMethod;
-  std::optional<std::string> subscriptionType;
+  bool logged_in = false;
+  std::optional<std::string> auth_method;
+  std::optional<std::string> subscription_type;
   std::optional<std::string> email;
 };
 
 constexpr std::array CAMPOS_AUTH = {
-    Campo{"loggedIn", Presenca::ComPadrao},
-    Campo{"authMethod", Presenca::Opcional},
-    Campo{"subscriptionType", Presenca::Opcional},
-    Campo{"email", Presenca::Opcional},
+    Campo{"loggedIn", Presenca::com_padrao},
+    Campo{"authMethod", Presenca::opcional},
+    Campo{"subscriptionType", Presenca::opcional},
+    Campo{"email", Presenca::opcional},
 };
 constexpr json::Registro REGISTRO_AUTH{"AuthStatus", CAMPOS_AUTH};
 
@@ -41,11 +41,11 @@ Resultado<AuthStatus> ler_registro_auth(Leitor& l) {
   auto r = l.registro(REGISTRO_AUTH, [&](std::size_t i, Leitor& c) -> Resultado<void> {
     switch (i) {
       case 0:
-        return json::guardar(a.loggedIn, c.booleano());
+        return json::guardar(a.logged_in, c.booleano());
       case 1:
-        return json::guardar(a.authMethod, json::opcional(c, texto));
+        return json::guardar(a.auth_method, json::opcional(c, texto));
       case 2:
-        return json::guardar(a.subscriptionType, json::opcional(c, texto));
+        return json::guardar(a.subscription_type, json::opcional(c, texto));
       default:
         return json::guardar(a.email, json::opcional(c, texto));
     }
@@ -91,10 +91,10 @@ SituacaoIa ler_auth_status(std::string_view saida_bruta) {
   }
   SituacaoIa s;
   s.instalado = true;
-  s.logado = auth->loggedIn;
+  s.logado = auth->logged_in;
   if (s.logado) {
-    s.metodo = std::move(auth->authMethod);
-    s.plano = std::move(auth->subscriptionType);
+    s.metodo = std::move(auth->auth_method);
+    s.plano = std::move(auth->subscription_type);
     s.conta = std::move(auth->email);
   }
   return s;

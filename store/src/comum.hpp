@@ -17,7 +17,7 @@ inline ErroBanco converter_erro(Erro erro) { return ErroBanco{ErroBanco::Sqlite{
 
 }  // namespace zelvo::sql
 
-namespace zelvo::detalhe {
+namespace zelvo::interno {
 // A column read through `ler_instante`: NULL or unreadable text gives none.
 inline std::optional<Instante> instante_opcional(const std::optional<std::string>& texto) {
   if (!texto) return std::nullopt;
@@ -29,4 +29,4 @@ inline Instante instante_ou_epoca(const std::optional<std::string>& texto) {
   return instante_opcional(texto).value_or(Instante{});
 }
 
-}  // namespace zelvo::detalhe
+}  // namespace zelvo::interno

@@ -61,7 +61,7 @@ class Valor {
   // "duplicate field"; `membro` finds the first.
   using Objeto = std::vector<Membro>;
 
-  enum class Tipo { Nulo, Booleano, Numero, Texto, Lista, Objeto };
+  enum class Tipo { nulo, booleano, numero, texto, lista, objeto };
 
   Valor() = default;
   Valor(std::nullptr_t) {}
@@ -181,15 +181,15 @@ class Escritor {
 
 // The form of a missing field of a record.
 enum class Presenca {
-  Obrigatorio,  // missing in either form: the read fails
-  Opcional,     // optional value: missing in the object form reads as none; the array form
+  obrigatorio,  // missing in either form: the read fails
+  opcional,     // optional value: missing in the object form reads as none; the array form
                 // still needs the element
-  ComPadrao,    // missing in either form keeps the default the caller set beforehand
+  com_padrao,   // missing in either form keeps the default the caller set beforehand
 };
 
 struct Campo {
   std::string_view nome;
-  Presenca presenca = Presenca::Obrigatorio;
+  Presenca presenca = Presenca::obrigatorio;
 };
 
 // A record: its name as the messages show it ("MonitorCfg" -> "struct MonitorCfg") and its

@@ -50,13 +50,13 @@ class Correspondencia {
 
  private:
   friend class Regex;
-  static constexpr std::size_t kInline = 10;
+  static constexpr std::size_t INLINE = 10;
   std::size_t pos(std::size_t k) const { return extra_.empty() ? inline_[k] : extra_[k]; }
 
   std::string_view assunto_;
   std::size_t n_ = 0;
-  std::array<std::size_t, 2 * kInline> inline_{};
-  std::vector<std::size_t> extra_;  // only for patterns with more than kInline groups
+  std::array<std::size_t, 2 * INLINE> inline_{};
+  std::vector<std::size_t> extra_;  // only for patterns with more than INLINE groups
 };
 
 class Regex {

@@ -27,7 +27,7 @@ class Seletor {
   bool casa(const GumboNode* no) const;
 
   struct Condicao {
-    enum class Tipo { Classe, Atributo, AtributoContem };
+    enum class Tipo { classe, atributo, atributo_contem };
     Tipo tipo;
     std::string nome;
     std::string valor;
@@ -106,13 +106,13 @@ void textos(const GumboNode* el, F&& f) {
 
 // ----- implementation of the walk
 
-namespace detalhe {
+namespace interno {
 inline const GumboVector* filhos(const GumboNode* n) {
   if (n->type == GUMBO_NODE_ELEMENT) return &n->v.element.children;
   if (n->type == GUMBO_NODE_DOCUMENT) return &n->v.document.children;
   return nullptr;  // template contents (GUMBO_NODE_TEMPLATE) and leaves
 }
-}  // namespace detalhe
+}  // namespace interno
 
 template <class FTexto, class FElemento>
 void percorrer(const GumboNode* el, FTexto&& texto, FElemento&& elemento) {
@@ -121,7 +121,7 @@ void percorrer(const GumboNode* el, FTexto&& texto, FElemento&& elemento) {
     unsigned i;
   };
   std::vector<Quadro> pilha;
-  if (const GumboVector* f = detalhe::filhos(el)) pilha.push_back({f, 0});
+  if (const GumboVector* f = interno::filhos(el)) pilha.push_back({f, 0});
   while (!pilha.empty()) {
     Quadro& q = pilha.back();
     if (q.i >= q.filhos->length) {
