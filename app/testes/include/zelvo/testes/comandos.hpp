@@ -4,6 +4,7 @@
 // the recording shell (watching the database lock), and a call that waits for the one answer.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <future>
@@ -46,6 +47,32 @@ class AmbienteComandos {
   Banco& lateral() {
     if (!lateral_) lateral_.emplace(tmp_.abrir());
     return *lateral_;
+  }
+
+  // Raw SQL on the side connection; every row of a query as its columns joined by "|" ("NULL"
+  // for NULL).
+  void executar_sql(const std::string& comando) {
+    auto r = lateral().conexao().executar(comando);
+    ASSERT_TRUE(r.has_value()) << comando << ": " << (r ? "" : r.error().mensagem);
+  }
+  std::vector<std::string> linhas(const std::string& consulta) {
+    std::vector<std::string> saida;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(lateral().nativo(), consulta.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << consulta << ": " << sqlite3_errmsg(lateral().nativo());
+      return saida;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::string linha;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        if (i > 0) linha += '|';
+        const auto* t = sqlite3_column_text(stmt, i);
+        linha += t != nullptr ? reinterpret_cast<const char*>(t) : "NULL";
+      }
+      saida.push_back(std::move(linha));
+    }
+    sqlite3_finalize(stmt);
+    return saida;
   }
 
   // Starts the call and hands back the future of its one answer; none when the name selected no
