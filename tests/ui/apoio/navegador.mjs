@@ -1,0 +1,162 @@
+// Headless Chromium serving the six files from a made-up origin with the program's policy header,
+// the desktop program's bridge script injected over a stand-in of the native message handler, and
+// the page's clock under the test's control.
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { setTimeout as pausa } from 'node:timers/promises';
+import { chromium } from 'playwright-core';
+import { CAPTURAS, PONTE, UI } from './caminhos.mjs';
+import { POLITICA } from './politica.mjs';
+
+export const ORIGEM = 'http://zelvo.test';
+// 12:00 in UTC, 09:00 in the pinned time zone.
+export const AGORA = new Date('2026-03-01T12:00:00Z');
+export const FUSO = 'America/Sao_Paulo';
+
+const TIPOS = { '.html': 'text/html; charset=utf-8', '.css': 'text/css; charset=utf-8', '.js': 'text/javascript; charset=utf-8' };
+
+// The native side of the bridge: a promise of the reply as JSON text, or an Error carrying the
+// command's text, as the web engine's message handler answers.
+const NATIVO = `(() => {
+  const portao = window.__zelvoRetaguarda;
+  window.webkit = { messageHandlers: { zelvo: { postMessage(msg) {
+    return portao(JSON.stringify(msg)).then((r) => {
+      if (r.erro !== undefined) throw new Error(r.erro);
+      return r.json;
+    });
+  } } } };
+})();`;
+
+export function textoDaPonte() {
+  if (existsSync(PONTE)) return readFileSync(PONTE, 'utf8');
+  return readFileSync(new URL('./ponte-provisoria.js', import.meta.url), 'utf8');
+}
+
+export const PONTE_REAL = existsSync(PONTE);
+
+export async function abrirNavegador() {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+}
+
+export async function abrirPagina(navegador, retaguarda, opcoes = {}) {
+  const { pagina: nomePagina = 'index.html', esquema = 'light', largura = 980, altura = 700, agora = AGORA } = opcoes;
+  const contexto = await navegador.newContext({
+    locale: 'pt-BR',
+    timezoneId: FUSO,
+    colorScheme: esquema,
+    viewport: { width: largura, height: altura },
+  });
+  const buscados = [];
+  const recusados = [];
+  await contexto.route('**/*', async (rota) => {
+    const url = new URL(rota.request().url());
+    if (url.origin !== ORIGEM) {
+      recusados.push(url.href);
+      return rota.abort();
+    }
+    buscados.push(url.pathname);
+    const nome = url.pathname.slice(1);
+    const caminho = join(UI, nome);
+    const ext = nome.slice(nome.lastIndexOf('.'));
+    if (!/^[a-z]+\.(html|css|js)$/.test(nome) || !existsSync(caminho)) return rota.fulfill({ status: 404, body: '' });
+    const headers = { 'content-type': TIPOS[ext], 'x-content-type-options': 'nosniff' };
+    if (ext === '.html') headers['content-security-policy'] = POLITICA;
+    return rota.fulfill({ status: 200, headers, body: readFileSync(caminho) });
+  });
+  const pagina = await contexto.newPage();
+  const erros = [];
+  const console_ = [];
+  pagina.on('pageerror', (e) => erros.push(String(e)));
+  pagina.on('console', (m) => console_.push(m.type() + ': ' + m.text()));
+  await pagina.clock.install({ time: new Date(agora.getTime() - 1000) });
+  await pagina.exposeFunction('__zelvoRetaguarda', async (msg) => {
+    const { nome, args } = JSON.parse(msg);
+    try {
+      const valor = await retaguarda.receber(nome, args);
+      return { json: JSON.stringify(valor === undefined ? null : valor) };
+    } catch (e) {
+      return { erro: e.message };
+    }
+  });
+  await pagina.addInitScript({ content: NATIVO });
+  await pagina.addInitScript({ content: textoDaPonte() });
+  retaguarda.emissor = (evento, carga) =>
+    pagina
+      .evaluate(([e, c]) => window.__ZELVO__.__receber(e, c), [evento, JSON.stringify(carga)])
+      .catch(() => {});
+  await pagina.clock.pauseAt(agora);
+  await pagina.goto(ORIGEM + '/' + nomePagina);
+  const aberta = { pagina, contexto, buscados, recusados, erros, console: console_, retaguarda };
+  return aberta;
+}
+
+// Polls in real time, outside the page's frozen clock.
+export async function esperar(teste, descricao = 'condição', limite = 8000) {
+  const fim = Date.now() + limite;
+  let ultimo;
+  for (;;) {
+    try {
+      ultimo = await teste();
+      if (ultimo) return ultimo;
+    } catch (e) {
+      ultimo = e;
+    }
+    if (Date.now() > fim) throw new Error('esperei demais por: ' + descricao + ' (último: ' + String(ultimo) + ')');
+    await pausa(20);
+  }
+}
+
+// The main page has started once it asked the AI state and its three subscriptions stand.
+export async function esperarInicio(aberta) {
+  await esperar(() => aberta.retaguarda.nomesChamados().includes('ia_status'), 'início da página');
+  await esperar(
+    () => aberta.pagina.evaluate(() => document.getElementById('status').textContent !== 'Iniciando…'),
+    'linha de status',
+  );
+  await assentar(aberta);
+}
+
+// Lets the page settle its pending replies and promise chains.
+export async function assentar(aberta) {
+  for (let i = 0; i < 5; i++) {
+    await aberta.pagina.evaluate(() => new Promise((r) => queueMicrotask(r)));
+    await pausa(15);
+  }
+}
+
+export async function abrirPrincipal(navegador, retaguarda, opcoes) {
+  const aberta = await abrirPagina(navegador, retaguarda, opcoes);
+  await esperarInicio(aberta);
+  return aberta;
+}
+
+export async function texto(pagina, seletor) {
+  return pagina.locator(seletor).evaluate((e) => e.textContent);
+}
+
+export async function visivel(pagina, seletor) {
+  return pagina.locator(seletor).isVisible();
+}
+
+export async function capturar(pagina, nome) {
+  mkdirSync(CAPTURAS, { recursive: true });
+  const caminho = join(CAPTURAS, nome + '.png');
+  await pagina.screenshot({ path: caminho, animations: 'disabled' });
+  return caminho;
+}
+
+export async function fechar(aberta) {
+  await aberta.contexto.close();
+}
