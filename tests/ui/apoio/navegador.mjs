@@ -160,3 +160,30 @@ export async function capturar(pagina, nome) {
 export async function fechar(aberta) {
   await aberta.contexto.close();
 }
+
+// Moves the page's clock on, firing the timers due on the way, then lets the replies settle.
+export async function avancar(aberta, ms) {
+  await aberta.pagina.clock.runFor(ms);
+  await assentar(aberta);
+}
+
+export async function clicar(aberta, seletor) {
+  await aberta.pagina.locator(seletor).click();
+  await assentar(aberta);
+}
+
+// Opens a browser for the whole file and closes it at the end.
+export function usarNavegador(before, after) {
+  const ref = { navegador: null };
+  before(async () => {
+    ref.navegador = await abrirNavegador();
+  });
+  after(async () => {
+    if (ref.navegador) await ref.navegador.close();
+  });
+  return ref;
+}
+
+export function atras(segundos, agora = AGORA) {
+  return new Date(agora.getTime() - segundos * 1000).toISOString();
+}
