@@ -5,7 +5,7 @@ set -euo pipefail
 PACOTES=(
   build-essential cmake pkg-config git ca-certificates openssl
   libfmt-dev libicu-dev libpcre2-dev libsqlite3-dev libcurl4-openssl-dev
-  libgumbo-dev libbrotli-dev
+  libgumbo-dev libbrotli-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libasound2-dev libbrotli-dev
   xvfb xauth dbus-daemon dbus-x11 webkit2gtk-driver chromium x11-utils xdotool imagemagick
