@@ -27,12 +27,8 @@ const NATIVO = `(() => {
   } } } };
 })();`;
 
-export function textoDaPonte() {
-  if (existsSync(PONTE)) return readFileSync(PONTE, 'utf8');
-  return readFileSync(new URL('./ponte-provisoria.js', import.meta.url), 'utf8');
-}
-
-export const PONTE_REAL = existsSync(PONTE);
+// The desktop program's own bridge script, exactly as it injects it into both pages.
+const PONTE_JS = readFileSync(PONTE, 'utf8');
 
 export async function abrirNavegador() {
   return chromium.launch({
@@ -91,7 +87,7 @@ export async function abrirPagina(navegador, retaguarda, opcoes = {}) {
     }
   });
   await pagina.addInitScript({ content: NATIVO });
-  await pagina.addInitScript({ content: textoDaPonte() });
+  await pagina.addInitScript({ content: PONTE_JS });
   retaguarda.emissor = (evento, carga) =>
     pagina
       .evaluate(([e, c]) => window.__ZELVO__.__receber(e, c), [evento, JSON.stringify(carga)])
