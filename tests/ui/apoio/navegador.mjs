@@ -146,10 +146,10 @@ export async function visivel(pagina, seletor) {
   return pagina.locator(seletor).isVisible();
 }
 
-export async function capturar(pagina, nome) {
+export async function capturar(pagina, nome, { inteira = false } = {}) {
   mkdirSync(CAPTURAS, { recursive: true });
   const caminho = join(CAPTURAS, nome + '.png');
-  await pagina.screenshot({ path: caminho, animations: 'disabled' });
+  await pagina.screenshot({ path: caminho, fullPage: inteira });
   return caminho;
 }
 
