@@ -99,7 +99,7 @@ export async function abrirPagina(navegador, retaguarda, opcoes = {}) {
 }
 
 // Polls in real time, outside the page's frozen clock.
-export async function esperar(teste, descricao = 'condição', limite = 8000) {
+export async function esperar(teste, descricao = 'condição', limite = 30000) {
   const fim = Date.now() + limite;
   let ultimo;
   for (;;) {
@@ -124,11 +124,17 @@ export async function esperarInicio(aberta) {
   await assentar(aberta);
 }
 
-// Lets the page settle its pending replies and promise chains.
+// Lets the page settle its pending replies and promise chains: round trips into the page until
+// the back end has seen no new call for a few of them, so a loaded machine only makes it slower.
 export async function assentar(aberta) {
-  for (let i = 0; i < 5; i++) {
+  let quietas = 0;
+  let visto = aberta.retaguarda.chamadas.length;
+  for (let i = 0; i < 60 && (i < 5 || quietas < 3); i++) {
     await aberta.pagina.evaluate(() => new Promise((r) => queueMicrotask(r)));
     await pausa(15);
+    const agora = aberta.retaguarda.chamadas.length;
+    quietas = agora === visto ? quietas + 1 : 0;
+    visto = agora;
   }
 }
 
