@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "pecas.hpp"
+#include "zelvo/app/contador.hpp"
+#include "zelvo/app/imagem.hpp"
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/comandos.hpp"
 #include "zelvo/app/estado.hpp"
@@ -26,12 +28,17 @@
 
 namespace zelvo::interno {
 
+class Shell;
+
 // A source of extra pages under "/teste/", present only in the test program.
 using FonteTeste = std::function<std::optional<Recurso>(std::string_view chave)>;
+// Extra commands of the test program, asked before the real ones; true when handled.
+using ComandoTeste = std::function<bool(const ChamadaComando&, Shell&, Respondedor&)>;
 
 struct OpcoesShell {
   bool automacao = false;  // driven by WebKitWebDriver
   FonteTeste fonte_teste;  // empty in the real program
+  ComandoTeste comando_teste;  // empty in the real program
   std::string pagina_principal = "index.html";
   bool medir_pintura = false;  // prints the wall-clock time of the main page's first paint
 };
@@ -42,7 +49,7 @@ bool na_thread_principal();
 
 class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell> {
  public:
-  Shell(GtkApplication* app, OpcoesShell opcoes, Icone icone);
+  Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone);
   ~Shell() override;
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
@@ -103,12 +110,12 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
 
   GtkApplication* app_;
   OpcoesShell opcoes_;
-  Icone icone_;
+  ImagemRgba icone_;
+  IconesBandeja icones_bandeja_;
   WebKitWebContext* contexto_ = nullptr;
   WebKitSettings* ajustes_ = nullptr;
   std::unique_ptr<Vista> principal_;
   std::unique_ptr<Vista> popup_;
-  std::filesystem::path pasta_icones_;
 
   AppIndicator* indicador_ = nullptr;
   GtkWidget* menu_ = nullptr;
