@@ -132,6 +132,7 @@ int ao_linha_de_comando(GApplication* app, GApplicationCommandLine* linha, gpoin
     std::fprintf(stderr, "zelvo: falha ao iniciar: %s\n", r.error().c_str());
     Shell::sair(1);
   }
+  if (p->shell->opcoes().ao_configurar) p->shell->opcoes().ao_configurar(*p->shell);
   return 0;
 }
 

@@ -221,7 +221,7 @@ void Shell::criar_janela_popup() {
   // Not focused when it appears, but its page can take the focus (it closes on Escape).
   gtk_window_set_focus_on_map(w, FALSE);
   gtk_window_set_accept_focus(w, TRUE);
-  popup_ = criar_vista(JANELA_POPUP, janela, JANELA_ALERTA.pagina);
+  popup_ = criar_vista(JANELA_POPUP, janela, opcoes_.pagina_popup);
   gtk_widget_set_size_request(GTK_WIDGET(popup_->web), JANELA_ALERTA.largura,
                               JANELA_ALERTA.altura);
   // A view in a window never shown gets no animation frames and a 0x0 viewport: the window is

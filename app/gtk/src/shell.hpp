@@ -21,6 +21,7 @@
 #include "pecas.hpp"
 #include "zelvo/app/contador.hpp"
 #include "zelvo/app/imagem.hpp"
+#include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/comandos.hpp"
 #include "zelvo/app/estado.hpp"
@@ -39,7 +40,9 @@ struct OpcoesShell {
   bool automacao = false;  // driven by WebKitWebDriver
   FonteTeste fonte_teste;  // empty in the real program
   ComandoTeste comando_teste;  // empty in the real program
-  std::string pagina_principal = "index.html";
+  std::string pagina_principal{JANELA_MAIN.pagina};
+  std::string pagina_popup{JANELA_ALERTA.pagina};
+  std::function<void(Shell&)> ao_configurar;  // after the set-up step, in the test program
   bool medir_pintura = false;  // prints the wall-clock time of the main page's first paint
 };
 
@@ -94,6 +97,9 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   void responder_esquema(WebKitURISchemeRequest* pedido);
   WebKitWebView* vista_para_automacao();
   void vista_fechada(Vista& vista);
+  FilaPopup* fila() { return fila_.get(); }
+  const OpcoesShell& opcoes() const { return opcoes_; }
+
   // A tray menu entry chosen, by id.
   void ao_menu(std::string_view id);
 
