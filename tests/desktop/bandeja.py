@@ -119,8 +119,13 @@ def clicar(arquivo, rotulo):
     for entrada in menu(barramento, nome, caminho_menu):
         if entrada["rotulo"] == rotulo:
             m = barramento.get_object(nome, caminho_menu)
-            m.Event(dbus.Int32(entrada["id"]), "clicked", dbus.Int32(0, variant_level=1),
-                    dbus.UInt32(int(time.time())), dbus_interface=MENU)
+            try:
+                m.Event(dbus.Int32(entrada["id"]), "clicked", dbus.Int32(0, variant_level=1),
+                        dbus.UInt32(int(time.time())), dbus_interface=MENU)
+            except dbus.exceptions.DBusException as e:
+                # "Sair" ends the program before it answers.
+                if e.get_dbus_name() != "org.freedesktop.DBus.Error.NoReply":
+                    raise
             return
     raise SystemExit(f"sem a entrada {rotulo!r}")
 

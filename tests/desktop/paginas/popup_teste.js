@@ -16,7 +16,7 @@
       linha.append(titulo, detalhe);
       lista.append(linha);
     }
-    const altura = document.documentElement.scrollHeight;
+    const altura = lista.getBoundingClientRect().height;
     z.core.invoke('teste_posicionar', {altura}).then(() =>
       z.core.invoke('teste_relatar', {chave: 'popup', valor: {itens: conteudo.itens.length, altura,
         largura: window.innerWidth, viewport: window.innerHeight}}));
