@@ -31,6 +31,8 @@ std::optional<Recurso> pagina_teste(std::string_view chave) {
     r.html = true;
   } else if (nome.ends_with(".js")) {
     r.tipo = "text/javascript; charset=utf-8";
+  } else if (nome.ends_with(".css")) {
+    r.tipo = "text/css; charset=utf-8";
   } else {
     r.tipo = "text/plain; charset=utf-8";
   }
@@ -101,8 +103,8 @@ void cumprir(Shell& shell, const std::string& linha) {
     const int n = std::atoi(resto.c_str());
     for (int i = 1; i <= n; ++i) {
       itens.push_back({i, "Oferta de teste " + std::to_string(i), "R$ 229,90",
-                       "preço abaixo do teto · Amazon", "https://example.invalid/" +
-                                                             std::to_string(i)});
+                       "preço abaixo do teto · Amazon",
+                       "https://example.invalid/" + std::to_string(i)});
     }
     shell.mostrar_no_popup(std::move(itens));
   } else if (ordem == "fechar") {

@@ -282,7 +282,8 @@ esperar 15 test "$(relatos_popup)" -ge 1
 p=$(janela "$POPUP")
 esperar 5 visivel "$POPUP"
 verificar "pop-up: aparece" visivel "$POPUP"
-verificar "pop-up: 1 linha → 380×80 no canto (886,706)" test "$(geometria "$p")" = 886,706,380,80
+g=$(geometria "$p")
+verificar "pop-up: 1 linha → 380×80 no canto (886,706): $g" test "$g" = 886,706,380,80
 verificar "pop-up: a página tem viewport 380 de largura" grep -q '"itens":1.*"largura":380' "$u/popup.err"
 tipo=$(xprop -id "$p" _NET_WM_WINDOW_TYPE)
 verificar "pop-up: tipo notificação" grep -q _NET_WM_WINDOW_TYPE_NOTIFICATION <<<"$tipo"

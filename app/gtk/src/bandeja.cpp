@@ -1,12 +1,12 @@
 // The tray: an Ayatana indicator "principal" with the fixed menu. The indicator takes icons by
 // name only, so every badged icon is written as a file before the indicator exists (the icon
 // folder is read once).
+#include "zelvo/app/bandeja.hpp"
+
 #include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <map>
-
-#include "zelvo/app/bandeja.hpp"
 
 #include "shell.hpp"
 
@@ -18,7 +18,6 @@ struct DadosItem {
   Shell* shell;
   std::string id;
 };
-
 
 }  // namespace
 
@@ -35,9 +34,8 @@ std::expected<void, std::string> Shell::criar_bandeja(bool pausado) {
       separador = gtk_separator_menu_item_new();
       continue;
     }
-    GtkWidget* w = marcavel
-                       ? gtk_check_menu_item_new_with_label(std::string(item.rotulo).c_str())
-                       : gtk_menu_item_new_with_label(std::string(item.rotulo).c_str());
+    GtkWidget* w = marcavel ? gtk_check_menu_item_new_with_label(std::string(item.rotulo).c_str())
+                            : gtk_menu_item_new_with_label(std::string(item.rotulo).c_str());
     // Ticked before its handler exists, so the start-up state is not taken for a click.
     if (marcavel) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), pausado);
     auto* dados = new DadosItem{this, std::string(item.id)};
@@ -62,11 +60,9 @@ std::expected<void, std::string> Shell::criar_bandeja(bool pausado) {
   }
   gtk_widget_show_all(menu_);
 
-  indicador_ =
-      app_indicator_new_with_path(std::string(ID_BANDEJA).c_str(),
-                                  icones_bandeja_.nome_para(0).c_str(),
-                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                  icones_bandeja_.pasta.c_str());
+  indicador_ = app_indicator_new_with_path(
+      std::string(ID_BANDEJA).c_str(), icones_bandeja_.nome_para(0).c_str(),
+      APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icones_bandeja_.pasta.c_str());
   if (!indicador_) return std::unexpected(std::string("não foi possível criar o ícone da bandeja"));
   const std::string dica = texto_dica_bandeja(0);
   app_indicator_set_title(indicador_, dica.c_str());

@@ -213,7 +213,8 @@ void Shell::criar_janela_popup() {
   GtkWindow* w = GTK_WINDOW(janela);
   gtk_window_set_title(w, std::string(JANELA_ALERTA.titulo).c_str());
   gtk_window_set_decorated(w, FALSE);
-  gtk_window_set_resizable(w, FALSE);
+  // Not resizable through its hints (fixar_tamanho), so that its height can follow its page.
+  gtk_window_set_resizable(w, TRUE);
   gtk_window_set_keep_above(w, TRUE);
   gtk_window_set_skip_taskbar_hint(w, TRUE);
   gtk_window_set_skip_pager_hint(w, TRUE);
@@ -222,8 +223,8 @@ void Shell::criar_janela_popup() {
   gtk_window_set_focus_on_map(w, FALSE);
   gtk_window_set_accept_focus(w, TRUE);
   popup_ = criar_vista(JANELA_POPUP, janela, opcoes_.pagina_popup);
-  gtk_widget_set_size_request(GTK_WIDGET(popup_->web), JANELA_ALERTA.largura,
-                              JANELA_ALERTA.altura);
+  fixar_tamanho(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
+  gtk_window_set_default_size(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
   // A view in a window never shown gets no animation frames and a 0x0 viewport: the window is
   // mapped off-screen now and moved into the corner when its page asks to be placed.
   gtk_window_move(w, -10 * JANELA_ALERTA.largura, -10 * JANELA_ALERTA.altura);
@@ -360,7 +361,8 @@ void Shell::responder_esquema(WebKitURISchemeRequest* pedido) {
   SoupMessageHeaders* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(cabecalhos, "Content-Type", recurso->tipo.c_str());
   if (recurso->html) {
-    soup_message_headers_append(cabecalhos, "Content-Security-Policy", std::string(POLITICA_CONTEUDO).c_str());
+    soup_message_headers_append(cabecalhos, "Content-Security-Policy",
+                                std::string(POLITICA_CONTEUDO).c_str());
   }
   webkit_uri_scheme_response_set_http_headers(resposta.get(), cabecalhos);
   webkit_uri_scheme_request_finish_with_response(pedido, resposta.get());

@@ -35,6 +35,20 @@ gboolean rodar_tarefa(gpointer dados) {
 }
 void soltar_tarefa(gpointer dados) { delete static_cast<Tarefa*>(dados); }
 
+}  // namespace
+
+// The pop-up's size is fixed by equal minimum and maximum hints, as GTK does for a window that
+// is not resizable; GTK's own way would keep the web view's natural height, which never shrinks.
+void fixar_tamanho(GtkWindow* janela, int largura, int altura) {
+  GdkGeometry g{};
+  g.min_width = g.max_width = largura;
+  g.min_height = g.max_height = altura;
+  gtk_window_set_geometry_hints(janela, nullptr, &g,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
+namespace {
+
 // Runs `f` on the main thread and waits for its result.
 template <typename T>
 T no_principal_esperando(std::function<T()> f) {
@@ -127,7 +141,7 @@ std::expected<void, std::string> Shell::posicionar_agora(double altura) {
   GtkWidget* janela = popup_->janela;
   const double h = altura_popup(altura);
   const int h_logico = static_cast<int>(std::lround(h));
-  gtk_widget_set_size_request(GTK_WIDGET(popup_->web), JANELA_ALERTA.largura, h_logico);
+  fixar_tamanho(GTK_WINDOW(janela), JANELA_ALERTA.largura, h_logico);
   gtk_window_resize(GTK_WINDOW(janela), JANELA_ALERTA.largura, h_logico);
 
   if (!gtk_widget_get_realized(janela)) gtk_widget_realize(janela);
@@ -146,7 +160,7 @@ std::expected<void, std::string> Shell::posicionar_agora(double altura) {
     int ix = 0, iy = 0;
     gdk_window_get_origin(nativa, &ix, &iy);
     const PontoTela p = posicao_popup({area.x * s, area.y * s, area.width * s, area.height * s}, s,
-                                  {moldura.x * s, moldura.y * s}, {ix * s, iy * s}, h);
+                                      {moldura.x * s, moldura.y * s}, {ix * s, iy * s}, h);
     gtk_window_move(GTK_WINDOW(janela), p.x / s, p.y / s);
   }
   gtk_widget_show(janela);
@@ -182,8 +196,8 @@ void Shell::aplicar_contador() {
   if (principal_ && !icone_.pixels.empty()) {
     // No taskbar overlay here: the badge goes into the window's own icon, which taskbars show.
     const int escala = gtk_widget_get_scale_factor(principal_->janela);
-    const ImagemRgba i = icone_janela_com_selo(
-        icone_, n, escala > 0 ? std::optional<double>(escala) : std::nullopt);
+    const ImagemRgba i =
+        icone_janela_com_selo(icone_, n, escala > 0 ? std::optional<double>(escala) : std::nullopt);
     BytesG bytes(g_bytes_new(i.pixels.data(), i.pixels.size()));
     Objeto<GdkPixbuf> imagem(gdk_pixbuf_new_from_bytes(
         bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(i.largura),

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "pecas.hpp"
-#include "zelvo/app/contador.hpp"
-#include "zelvo/app/imagem.hpp"
-#include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/comandos.hpp"
+#include "zelvo/app/contador.hpp"
 #include "zelvo/app/estado.hpp"
+#include "zelvo/app/imagem.hpp"
+#include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/popup.hpp"
 
 namespace zelvo::interno {
@@ -37,14 +37,16 @@ using FonteTeste = std::function<std::optional<Recurso>(std::string_view chave)>
 using ComandoTeste = std::function<bool(const ChamadaComando&, Shell&, Respondedor&)>;
 
 struct OpcoesShell {
-  bool automacao = false;  // driven by WebKitWebDriver
-  FonteTeste fonte_teste;  // empty in the real program
+  bool automacao = false;      // driven by WebKitWebDriver
+  FonteTeste fonte_teste;      // empty in the real program
   ComandoTeste comando_teste;  // empty in the real program
   std::string pagina_principal{JANELA_MAIN.pagina};
   std::string pagina_popup{JANELA_ALERTA.pagina};
   std::function<void(Shell&)> ao_configurar;  // after the set-up step, in the test program
   bool medir_pintura = false;  // prints the wall-clock time of the main page's first paint
 };
+
+void fixar_tamanho(GtkWindow* janela, int largura, int altura);
 
 // Runs `f` on the main thread: at once when already there, else queued.
 void no_principal(std::function<void()> f);
