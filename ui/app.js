@@ -1,0 +1,2 @@
+"use strict";
+document.getElementById("conteudo").textContent = "Zelvo — monitorando";
