@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "zelvo/app/bandeja.hpp"
+#include "zelvo/app/icone.hpp"
 #include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/pasta_execucao.hpp"
 #include "zelvo/core/verificar.hpp"
@@ -33,6 +34,7 @@ struct Contexto {
 
 Contexto montar_contexto() {
   Contexto c;
+  // Without it the tray cannot be built: the set-up step stops the start then.
   if (auto icone = icone_padrao()) c.icone = std::move(*icone);
   return c;
 }

@@ -9,6 +9,7 @@
 
 #include "gobjeto.hpp"
 #include "shell.hpp"
+#include "zelvo/app/arquivos_ui.hpp"
 #include "zelvo/app/manifesto.hpp"
 
 namespace zelvo::interno {
@@ -340,7 +341,9 @@ void Shell::responder_esquema(WebKitURISchemeRequest* pedido) {
     if (opcoes_.fonte_teste && chave.starts_with("/teste/")) {
       recurso = opcoes_.fonte_teste(chave);
     } else {
-      recurso = recurso_embutido(chave);
+      if (auto ui = ler_arquivo_ui(chave)) {
+        recurso = Recurso{std::move(ui->corpo), std::string(ui->tipo_conteudo), ui->pagina};
+      }
     }
   }
   if (!recurso) {
@@ -362,7 +365,7 @@ void Shell::responder_esquema(WebKitURISchemeRequest* pedido) {
   soup_message_headers_append(cabecalhos, "Content-Type", recurso->tipo.c_str());
   if (recurso->html) {
     soup_message_headers_append(cabecalhos, "Content-Security-Policy",
-                                std::string(POLITICA_CONTEUDO).c_str());
+                                politica_servida().c_str());
   }
   webkit_uri_scheme_response_set_http_headers(resposta.get(), cabecalhos);
   webkit_uri_scheme_request_finish_with_response(pedido, resposta.get());

@@ -12,6 +12,8 @@
 
 #include "gobjeto.hpp"
 #include "zelvo/app/bandeja.hpp"
+#include "zelvo/app/inicio_sistema.hpp"
+#include "zelvo/app/sons.hpp"
 #include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/vigia.hpp"
 #include "zelvo/core/verificar.hpp"
@@ -179,7 +181,7 @@ void Shell::mostrar_janela_principal() {
   });
 }
 
-void Shell::tocar_som(std::string_view nome) { interno::tocar_som(nome); }
+void Shell::tocar_som(std::string_view nome) { zelvo::tocar_som(nome); }
 
 void Shell::atualizar_contador(std::uint64_t nao_vistos) {
   contador_.store(nao_vistos, std::memory_order_relaxed);
@@ -229,16 +231,13 @@ std::expected<void, std::string> Shell::abrir_link(std::string_view link) {
 }
 
 std::expected<void, std::string> Shell::ativar_inicio_sistema() {
-  std::error_code ec;
-  const auto programa = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::unexpected(fmt::format("caminho do programa desconhecido: {}", ec.message()));
-  return interno::ativar_inicio_sistema(programa);
+  return ativar_inicio_sistema_usuario();
 }
 std::expected<void, std::string> Shell::desativar_inicio_sistema() {
-  return interno::desativar_inicio_sistema();
+  return desativar_inicio_sistema_usuario();
 }
 std::expected<bool, std::string> Shell::inicio_sistema_ativo() {
-  return interno::inicio_sistema_ativo();
+  return inicio_sistema_usuario_ativo();
 }
 
 std::expected<void, std::string> Shell::configurar(const std::filesystem::path& caminho,

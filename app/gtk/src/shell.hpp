@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "pecas.hpp"
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/comandos.hpp"
 #include "zelvo/app/contador.hpp"
@@ -30,6 +29,13 @@
 namespace zelvo::interno {
 
 class Shell;
+
+// One answer of the zelvo:// scheme: plain bytes and the full content type (charset included).
+struct Recurso {
+  std::string bytes;
+  std::string tipo;
+  bool html = false;  // sent with the content policy
+};
 
 // A source of extra pages under "/teste/", present only in the test program.
 using FonteTeste = std::function<std::optional<Recurso>(std::string_view chave)>;
