@@ -12,7 +12,7 @@
 
 namespace zelvo {
 
-std::expected<void, std::string> criar_pasta_privada(const std::filesystem::path& pasta) {
+std::expected<void, std::string> criar_pastas_0700(const std::filesystem::path& pasta) {
   std::filesystem::path atual;
   for (const auto& parte : pasta) {
     atual /= parte;
@@ -21,6 +21,11 @@ std::expected<void, std::string> criar_pasta_privada(const std::filesystem::path
                                          std::strerror(errno)));
     }
   }
+  return {};
+}
+
+std::expected<void, std::string> criar_pasta_privada(const std::filesystem::path& pasta) {
+  if (auto r = criar_pastas_0700(pasta); !r) return r;
   struct stat info {};
   if (::lstat(pasta.c_str(), &info) != 0) {
     return std::unexpected(

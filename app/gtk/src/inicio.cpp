@@ -14,6 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelvo/app/bandeja.hpp"
+#include "zelvo/app/icone.hpp"
+#include "zelvo/app/manifesto.hpp"
+#include "zelvo/app/pasta_execucao.hpp"
 #include "zelvo/core/verificar.hpp"
 #include "zelvo/store/banco.hpp"
 
@@ -25,11 +29,12 @@ constexpr std::size_t PILHA_CONTEXTO = 8 * 1024 * 1024;
 
 // What the start-up takes from the built context.
 struct Contexto {
-  Icone icone;  // empty when the program has no icon
+  ImagemRgba icone;  // empty when the program has no icon
 };
 
 Contexto montar_contexto() {
   Contexto c;
+  // Without it the tray cannot be built: the set-up step stops the start then.
   if (auto icone = icone_padrao()) c.icone = std::move(*icone);
   return c;
 }
@@ -77,10 +82,12 @@ void sem_barramento_sem_autolancar() {
 // Held for the whole run, so that a second process is kept out even where no bus can tell it
 // about the first one.
 bool tomar_trava() {
-  const auto pasta = std::filesystem::path(g_get_user_runtime_dir());
-  std::error_code ec;
-  std::filesystem::create_directories(pasta, ec);
-  const auto arquivo = pasta / fmt::format("{}.lock", id_aplicacao());
+  auto pasta = pasta_privada_execucao();
+  if (!pasta) {
+    std::fprintf(stderr, "zelvo: sem pasta privada para a trava: %s\n", pasta.error().c_str());
+    return true;  // no lock to be had: run rather than refuse the user
+  }
+  const auto arquivo = *pasta / "instancia.lock";
   const int fd = ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     std::fprintf(stderr, "zelvo: não foi possível abrir a trava %s: %s\n", arquivo.c_str(),
@@ -127,6 +134,7 @@ int ao_linha_de_comando(GApplication* app, GApplicationCommandLine* linha, gpoin
     std::fprintf(stderr, "zelvo: falha ao iniciar: %s\n", r.error().c_str());
     Shell::sair(1);
   }
+  if (p->shell->opcoes().ao_configurar) p->shell->opcoes().ao_configurar(*p->shell);
   return 0;
 }
 
@@ -141,7 +149,7 @@ int rodar_zelvo(int argc, char** argv, OpcoesShell base) {
 
   Partida partida;
   partida.caminho = caminho_banco();
-  partida.minimizado = pedido_minimizado(argumentos);
+  partida.minimizado = tem_arg_minimizado(argc, argv);
   partida.automacao = base.automacao;
 
   std::optional<Contexto> contexto = contexto_em_thread();
@@ -159,7 +167,7 @@ int rodar_zelvo(int argc, char** argv, OpcoesShell base) {
 
   auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
                                               (base.automacao ? G_APPLICATION_NON_UNIQUE : 0));
-  GtkApplication* app = gtk_application_new(std::string(id_aplicacao()).c_str(), flags);
+  GtkApplication* app = gtk_application_new(std::string(ID_APLICACAO).c_str(), flags);
   if (!app) falha_fatal("erro ao iniciar o app", "gtk_application_new");
   partida.shell = std::make_shared<Shell>(app, std::move(base), std::move(contexto->icone));
   g_signal_connect(app, "startup", G_CALLBACK(ao_iniciar), &partida);

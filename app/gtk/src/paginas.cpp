@@ -9,6 +9,8 @@
 
 #include "gobjeto.hpp"
 #include "shell.hpp"
+#include "zelvo/app/arquivos_ui.hpp"
+#include "zelvo/app/manifesto.hpp"
 
 namespace zelvo::interno {
 
@@ -16,7 +18,8 @@ extern const char* const PONTE_JS;
 
 namespace {
 
-constexpr std::string_view ORIGEM = "zelvo://app/";
+// Every page of ours lies under this prefix; nothing else may hold the bridge.
+const std::string ORIGEM = std::string(ORIGEM_APP) + "/";
 
 bool pagina_nossa(const char* uri) {
   return uri != nullptr && std::string_view(uri).starts_with(ORIGEM);
@@ -133,7 +136,8 @@ void Shell::registrar_web() {
   contexto_ = webkit_web_context_get_default();
   // The smallest cache: two fixed local pages, nothing fetched from outside.
   webkit_web_context_set_cache_model(contexto_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  webkit_web_context_register_uri_scheme(contexto_, "zelvo", ao_pedido_esquema, this, nullptr);
+  webkit_web_context_register_uri_scheme(contexto_, std::string(ESQUEMA_APP).c_str(),
+                                         ao_pedido_esquema, this, nullptr);
   if (opcoes_.automacao) {
     webkit_web_context_set_automation_allowed(contexto_, TRUE);
     g_signal_connect(contexto_, "automation-started", G_CALLBACK(ao_iniciar_automacao), this);
@@ -155,10 +159,11 @@ std::unique_ptr<Shell::Vista> Shell::criar_vista(std::string_view rotulo, GtkWid
   v->janela = janela;
   // One content manager per view: it tells the bridge which window called.
   v->conteudo = webkit_user_content_manager_new();
-  Objeto<WebKitUserScript> ponte(
+  WebKitUserScript* ponte =
       webkit_user_script_new(PONTE_JS, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-  webkit_user_content_manager_add_script(v->conteudo, ponte.get());
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(v->conteudo, ponte);
+  webkit_user_script_unref(ponte);  // a boxed type, not an object
   webkit_user_content_manager_register_script_message_handler_with_reply(v->conteudo, "zelvo",
                                                                          nullptr);
   g_signal_connect(v->conteudo, "script-message-with-reply-received::zelvo",
@@ -189,11 +194,11 @@ std::unique_ptr<Shell::Vista> Shell::criar_vista(std::string_view rotulo, GtkWid
 void Shell::criar_janela_principal() {
   GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(janela);
-  gtk_window_set_title(w, std::string(titulo_principal()).c_str());
-  gtk_window_set_default_size(w, LARGURA_PRINCIPAL, ALTURA_PRINCIPAL);
+  gtk_window_set_title(w, std::string(JANELA_MAIN.titulo).c_str());
+  gtk_window_set_default_size(w, JANELA_MAIN.largura, JANELA_MAIN.altura);
   GdkGeometry minimo{};
-  minimo.min_width = LARGURA_MINIMA;
-  minimo.min_height = ALTURA_MINIMA;
+  minimo.min_width = JANELA_MAIN.largura_minima;
+  minimo.min_height = JANELA_MAIN.altura_minima;
   gtk_window_set_geometry_hints(w, nullptr, &minimo, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(w, GTK_WIN_POS_CENTER);
   principal_ = criar_vista(JANELA_PRINCIPAL, janela, opcoes_.pagina_principal);
@@ -207,9 +212,10 @@ void Shell::criar_janela_principal() {
 void Shell::criar_janela_popup() {
   GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(janela);
-  gtk_window_set_title(w, std::string(titulo_popup()).c_str());
+  gtk_window_set_title(w, std::string(JANELA_ALERTA.titulo).c_str());
   gtk_window_set_decorated(w, FALSE);
-  gtk_window_set_resizable(w, FALSE);
+  // Not resizable through its hints (fixar_tamanho), so that its height can follow its page.
+  gtk_window_set_resizable(w, TRUE);
   gtk_window_set_keep_above(w, TRUE);
   gtk_window_set_skip_taskbar_hint(w, TRUE);
   gtk_window_set_skip_pager_hint(w, TRUE);
@@ -217,11 +223,12 @@ void Shell::criar_janela_popup() {
   // Not focused when it appears, but its page can take the focus (it closes on Escape).
   gtk_window_set_focus_on_map(w, FALSE);
   gtk_window_set_accept_focus(w, TRUE);
-  popup_ = criar_vista(JANELA_POPUP, janela, "alerta.html");
-  gtk_widget_set_size_request(GTK_WIDGET(popup_->web), LARGURA_POPUP, ALTURA_POPUP_INICIAL);
+  popup_ = criar_vista(JANELA_POPUP, janela, opcoes_.pagina_popup);
+  fixar_tamanho(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
+  gtk_window_set_default_size(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
   // A view in a window never shown gets no animation frames and a 0x0 viewport: the window is
   // mapped off-screen now and moved into the corner when its page asks to be placed.
-  gtk_window_move(w, -10 * LARGURA_POPUP, -10 * LARGURA_POPUP);
+  gtk_window_move(w, -10 * JANELA_ALERTA.largura, -10 * JANELA_ALERTA.altura);
   gtk_widget_show_all(janela);
 }
 
@@ -283,6 +290,14 @@ void Shell::receber_chamada(Vista& vista, JSCValue* mensagem, WebKitScriptMessag
     });
   });
   const std::string texto_nome(nome.get());
+  if (opcoes_.comando_teste) {
+    ChamadaComando chamada{texto_nome, argumentos};
+    if (opcoes_.comando_teste(chamada, *this, respondedor)) {
+      estado->sincrono = false;
+      if (estado->guardado) estado->enviar(*estado->guardado);
+      return;
+    }
+  }
   const bool conhecido =
       tratar_comando(ChamadaComando{texto_nome, std::move(argumentos)}, shared_from_this(),
                      EstadosRegistrados{estado_.get(), fila_.get()}, std::move(respondedor));
@@ -326,7 +341,9 @@ void Shell::responder_esquema(WebKitURISchemeRequest* pedido) {
     if (opcoes_.fonte_teste && chave.starts_with("/teste/")) {
       recurso = opcoes_.fonte_teste(chave);
     } else {
-      recurso = recurso_embutido(chave);
+      if (auto ui = ler_arquivo_ui(chave)) {
+        recurso = Recurso{std::move(ui->corpo), std::string(ui->tipo_conteudo), ui->pagina};
+      }
     }
   }
   if (!recurso) {
@@ -347,7 +364,8 @@ void Shell::responder_esquema(WebKitURISchemeRequest* pedido) {
   SoupMessageHeaders* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(cabecalhos, "Content-Type", recurso->tipo.c_str());
   if (recurso->html) {
-    soup_message_headers_append(cabecalhos, "Content-Security-Policy", politica_conteudo().c_str());
+    soup_message_headers_append(cabecalhos, "Content-Security-Policy",
+                                politica_servida().c_str());
   }
   webkit_uri_scheme_response_set_http_headers(resposta.get(), cabecalhos);
   webkit_uri_scheme_request_finish_with_response(pedido, resposta.get());

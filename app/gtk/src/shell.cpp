@@ -11,6 +11,10 @@
 #include <utility>
 
 #include "gobjeto.hpp"
+#include "zelvo/app/bandeja.hpp"
+#include "zelvo/app/inicio_sistema.hpp"
+#include "zelvo/app/sons.hpp"
+#include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/vigia.hpp"
 #include "zelvo/core/verificar.hpp"
 #include "zelvo/store/alertas.hpp"
@@ -32,6 +36,20 @@ gboolean rodar_tarefa(gpointer dados) {
   return G_SOURCE_REMOVE;
 }
 void soltar_tarefa(gpointer dados) { delete static_cast<Tarefa*>(dados); }
+
+}  // namespace
+
+// The pop-up's size is fixed by equal minimum and maximum hints, as GTK does for a window that
+// is not resizable; GTK's own way would keep the web view's natural height, which never shrinks.
+void fixar_tamanho(GtkWindow* janela, int largura, int altura) {
+  GdkGeometry g{};
+  g.min_width = g.max_width = largura;
+  g.min_height = g.max_height = altura;
+  gtk_window_set_geometry_hints(janela, nullptr, &g,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
+namespace {
 
 // Runs `f` on the main thread and waits for its result.
 template <typename T>
@@ -57,7 +75,7 @@ void no_principal(std::function<void()> f) {
                              soltar_tarefa);
 }
 
-Shell::Shell(GtkApplication* app, OpcoesShell opcoes, Icone icone)
+Shell::Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone)
     : app_(app), opcoes_(std::move(opcoes)), icone_(std::move(icone)) {
   thread_principal();
 }
@@ -123,10 +141,10 @@ std::expected<void, std::string> Shell::posicionar_janela_popup(double altura) {
 std::expected<void, std::string> Shell::posicionar_agora(double altura) {
   if (!popup_) return {};
   GtkWidget* janela = popup_->janela;
-  const double h = limitar_altura_popup(altura);
+  const double h = altura_popup(altura);
   const int h_logico = static_cast<int>(std::lround(h));
-  gtk_widget_set_size_request(GTK_WIDGET(popup_->web), LARGURA_POPUP, h_logico);
-  gtk_window_resize(GTK_WINDOW(janela), LARGURA_POPUP, h_logico);
+  fixar_tamanho(GTK_WINDOW(janela), JANELA_ALERTA.largura, h_logico);
+  gtk_window_resize(GTK_WINDOW(janela), JANELA_ALERTA.largura, h_logico);
 
   if (!gtk_widget_get_realized(janela)) gtk_widget_realize(janela);
   GdkWindow* nativa = gtk_widget_get_window(janela);
@@ -143,8 +161,8 @@ std::expected<void, std::string> Shell::posicionar_agora(double altura) {
     gdk_window_get_frame_extents(nativa, &moldura);
     int ix = 0, iy = 0;
     gdk_window_get_origin(nativa, &ix, &iy);
-    const Ponto p = posicao_popup({area.x * s, area.y * s, area.width * s, area.height * s}, s,
-                                  {moldura.x * s, moldura.y * s}, {ix * s, iy * s}, altura);
+    const PontoTela p = posicao_popup({area.x * s, area.y * s, area.width * s, area.height * s}, s,
+                                      {moldura.x * s, moldura.y * s}, {ix * s, iy * s}, h);
     gtk_window_move(GTK_WINDOW(janela), p.x / s, p.y / s);
   }
   gtk_widget_show(janela);
@@ -163,7 +181,7 @@ void Shell::mostrar_janela_principal() {
   });
 }
 
-void Shell::tocar_som(std::string_view nome) { interno::tocar_som(nome); }
+void Shell::tocar_som(std::string_view nome) { zelvo::tocar_som(nome); }
 
 void Shell::atualizar_contador(std::uint64_t nao_vistos) {
   contador_.store(nao_vistos, std::memory_order_relaxed);
@@ -173,16 +191,16 @@ void Shell::atualizar_contador(std::uint64_t nao_vistos) {
 void Shell::aplicar_contador() {
   const std::uint64_t n = contador_.load(std::memory_order_relaxed);
   if (indicador_) {
-    const std::string dica = dica_bandeja(n);
+    const std::string dica = texto_dica_bandeja(n);
     app_indicator_set_title(indicador_, dica.c_str());
-    app_indicator_set_icon_full(indicador_, nome_icone_bandeja(n).c_str(), dica.c_str());
+    app_indicator_set_icon_full(indicador_, icones_bandeja_.nome_para(n).c_str(), dica.c_str());
   }
-  if (principal_ && !icone_.rgba.empty()) {
+  if (principal_ && !icone_.pixels.empty()) {
     // No taskbar overlay here: the badge goes into the window's own icon, which taskbars show.
     const int escala = gtk_widget_get_scale_factor(principal_->janela);
-    const auto lado = static_cast<std::uint32_t>(std::lround(16.0 * (escala > 0 ? escala : 1)));
-    Icone i = icone_janela(icone_, n, lado);
-    BytesG bytes(g_bytes_new(i.rgba.data(), i.rgba.size()));
+    const ImagemRgba i =
+        icone_janela_com_selo(icone_, n, escala > 0 ? std::optional<double>(escala) : std::nullopt);
+    BytesG bytes(g_bytes_new(i.pixels.data(), i.pixels.size()));
     Objeto<GdkPixbuf> imagem(gdk_pixbuf_new_from_bytes(
         bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(i.largura),
         static_cast<int>(i.altura), static_cast<int>(i.largura * 4)));
@@ -213,16 +231,13 @@ std::expected<void, std::string> Shell::abrir_link(std::string_view link) {
 }
 
 std::expected<void, std::string> Shell::ativar_inicio_sistema() {
-  std::error_code ec;
-  const auto programa = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::unexpected(fmt::format("caminho do programa desconhecido: {}", ec.message()));
-  return interno::ativar_inicio_sistema(programa);
+  return ativar_inicio_sistema_usuario();
 }
 std::expected<void, std::string> Shell::desativar_inicio_sistema() {
-  return interno::desativar_inicio_sistema();
+  return desativar_inicio_sistema_usuario();
 }
 std::expected<bool, std::string> Shell::inicio_sistema_ativo() {
-  return interno::inicio_sistema_ativo();
+  return inicio_sistema_usuario_ativo();
 }
 
 std::expected<void, std::string> Shell::configurar(const std::filesystem::path& caminho,
@@ -234,7 +249,7 @@ std::expected<void, std::string> Shell::configurar(const std::filesystem::path& 
     return std::unexpected(semeado.error().mensagem());
   }
   const auto valor = ler_config(*banco, "pausado");
-  const bool pausado = pausado_de_config(valor ? *valor : std::nullopt);
+  const bool pausado = pausado_na_config(valor ? *valor : std::nullopt);
   const std::uint64_t nao_vistos = contar_nao_vistos(*banco).value_or(0);
 
   auto vigia = iniciar_vigia(shared_from_this(), caminho);
@@ -242,7 +257,7 @@ std::expected<void, std::string> Shell::configurar(const std::filesystem::path& 
   estado_.reset(new Estado{std::move(vigia->first), std::move(vigia->second), caminho,
                            Envenenavel<Banco>(std::move(*banco))});
 
-  if (icone_.rgba.empty()) falha_fatal("ícone padrão do app");
+  if (icone_.pixels.empty()) falha_fatal("ícone padrão do app");
   if (auto bandeja = criar_bandeja(pausado); !bandeja) return bandeja;
   atualizar_contador(nao_vistos);
   if (!minimizado) mostrar_janela_principal();
@@ -250,13 +265,22 @@ std::expected<void, std::string> Shell::configurar(const std::filesystem::path& 
 }
 
 void Shell::ao_menu(std::string_view id) {
-  if (id == "sair") sair(0);
-  if (id == "abrir") {
-    mostrar_janela_principal();
-  } else if (id == "escanear") {
-    if (estado_) (void)estado_->canal_vigia.enviar(false);
-  } else if (id == "pausar" && item_pausa_) {
-    alternar_pausa(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item_pausa_)));
+  switch (ao_clicar_menu_bandeja(id)) {
+    case AcaoBandeja::sair:
+      sair(0);
+    case AcaoBandeja::mostrar_janela:
+      mostrar_janela_principal();
+      return;
+    case AcaoBandeja::escanear:
+      if (estado_) (void)estado_->canal_vigia.enviar(false);
+      return;
+    case AcaoBandeja::alternar_pausa:
+      if (item_pausa_) {
+        alternar_pausa(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item_pausa_)));
+      }
+      return;
+    case AcaoBandeja::nada:
+      return;
   }
 }
 

@@ -18,23 +18,41 @@
 #include <thread>
 #include <vector>
 
-#include "pecas.hpp"
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/comandos.hpp"
+#include "zelvo/app/contador.hpp"
 #include "zelvo/app/estado.hpp"
+#include "zelvo/app/imagem.hpp"
+#include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/popup.hpp"
 
 namespace zelvo::interno {
 
+class Shell;
+
+// One answer of the zelvo:// scheme: plain bytes and the full content type (charset included).
+struct Recurso {
+  std::string bytes;
+  std::string tipo;
+  bool html = false;  // sent with the content policy
+};
+
 // A source of extra pages under "/teste/", present only in the test program.
 using FonteTeste = std::function<std::optional<Recurso>(std::string_view chave)>;
+// Extra commands of the test program, asked before the real ones; true when handled.
+using ComandoTeste = std::function<bool(const ChamadaComando&, Shell&, Respondedor&)>;
 
 struct OpcoesShell {
-  bool automacao = false;  // driven by WebKitWebDriver
-  FonteTeste fonte_teste;  // empty in the real program
-  std::string pagina_principal = "index.html";
+  bool automacao = false;      // driven by WebKitWebDriver
+  FonteTeste fonte_teste;      // empty in the real program
+  ComandoTeste comando_teste;  // empty in the real program
+  std::string pagina_principal{JANELA_MAIN.pagina};
+  std::string pagina_popup{JANELA_ALERTA.pagina};
+  std::function<void(Shell&)> ao_configurar;  // after the set-up step, in the test program
   bool medir_pintura = false;  // prints the wall-clock time of the main page's first paint
 };
+
+void fixar_tamanho(GtkWindow* janela, int largura, int altura);
 
 // Runs `f` on the main thread: at once when already there, else queued.
 void no_principal(std::function<void()> f);
@@ -42,7 +60,7 @@ bool na_thread_principal();
 
 class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell> {
  public:
-  Shell(GtkApplication* app, OpcoesShell opcoes, Icone icone);
+  Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone);
   ~Shell() override;
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
@@ -87,6 +105,9 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   void responder_esquema(WebKitURISchemeRequest* pedido);
   WebKitWebView* vista_para_automacao();
   void vista_fechada(Vista& vista);
+  FilaPopup* fila() { return fila_.get(); }
+  const OpcoesShell& opcoes() const { return opcoes_; }
+
   // A tray menu entry chosen, by id.
   void ao_menu(std::string_view id);
 
@@ -103,12 +124,12 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
 
   GtkApplication* app_;
   OpcoesShell opcoes_;
-  Icone icone_;
+  ImagemRgba icone_;
+  IconesBandeja icones_bandeja_;
   WebKitWebContext* contexto_ = nullptr;
   WebKitSettings* ajustes_ = nullptr;
   std::unique_ptr<Vista> principal_;
   std::unique_ptr<Vista> popup_;
-  std::filesystem::path pasta_icones_;
 
   AppIndicator* indicador_ = nullptr;
   GtkWidget* menu_ = nullptr;

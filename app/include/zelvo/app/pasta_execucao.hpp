@@ -16,6 +16,10 @@ namespace zelvo {
     const LerAmbiente& ler_ambiente, const std::filesystem::path& temporaria = "/tmp");
 [[nodiscard]] std::expected<std::filesystem::path, std::string> pasta_privada_execucao();
 
+// Makes every missing folder of `pasta` with mode 0700, leaving existing ones as they are.
+[[nodiscard]] std::expected<void, std::string> criar_pastas_0700(
+    const std::filesystem::path& pasta);
+
 // Makes `pasta` and its missing parents with mode 0700 and checks that the folder itself belongs
 // to this user and is closed to everybody else.
 [[nodiscard]] std::expected<void, std::string> criar_pasta_privada(
