@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { setTimeout as pausa } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 import { CAPTURAS, PONTE, UI } from './caminhos.mjs';
-import { POLITICA } from './politica.mjs';
+import { POLITICA_SERVIDA } from './politica.mjs';
 
 export const ORIGEM = 'http://zelvo.test';
 // 12:00 in UTC, 09:00 in the pinned time zone.
@@ -68,7 +68,7 @@ export async function abrirPagina(navegador, retaguarda, opcoes = {}) {
     const ext = nome.slice(nome.lastIndexOf('.'));
     if (!/^[a-z]+\.(html|css|js)$/.test(nome) || !existsSync(caminho)) return rota.fulfill({ status: 404, body: '' });
     const headers = { 'content-type': TIPOS[ext], 'x-content-type-options': 'nosniff' };
-    if (ext === '.html') headers['content-security-policy'] = POLITICA;
+    if (ext === '.html') headers['content-security-policy'] = POLITICA_SERVIDA;
     return rota.fulfill({ status: 200, headers, body: readFileSync(caminho) });
   });
   const pagina = await contexto.newPage();

@@ -1,5 +1,6 @@
 // The content security policy that the program sends with each page. The manifest header is the
 // one place it is written; the tests read it from there, so that the two can never drift.
+import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { RAIZ } from './caminhos.mjs';
@@ -15,3 +16,12 @@ function politicaDoManifesto() {
 }
 
 export const POLITICA = politicaDoManifesto();
+
+// As the program serves it: the hashes of the two embedded scripts, in the order of their keys,
+// follow the script sources.
+function hashDe(nome) {
+  return "'sha256-" + createHash('sha256').update(readFileSync(join(RAIZ, 'ui', nome))).digest('base64') + "'";
+}
+const FONTES_DE_SCRIPT = "script-src 'self'";
+const i = POLITICA.indexOf(FONTES_DE_SCRIPT) + FONTES_DE_SCRIPT.length;
+export const POLITICA_SERVIDA = POLITICA.slice(0, i) + ' ' + [hashDe('alerta.js'), hashDe('app.js')].join(' ') + POLITICA.slice(i);
