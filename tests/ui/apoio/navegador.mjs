@@ -76,7 +76,9 @@ export async function abrirPagina(navegador, retaguarda, opcoes = {}) {
   const console_ = [];
   pagina.on('pageerror', (e) => erros.push(String(e)));
   pagina.on('console', (m) => console_.push(m.type() + ': ' + m.text()));
-  await pagina.clock.install({ time: new Date(agora.getTime() - 1000) });
+  // The installed clock runs until it is paused; a loaded machine may take seconds in between.
+  await pagina.clock.install({ time: new Date(agora.getTime() - 60000) });
+  await pagina.clock.pauseAt(agora);
   await pagina.exposeFunction('__zelvoRetaguarda', async (msg) => {
     const { nome, args } = JSON.parse(msg);
     try {
@@ -92,7 +94,6 @@ export async function abrirPagina(navegador, retaguarda, opcoes = {}) {
     pagina
       .evaluate(([e, c]) => window.__ZELVO__.__receber(e, c), [evento, JSON.stringify(carga)])
       .catch(() => {});
-  await pagina.clock.pauseAt(agora);
   await pagina.goto(ORIGEM + '/' + nomePagina);
   const aberta = { pagina, contexto, buscados, recusados, erros, console: console_, retaguarda };
   return aberta;
