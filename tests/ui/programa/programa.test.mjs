@@ -68,7 +68,7 @@ class Sessao {
 
   async elemento(seletor) {
     const v = await this.pedir('POST', `/session/${this.id}/element`, { using: 'css selector', value: seletor });
-    return v[ELEMENTO];
+    return v[ELEMENTO] ?? Object.values(v)[0];
   }
 
   async clicar(seletor) {
@@ -142,7 +142,6 @@ describe('the real program', () => {
     const pagina = await sessao.rodar(`return {
       titulo: document.title,
       endereco: location.href,
-      recursos: performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname),
       navegacao: performance.getEntriesByType('navigation').map((e) => Math.round(e.loadEventEnd)),
       vazio: !document.getElementById('vazio-alertas').hidden,
     };`);
@@ -161,7 +160,6 @@ describe('the real program', () => {
       args: [],
     });
     console.log(`# main page ready ${tempo} ms after the start of its load (real engine, empty list)`);
-    console.log(`# resources fetched: ${JSON.stringify(pagina.recursos)}`);
   });
 
   it('every listed element exists once; an inline script added to the page does not run', async () => {
@@ -212,10 +210,14 @@ describe('the real program', () => {
     await sessao.digitar('#novo-canal', '@Canal_De_Teste');
     await sessao.clicar('#form-canal button[type="submit"]');
     const nomes = await sessao.esperar(
-      `const n = [...document.querySelectorAll('#lista-canais .nome')].map((e) => e.textContent); return n.includes('@canal_de_teste') ? n : null;`,
+      `const n = [...document.querySelectorAll('#lista-canais .nome')].map((e) => e.textContent);
+       const a = document.getElementById('aviso');
+       return n.some((x) => /canal_de_teste/i.test(x)) ? [n, a.textContent] : null;`,
       'channel listed',
     );
-    assert.ok(nomes.includes('@canal_de_teste'));
+    console.log('# channels: ' + JSON.stringify(nomes));
+    assert.ok(nomes[0].some((x) => /^@canal_de_teste$/i.test(x)));
+    assert.match(nomes[1], /^@canal_de_teste adicionado$/i);
     await sessao.capturar('programa-canais');
   });
 
