@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The program's own web engine needs a display and a session bus: a private Xvfb and a private
-# bus for this run only. Usage: rodar.sh PROGRAM
+# bus for this run only, inside a network namespace of its own with only the loopback, so that
+# the program's watcher never reaches the real channels. Usage: rodar.sh PROGRAM
 set -uo pipefail
 aqui=$(cd "$(dirname "$0")" && pwd)
 programa=$(readlink -f "${1:?programa}")
+if [ -z "${ZELVO_SEM_REDE:-}" ]; then
+  exec unshare -n env ZELVO_SEM_REDE=1 bash -c 'ip link set lo up && exec bash "$0" "$1"' "$0" "$programa"
+fi
 tmp=$(mktemp -d /tmp/zelvo-ui-programa.XXXXXX)
 exec 3>"$tmp/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
