@@ -2,7 +2,7 @@
 // over a fresh database: the main page starts, obeys its policy, and a few flows reach the real
 // commands. Run by rodar.sh, which provides the display and the session bus.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -97,6 +97,21 @@ class Sessao {
 let driver;
 let sessao;
 const pasta = mkdtempSync(join(tmpdir(), 'zelvo-programa-'));
+const BANCO = join(pasta, 'zelvo.db');
+
+// Stored alerts written straight into the program's database, as the watcher would have left them.
+function gravarAlertas(n) {
+  const script = `
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1], timeout=10)
+for i in range(int(sys.argv[2])):
+    c.execute("INSERT INTO alertas (monitor_id, chave, preco, titulo, motivo, loja, link, origem, texto, criado_em, visto) VALUES (1, ?, ?, ?, ?, 'kabum', ?, ?, ?, ?, 0)",
+        ('k%d' % i, 10000 + i, 'Oferta %d' % i, 'preço ≤ R$ 500,00', 'https://www.kabum.com.br/p/%d' % i,
+         '@promocoes https://t.me/promocoes/%d' % i, 'texto %d' % i, '2026-03-01T12:%02d:%02dZ' % (i // 60 % 60, i % 60)))
+c.commit()
+`;
+  execFileSync('python3', ['-c', script, BANCO, String(n)]);
+}
 
 before(async () => {
   assert.ok(PROGRAMA, 'ZELVO_PROGRAMA names the program');
@@ -110,7 +125,7 @@ before(async () => {
       XDG_CONFIG_HOME: join(casa, 'config'),
       XDG_DATA_HOME: join(casa, 'dados'),
       XDG_CACHE_HOME: join(casa, 'cache'),
-      ZELVO_DB: join(pasta, 'zelvo.db'),
+      ZELVO_DB: BANCO,
       LC_ALL: 'C.UTF-8',
       TZ: 'America/Sao_Paulo',
     },
@@ -219,6 +234,37 @@ describe('the real program', () => {
     assert.ok(nomes[0].some((x) => /^@canal_de_teste$/i.test(x)));
     assert.match(nomes[1], /^@canal_de_teste adicionado$/i);
     await sessao.capturar('programa-canais');
+  });
+
+  it('lists 200 of 250 stored alerts, reports the start-up time, and marks one read through the event', async () => {
+    gravarAlertas(250);
+    await sessao.rodar(`location.reload();`);
+    await pausa(50);
+    const tempo = await sessao.pedir('POST', `/session/${sessao.id}/execute/async`, {
+      script: `const fim = arguments[arguments.length - 1];
+        const ver = () => document.getElementById('status').textContent !== 'Iniciando…'
+          && document.querySelectorAll('#lista-nao-lidos > li').length === 200;
+        const passo = () => (ver() ? fim(Math.round(performance.now())) : setTimeout(passo, 2));
+        passo();`,
+      args: [],
+    });
+    console.log(`# main page ready ${tempo} ms after the start of its load (real engine, 200 alerts listed)`);
+    const contagem = await sessao.rodar(`return [document.getElementById('badge').textContent, document.getElementById('n-nao-lidos').textContent, document.getElementById('badge').hidden];`);
+    assert.deepEqual(contagem, ['200', '200', false]);
+    await sessao.clicar('#lista-nao-lidos > li:first-child .acoes button.sec');
+    const lidos = await sessao.esperar(
+      `const g = document.getElementById('grupo-lidos'); return g.hidden ? null : [document.getElementById('n-lidos').textContent, document.querySelector('#lista-lidos .titulo').textContent, document.querySelector('#lista-lidos .chip').textContent];`,
+      'the read group after the event',
+    );
+    assert.deepEqual(lidos, ['1', 'Oferta 249', 'KaBuM!']);
+    await sessao.capturar('programa-alertas-200');
+  });
+
+  it('pauses and resumes from the header', async () => {
+    await sessao.clicar('#btn-pausar');
+    await sessao.esperar(`return document.getElementById('btn-pausar').textContent === 'Retomar';`, 'paused');
+    await sessao.clicar('#btn-pausar');
+    await sessao.esperar(`return document.getElementById('btn-pausar').textContent === 'Pausar';`, 'resumed');
   });
 
   it('refuses an interval out of range and puts the last one back', async () => {
