@@ -26,6 +26,13 @@ if [ ${#faltando[@]} -ne 0 ]; then
   $sudo_ apt-get install -y --no-install-recommends "${faltando[@]}"
 fi
 
+# npm comes with some builds of nodejs and is a package of its own in Debian's.
+if ! command -v npm > /dev/null; then
+  sudo_=""
+  [ "$(id -u)" -ne 0 ] && sudo_="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y --no-install-recommends npm
+fi
+
 # The page tests drive Debian's chromium through playwright-core, pinned by its lock file; it never
 # downloads a browser of its own.
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
