@@ -248,22 +248,6 @@ wait "$pid"
 rc=$?
 verificar "Sair encerra com status 0 ($rc)" test "$rc" -eq 0
 
-# --- screenshot of the tray menu under the stand-in host, then of the main window -------------
-nome_prog=telas
-iniciar telas "$teste" --pagina-teste=ponte.html
-esperar 15 test "$(wc -l <"$u/itens")" -ge 2
-esperar 15 grep -q 'pintada' "$u/telas.err"
-ordenar "$pid" "contador 12"
-sleep 0.5
-"$py" "$aqui/bandeja.py" mostrar "$u/itens" >"$u/mostrar.log" 2>&1 &
-mostrar=$!
-esperar 10 grep -q 'menu desenhado' "$u/mostrar.log"
-sleep 0.5
-import -window root "$saida/bandeja.png"
-kill "$mostrar"
-import -window root "$saida/principal.png"
-clicar "Sair"
-esperar 10 terminou "$pid"
 kill "$vigia" 2>/dev/null
 
 # --- the pop-up: corner, type and states, grows, shrinks, hides -------------------------------
@@ -297,7 +281,7 @@ ordenar "$pid" "popup 2"
 esperar 10 test "$(relatos_popup)" -ge 2
 sleep 0.3
 verificar "pop-up: 3 linhas → cresce para 380×144 em (886,642)" test "$(geometria "$p")" = 886,642,380,144
-import -window root "$saida/popup.png"
+import -window root "$saida/popup_teste.png"
 ordenar "$pid" "fechar"
 esperar 5 invisivel "$POPUP"
 verificar "pop-up: some ao fechar" invisivel "$POPUP"
@@ -350,6 +334,72 @@ verificar "sem barramento: o segundo diz uma linha no stderr" grep -q 'já está
 verificar "sem barramento: o primeiro continua" kill -0 "$pid"
 verificar "sem barramento: nenhum barramento próprio iniciado" test -z "$(pgrep -u "$(id -u)" -f 'dbus-daemon.*--autolaunch' 2>/dev/null)"
 kill -TERM "$pid"
+wait "$pid"
+
+# --- a sound through a test ALSA device that writes to a file ---------------------------------
+novo_usuario som
+cat >"$u/.asoundrc" <<FIM
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file "$u/som.raw"
+  format "raw"
+}
+FIM
+nome_prog=som
+iniciar som "$teste" --minimizado
+esperar 15 grep -q 'zelvo-teste: pronto' "$u/som.err"
+ordenar "$pid" "wav plim $u/plim.wav" "som plim"
+esperar 10 test "$(stat -c %s "$u/som.raw" 2>/dev/null || echo 0)" -ge 54684
+sleep 1
+verificar "som: 27.342 amostras de 16 bits gravadas (54.684 bytes)" \
+  test "$(stat -c %s "$u/som.raw" 2>/dev/null)" = 54684
+verificar "som: exatamente as amostras embutidas" cmp -s <(tail -c +45 "$u/plim.wav") "$u/som.raw"
+verificar "som: nenhuma mensagem do ALSA" test -z "$(grep -i 'alsa' "$u/som.err")"
+kill -TERM "$pid"
+wait "$pid"
+
+# --- the real pages: start to first paint, memory with both windows, screenshots ---------------
+# Reported, not asserted.
+novo_usuario medidas
+nome_prog=medidas
+"$py" "$aqui/bandeja.py" vigia "$u/itens" >"$u/vigia.log" 2>&1 &
+vigia=$!
+esperar 10 grep -q pronto "$u/vigia.log"
+t0=$(date +%s%3N)
+iniciar medidas "$teste"
+esperar 30 grep -q 'zelvo: pintada' "$u/medidas.err"
+t1=$(sed -n 's/^zelvo: pintada //p' "$u/medidas.err" | head -1)
+esperar 10 grep -q 'zelvo-teste: pronto' "$u/medidas.err"
+ordenar "$pid" "popup 2"
+esperar 15 visivel "$POPUP"
+sleep 2
+arvore() {  # the process and all its descendants
+  echo "$1"
+  local f
+  for f in $(pgrep -P "$1"); do arvore "$f"; done
+}
+pss=0
+for p in $(arvore "$pid"); do
+  k=$(awk '/^Pss:/{print $2}' "/proc/$p/smaps_rollup" 2>/dev/null)
+  pss=$((pss + ${k:-0}))
+done
+{
+  echo "início até a página principal pintada: $((${t1:-0} - t0)) ms"
+  echo "PSS da árvore de processos com as duas janelas: $((pss / 1024)) MiB ($(arvore "$pid" | wc -l) processos)"
+} | tee "$saida/medidas.txt"
+import -window root "$saida/tela.png"
+w=$(janela "$PRINCIPAL")
+[ -n "$w" ] && import -window "$w" "$saida/principal.png"
+p=$(janela "$POPUP")
+[ -n "$p" ] && import -window "$p" "$saida/popup.png"
+"$py" "$aqui/bandeja.py" mostrar "$u/itens" >"$u/mostrar.log" 2>&1 &
+mostrar=$!
+esperar 10 grep -q 'menu desenhado' "$u/mostrar.log"
+sleep 0.5
+import -window root "$saida/bandeja.png"
+kill "$mostrar" "$vigia" 2>/dev/null
+clicar "Sair"
 wait "$pid"
 
 echo "falhas: $falhas"
