@@ -314,12 +314,33 @@ else
     test "$(campo "$r" 'str(d["evento_intacto"]) + d["evento_nome"]')" = Trueteste-evento
   verificar "ponte: a carga não virou código" test "$(campo "$r" 'd["injetado"]')" = nao
   verificar "ponte: script inline bloqueado" test "$(campo "$r" 'd["inline"]')" = bloqueado
+  verificar "ponte: o comando lojas responde as 14 lojas" test "$(campo "$r" 'd["lojas"]')" = 14
+  verificar "ponte: abrir_link recusa o que não é http(s), com o texto do comando" \
+    test "$(campo "$r" 'd["link_recusado"]')" = "link recusado: javascript:alert(1)"
+  verificar "ponte: abrir_link pela página chega ao navegador como um argumento intacto" \
+    test "$(campo "$r" 'd["link"]')|$(head -1 "$u/navegador.args" 2>/dev/null)|$(sed -n 2p "$u/navegador.args" 2>/dev/null)" = \
+    'aberto|1|https://example.invalid/o?a=1;b=$(touch /tmp/zelvo-pwned)&c=`id`&d="aspas"&e='"'"'simples'"'"'&f=\x'
 fi
 verificar "ponte: navegação para fora recusada (a página continua)" \
   grep -q 'zelvo-teste: navegacao {"ainda_aqui":"zelvo://app/teste/ponte.html"}' "$u/ponte.err"
 verificar "ponte: nenhuma janela nova" test "$(xdotool search --name . 2>/dev/null | xargs -r -n1 xprop _NET_WM_PID -id 2>/dev/null | grep -c "= $pid$")" -le 3
 kill -TERM "$pid"
 wait "$pid"
+
+# --- automation: WebKitWebDriver drives the real program started with its flag -----------------
+novo_usuario automacao
+porta=$(( 20000 + RANDOM % 20000 ))
+WebKitWebDriver --port="$porta" >"$u/driver.log" 2>&1 &
+driver=$!
+esperar 10 "$py" -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$porta/status', timeout=1)"
+a=$(timeout 120 "$py" "$aqui/automacao.py" "$porta" "$prog" 2>"$u/automacao.err")
+[ -n "$a" ] || a="{}"
+verificar "automação: sessão aberta no programa, na página principal ($a)" \
+  test "$(campo "$a" 'd.get("url")')" = "zelvo://app/index.html"
+verificar "automação: a ponte responde pela página" test "$(campo "$a" 'd.get("lojas")')" = 14
+verificar "automação: a sessão termina e o programa sai" test "$(campo "$a" 'd.get("fim")')" = True
+kill "$driver" 2>/dev/null
+wait "$driver" 2>/dev/null
 
 # --- no session bus: the lock keeps a second process out --------------------------------------
 novo_usuario sem_barramento
