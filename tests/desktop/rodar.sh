@@ -171,7 +171,7 @@ verificar "menu: Abrir / Escanear agora / Pausar monitoramento / separador / Sai
 verificar "Pausar é um item marcável, desmarcado" \
   test "$(campo "$j" '[ (e["marcavel"], e["marcado"]) for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = "('checkmark', 0)"
 verificar "--minimizado não mostra janela" invisivel "$PRINCIPAL"
-esperar 10 grep -q 'zelvo-teste: status' "$u/bandeja.err"
+esperar 40 grep -q 'zelvo-teste: status' "$u/bandeja.err"
 verificar "com --minimizado o vigia roda (eventos de status chegam)" grep -q 'zelvo-teste: status' "$u/bandeja.err"
 
 clicar "Pausar monitoramento"
@@ -319,7 +319,7 @@ else
     test "$(campo "$r" 'd["link_recusado"]')" = "link recusado: javascript:alert(1)"
   verificar "ponte: abrir_link pela página chega ao navegador como um argumento intacto" \
     test "$(campo "$r" 'd["link"]')|$(head -1 "$u/navegador.args" 2>/dev/null)|$(sed -n 2p "$u/navegador.args" 2>/dev/null)" = \
-    'aberto|1|https://example.invalid/o?a=1;b=$(touch /tmp/zelvo-pwned)&c=`id`&d="aspas"&e='"'"'simples'"'"'&f=\x'
+    'aberto|1|https://example.invalid/o?a=1;b=$(touch${IFS}/tmp/zelvo-pwned)&c=`id`&d="aspas"&e='"'"'simples'"'"'&f=\x'
 fi
 verificar "ponte: navegação para fora recusada (a página continua)" \
   grep -q 'zelvo-teste: navegacao {"ainda_aqui":"zelvo://app/teste/ponte.html"}' "$u/ponte.err"

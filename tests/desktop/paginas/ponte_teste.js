@@ -1,7 +1,7 @@
 // Exercises the bridge from inside a page of ours and reports every finding to the test program,
 // which prints it for the test script.
 const LINK_HOSTIL =
-    'https://example.invalid/o?a=1;b=$(touch /tmp/zelvo-pwned)&c=`id`&d="aspas"&e=\'simples\'&f=\\x';
+    'https://example.invalid/o?a=1;b=$(touch${IFS}/tmp/zelvo-pwned)&c=`id`&d="aspas"&e=\'simples\'&f=\\x';
 
 (async () => {
   const z = window.__ZELVO__;
