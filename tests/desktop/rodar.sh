@@ -67,6 +67,7 @@ novo_usuario() {
   chmod 700 "$u/run"
   export HOME=$u XDG_RUNTIME_DIR=$u/run XDG_CONFIG_HOME=$u/config XDG_DATA_HOME=$u/data
   export XDG_CACHE_HOME=$u/cache ZELVO_DB=$u/zelvo.db ZELVO_TESTE_ORDENS=$u/ordens
+  [ -f "$tmp/modelo.db" ] && cp "$tmp/modelo.db" "$ZELVO_DB"
   cat >"$u/navegador.sh" <<EOF
 #!/bin/sh
 printf '%s\n' "\$#" >"$u/navegador.args"
@@ -133,25 +134,29 @@ verificar "sem tela: uma linha no stderr" test "$(wc -l <"$u/err")" -eq 1
 verificar "sem tela: a linha diz que falta a tela" grep -q 'tela' "$u/err"
 
 # --- tray, menu, second launch, badge, link ---------------------------------------------------
-novo_usuario bandeja
-"$py" "$aqui/bandeja.py" vigia "$u/itens" >"$u/vigia.log" 2>&1 &
-vigia=$!
-esperar 10 grep -q pronto "$u/vigia.log" || falha "a bandeja de teste não subiu"
-
-# A first run seeds the database; SIGTERM must end it cleanly.
-nome_prog=semear
-iniciar semear "$teste" --minimizado
-esperar 15 test -s "$u/itens" || falha "o ícone não se registrou na bandeja"
-esperar 10 test -n "$(sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null | grep -v '^0$')"
+# A first run seeds a database, stopped before its first cycle; SIGTERM must end it cleanly.
+# Every later user starts from a copy with no active channel and no store search: the tests
+# never reach the network.
+novo_usuario semente
+nome_prog=semente
+iniciar semente "$teste" --minimizado
+esperar 15 test -n "$(sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null | grep -v '^0$')"
 kill -TERM "$pid"
 wait "$pid"
 rc=$?
 verificar "SIGTERM encerra com status 0 ($rc)" test "$rc" -eq 0
-# No network in the tests: no active channel, no store search.
+verificar "o banco novo fica onde ZELVO_DB manda, com os canais semeados" \
+  test "$(sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais')" -gt 0
 sqlite3 "$ZELVO_DB" "UPDATE canais SET ativo=0;
   INSERT INTO config(chave, valor) VALUES('busca_lojas','0')
-  ON CONFLICT(chave) DO UPDATE SET valor=excluded.valor;"
-: >"$u/itens"
+  ON CONFLICT(chave) DO UPDATE SET valor=excluded.valor;
+  PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
+cp "$ZELVO_DB" "$tmp/modelo.db"
+
+novo_usuario bandeja
+"$py" "$aqui/bandeja.py" vigia "$u/itens" >"$u/vigia.log" 2>&1 &
+vigia=$!
+esperar 10 grep -q pronto "$u/vigia.log" || falha "a bandeja de teste não subiu"
 
 nome_prog=bandeja
 iniciar bandeja "$teste" --minimizado --pagina-teste=escuta.html
@@ -204,6 +209,13 @@ verificar "janela principal centrada" \
 verificar "título da janela principal" \
   test "$(xprop -id "$w" _NET_WM_NAME | sed 's/.*= "//; s/"$//')" = "Zelvo — monitor de promoções"
 verificar "tamanho mínimo 720×480" minimo_720x480 "$w"
+"$py" "$aqui/fechar.py" "$w"
+esperar 5 invisivel "$PRINCIPAL"
+verificar "fechar a janela principal só a esconde" invisivel "$PRINCIPAL"
+verificar "o programa segue na bandeja depois de fechar a janela" kill -0 "$pid"
+clicar "Abrir"
+esperar 10 visivel "$PRINCIPAL"
+verificar "Abrir mostra de novo a janela fechada" visivel "$PRINCIPAL"
 
 pixel_icone() {  # pixel_icone WINDOW X Y: the main window icon's pixel as #AARRGGBB
   xprop -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON |
@@ -248,6 +260,14 @@ wait "$pid"
 rc=$?
 verificar "Sair encerra com status 0 ($rc)" test "$rc" -eq 0
 
+mkdir -p "$u/pasta.db"
+: >"$u/itens"
+ZELVO_DB=$u/pasta.db "$teste" --minimizado >"$u/banco.out" 2>"$u/banco.err"
+rc=$?
+verificar "banco que não abre: status diferente de 0 ($rc)" test "$rc" -ne 0
+verificar "banco que não abre: o erro do banco no stderr" grep -q 'falha ao iniciar' "$u/banco.err"
+verificar "banco que não abre: nenhum ícone na bandeja" test ! -s "$u/itens"
+
 kill "$vigia" 2>/dev/null
 
 # --- the pop-up: corner, type and states, grows, shrinks, hides -------------------------------
@@ -268,7 +288,8 @@ esperar 5 visivel "$POPUP"
 verificar "pop-up: aparece" visivel "$POPUP"
 g=$(geometria "$p")
 verificar "pop-up: 1 linha → 380×80 no canto (886,706): $g" test "$g" = 886,706,380,80
-verificar "pop-up: a página tem viewport 380 de largura" grep -q '"itens":1.*"largura":380' "$u/popup.err"
+verificar "pop-up: a página tem viewport 380 de largura" \
+  test "$(sed -n 's/^zelvo-teste: popup //p' "$u/popup.err" | head -1 | "$py" -c 'import json,sys; print(json.load(sys.stdin)["largura"])')" = 380
 tipo=$(xprop -id "$p" _NET_WM_WINDOW_TYPE)
 verificar "pop-up: tipo notificação" grep -q _NET_WM_WINDOW_TYPE_NOTIFICATION <<<"$tipo"
 estados=$(xprop -id "$p" _NET_WM_STATE)
@@ -290,6 +311,9 @@ esperar 10 test "$(relatos_popup)" -ge 3
 esperar 5 visivel "$POPUP"
 sleep 0.3
 verificar "pop-up: volta com só a linha nova e encolhe para 380×80" test "$(geometria "$p")" = 886,706,380,80
+"$py" "$aqui/fechar.py" "$p"
+esperar 5 invisivel "$POPUP"
+verificar "pop-up: o pedido de fechar só o esconde" invisivel "$POPUP"
 kill -TERM "$pid"
 wait "$pid"
 
@@ -412,8 +436,8 @@ done
 import -window root "$saida/tela.png"
 w=$(janela "$PRINCIPAL")
 [ -n "$w" ] && import -window "$w" "$saida/principal.png"
-p=$(janela "$POPUP")
-[ -n "$p" ] && import -window "$p" "$saida/popup.png"
+convert "$saida/tela.png" -crop 420x260+860+540 +repage "$saida/popup.png"
+ordenar "$pid" "contador 12"
 "$py" "$aqui/bandeja.py" mostrar "$u/itens" >"$u/mostrar.log" 2>&1 &
 mostrar=$!
 esperar 10 grep -q 'menu desenhado' "$u/mostrar.log"
