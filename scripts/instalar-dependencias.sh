@@ -11,16 +11,26 @@ PACOTES=(
   xvfb xauth dbus-daemon dbus-x11 webkit2gtk-driver chromium x11-utils xdotool imagemagick
   python3-dbus python3-gi gir1.2-gtk-3.0 sqlite3 libglib2.0-bin alsa-utils
   clang clang-tidy clang-format libclang-rt-14-dev
+  nodejs
 )
 
 faltando=()
 for p in "${PACOTES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltando+=("$p")
 done
-[ ${#faltando[@]} -eq 0 ] && exit 0
+if [ ${#faltando[@]} -ne 0 ]; then
+  sudo_=""
+  [ "$(id -u)" -ne 0 ] && sudo_="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_ apt-get update -qq
+  $sudo_ apt-get install -y --no-install-recommends "${faltando[@]}"
+fi
 
-sudo_=""
-[ "$(id -u)" -ne 0 ] && sudo_="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo_ apt-get update -qq
-$sudo_ apt-get install -y --no-install-recommends "${faltando[@]}"
+# The page tests drive Debian's chromium through playwright-core, pinned by its lock file; it never
+# downloads a browser of its own.
+raiz="$(cd "$(dirname "$0")/.." && pwd)"
+ui_testes="$raiz/tests/ui"
+marca="$ui_testes/node_modules/.package-lock.json"
+if [ ! -f "$marca" ] || [ "$ui_testes/package-lock.json" -nt "$marca" ]; then
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$ui_testes" --no-audit --no-fund --loglevel=error
+fi

@@ -33,13 +33,13 @@ std::string objeto(std::string_view extra) {
 
 // The first `n` fields of a valid form in array form.
 std::string vetor(std::size_t n) {
-  static const char* const CAMPOS[] = {
+  static const char* const campos[] = {
       "0",     R"("TV")", R"("produto")", "true", R"("tv")", R"("")", R"("")", R"("100")", "null",
       R"("")", "null",    "[]",           "true", R"("")",   "true",  R"("")", "1"};
   std::string s = R"({"form":[)";
   for (std::size_t k = 0; k < n; ++k) {
     if (k > 0) s += ',';
-    s += CAMPOS[k];
+    s += campos[k];
   }
   return s + "]}";
 }

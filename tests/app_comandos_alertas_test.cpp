@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zelvo/core/json.hpp"
+#include "zelvo/store/alertas.hpp"
 #include "zelvo/testes/comandos.hpp"
 
 namespace zelvo {
@@ -168,6 +169,23 @@ TEST(MarcarVisto, ErroDoBancoNaoTocaContadorNemPaginas) {
     EXPECT_TRUE(r.error().starts_with("banco: no such table: alertas")) << r.error();
   }
   EXPECT_TRUE(amb.app().chamadas().empty());
+}
+
+TEST(Alertas, BancoEnvenenadoNaoLeNemMarca) {
+  AmbienteComandos amb;
+  inserir_alertas(amb, 2);
+  amb.envenenar_conexao();
+  for (const char* comando : {"alertas", "marcar_visto", "marcar_vistos"}) {
+    EXPECT_EQ(amb.chamar(comando, R"({"id":1})"),
+              std::unexpected(std::string("banco indisponível")))
+        << comando;
+  }
+  EXPECT_TRUE(amb.app().chamadas().empty());
+  auto nao_vistos = contar_nao_vistos(amb.lateral());
+  ASSERT_TRUE(nao_vistos.has_value());
+  EXPECT_EQ(*nao_vistos, 2u);
+  // Opening a link takes no lock.
+  EXPECT_EQ(amb.chamar("abrir_link", R"({"url":"https://x.com"})"), "null");
 }
 
 TEST(AbrirLink, AceitaAparadoERecusaOResto) {

@@ -247,6 +247,29 @@ TEST(Ajustes, ErroDoBancoNaoMexeNaBandejaNemNoVigia) {
   EXPECT_TRUE(r->ends_with(R"("som":"plim"})")) << *r;
 }
 
+TEST(Ajustes, BancoEnvenenadoNaoGravaNemAvisa) {
+  AmbienteComandos amb;
+  amb.envenenar_conexao();
+  const std::vector<std::pair<std::string, std::string>> chamadas = {
+      {"definir_pausa", R"({"pausado":true})"},
+      {"definir_intervalo", R"({"minutos":5})"},
+      {"definir_busca_lojas", R"({"ligada":true,"intervaloMin":20})"},
+      {"definir_som", R"({"som":"sino"})"},
+  };
+  for (const auto& [comando, argumentos] : chamadas) {
+    EXPECT_EQ(amb.chamar(comando, argumentos), std::unexpected(std::string("banco indisponível")))
+        << comando;
+  }
+  EXPECT_TRUE(amb.mensagens_vigia().empty());
+  EXPECT_TRUE(amb.app().chamadas().empty());
+  for (const char* chave : {"pausado", "intervalo_min", "busca_lojas", "som_alerta"}) {
+    EXPECT_EQ(config(amb, chave), std::nullopt) << chave;
+  }
+  // Neither the scan nor the start with the system needs the database.
+  EXPECT_EQ(amb.chamar("escanear_agora"), "null");
+  EXPECT_EQ(amb.chamar("definir_inicio_windows", R"({"ligado":true})"), "true");
+}
+
 TEST(DefinirInicioWindows, LigaDesligaEConsulta) {
   AmbienteComandos amb;
   EXPECT_EQ(amb.chamar("definir_inicio_windows", R"({"ligado":false})"), "false");

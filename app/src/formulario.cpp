@@ -23,22 +23,22 @@ constexpr std::array<std::string_view, 2> TIPOS = {"produto", "cupom"};
 // Field order is the array form's order. A field with a default may be left out of either form;
 // a percentage may be left out of the object only; the four required ones of neither.
 constexpr Campo CAMPOS_FORM[] = {
-    {"id", Presenca::ComPadrao},
-    {"nome", Presenca::Obrigatorio},
-    {"tipo", Presenca::Obrigatorio},
-    {"ativo", Presenca::Obrigatorio},
-    {"algum", Presenca::ComPadrao},
-    {"todos", Presenca::ComPadrao},
-    {"nenhum", Presenca::ComPadrao},
-    {"preco_max", Presenca::ComPadrao},
-    {"desconto_min_pct", Presenca::Opcional},
-    {"cupom_min_reais", Presenca::ComPadrao},
-    {"cupom_min_pct", Presenca::Opcional},
-    {"lojas", Presenca::ComPadrao},
-    {"avisar_horario_marcado", Presenca::Obrigatorio},
-    {"nota", Presenca::ComPadrao},
-    {"buscar_lojas", Presenca::ComPadrao},
-    {"busca", Presenca::ComPadrao},
+    {"id", Presenca::com_padrao},
+    {"nome", Presenca::obrigatorio},
+    {"tipo", Presenca::obrigatorio},
+    {"ativo", Presenca::obrigatorio},
+    {"algum", Presenca::com_padrao},
+    {"todos", Presenca::com_padrao},
+    {"nenhum", Presenca::com_padrao},
+    {"preco_max", Presenca::com_padrao},
+    {"desconto_min_pct", Presenca::opcional},
+    {"cupom_min_reais", Presenca::com_padrao},
+    {"cupom_min_pct", Presenca::opcional},
+    {"lojas", Presenca::com_padrao},
+    {"avisar_horario_marcado", Presenca::obrigatorio},
+    {"nota", Presenca::com_padrao},
+    {"buscar_lojas", Presenca::com_padrao},
+    {"busca", Presenca::com_padrao},
 };
 constexpr Registro REGISTRO_FORM{"MonitorForm", CAMPOS_FORM};
 

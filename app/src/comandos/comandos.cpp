@@ -377,7 +377,10 @@ void executar(const EntradaComando& entrada, const ChamadaComando& chamada,
   } catch (...) {
     resultado = std::unexpected(erro_interno("exceção desconhecida"));
   }
-  respondedor.responder(std::move(resultado));
+  try {
+    respondedor.responder(std::move(resultado));
+  } catch (...) {  // a shell that fails to deliver cannot be told; the caller must not fail
+  }
 }
 
 }  // namespace
