@@ -9,7 +9,7 @@ PACOTES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libasound2-dev libbrotli-dev
   xvfb xauth dbus-daemon dbus-x11 webkit2gtk-driver chromium x11-utils xdotool imagemagick
-  python3-dbus libglib2.0-bin alsa-utils
+  python3-dbus python3-gi gir1.2-gtk-3.0 sqlite3 libglib2.0-bin alsa-utils
   clang clang-tidy clang-format libclang-rt-14-dev
   nodejs
 )

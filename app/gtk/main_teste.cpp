@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "src/inicio.hpp"
+#include "zelvo/app/sons.hpp"
 #include "zelvo/core/json.hpp"
 
 namespace {
@@ -91,7 +92,8 @@ bool comando_teste(const zelvo::ChamadaComando& c, Shell& shell, zelvo::Responde
   return true;
 }
 
-// One order per line: "popup N", "fechar", "contador N", "link ADDRESS", "som NAME".
+// One order per line: "popup N", "fechar", "contador N", "link ADDRESS", "som NAME",
+// "wav NAME PATH".
 void cumprir(Shell& shell, const std::string& linha) {
   std::istringstream s(linha);
   std::string ordem;
@@ -116,6 +118,16 @@ void cumprir(Shell& shell, const std::string& linha) {
     std::fprintf(stderr, "zelvo-teste: link %s\n", feito ? "aberto" : feito.error().c_str());
   } else if (ordem == "som") {
     shell.tocar_som(resto);
+  } else if (ordem == "wav") {
+    // "wav NAME PATH": the embedded file, for comparison with what the device received.
+    std::istringstream partes(resto);
+    std::string nome, caminho;
+    partes >> nome >> caminho;
+    if (const zelvo::Som* som = zelvo::achar_som(nome)) {
+      std::ofstream f(caminho, std::ios::binary);
+      f.write(reinterpret_cast<const char*>(som->wav.data()),
+              static_cast<std::streamsize>(som->wav.size()));
+    }
   }
 }
 

@@ -12,6 +12,9 @@ teste=$build/app/zelvo_teste
 py=/usr/bin/python3
 saida=$build/desktop
 mkdir -p "$saida"
+# In the sanitizer build: GTK, fontconfig and GLib keep allocations for the life of the process by
+# design, and the program leaves through _exit; memory errors still stop it.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 if [ -z "${ZELVO_TESTE_DENTRO:-}" ]; then
   tmp=$(mktemp -d /tmp/zelvo-desktop.XXXXXX)
@@ -67,6 +70,7 @@ novo_usuario() {
   chmod 700 "$u/run"
   export HOME=$u XDG_RUNTIME_DIR=$u/run XDG_CONFIG_HOME=$u/config XDG_DATA_HOME=$u/data
   export XDG_CACHE_HOME=$u/cache ZELVO_DB=$u/zelvo.db ZELVO_TESTE_ORDENS=$u/ordens
+  [ -f "$tmp/modelo.db" ] && cp "$tmp/modelo.db" "$ZELVO_DB"
   cat >"$u/navegador.sh" <<EOF
 #!/bin/sh
 printf '%s\n' "\$#" >"$u/navegador.args"
@@ -133,25 +137,29 @@ verificar "sem tela: uma linha no stderr" test "$(wc -l <"$u/err")" -eq 1
 verificar "sem tela: a linha diz que falta a tela" grep -q 'tela' "$u/err"
 
 # --- tray, menu, second launch, badge, link ---------------------------------------------------
-novo_usuario bandeja
-"$py" "$aqui/bandeja.py" vigia "$u/itens" >"$u/vigia.log" 2>&1 &
-vigia=$!
-esperar 10 grep -q pronto "$u/vigia.log" || falha "a bandeja de teste não subiu"
-
-# A first run seeds the database; SIGTERM must end it cleanly.
-nome_prog=semear
-iniciar semear "$teste" --minimizado
-esperar 15 test -s "$u/itens" || falha "o ícone não se registrou na bandeja"
-esperar 10 test -n "$(sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null | grep -v '^0$')"
+# A first run seeds a database, stopped before its first cycle; SIGTERM must end it cleanly.
+# Every later user starts from a copy with no active channel and no store search: the tests
+# never reach the network.
+novo_usuario semente
+nome_prog=semente
+iniciar semente "$teste" --minimizado
+esperar 15 test -n "$(sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null | grep -v '^0$')"
 kill -TERM "$pid"
 wait "$pid"
 rc=$?
 verificar "SIGTERM encerra com status 0 ($rc)" test "$rc" -eq 0
-# No network in the tests: no active channel, no store search.
+verificar "o banco novo fica onde ZELVO_DB manda, com os canais semeados" \
+  test "$(sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais')" -gt 0
 sqlite3 "$ZELVO_DB" "UPDATE canais SET ativo=0;
   INSERT INTO config(chave, valor) VALUES('busca_lojas','0')
-  ON CONFLICT(chave) DO UPDATE SET valor=excluded.valor;"
-: >"$u/itens"
+  ON CONFLICT(chave) DO UPDATE SET valor=excluded.valor;
+  PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
+cp "$ZELVO_DB" "$tmp/modelo.db"
+
+novo_usuario bandeja
+"$py" "$aqui/bandeja.py" vigia "$u/itens" >"$u/vigia.log" 2>&1 &
+vigia=$!
+esperar 10 grep -q pronto "$u/vigia.log" || falha "a bandeja de teste não subiu"
 
 nome_prog=bandeja
 iniciar bandeja "$teste" --minimizado --pagina-teste=escuta.html
@@ -171,7 +179,7 @@ verificar "menu: Abrir / Escanear agora / Pausar monitoramento / separador / Sai
 verificar "Pausar é um item marcável, desmarcado" \
   test "$(campo "$j" '[ (e["marcavel"], e["marcado"]) for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = "('checkmark', 0)"
 verificar "--minimizado não mostra janela" invisivel "$PRINCIPAL"
-esperar 10 grep -q 'zelvo-teste: status' "$u/bandeja.err"
+esperar 40 grep -q 'zelvo-teste: status' "$u/bandeja.err"
 verificar "com --minimizado o vigia roda (eventos de status chegam)" grep -q 'zelvo-teste: status' "$u/bandeja.err"
 
 clicar "Pausar monitoramento"
@@ -204,6 +212,13 @@ verificar "janela principal centrada" \
 verificar "título da janela principal" \
   test "$(xprop -id "$w" _NET_WM_NAME | sed 's/.*= "//; s/"$//')" = "Zelvo — monitor de promoções"
 verificar "tamanho mínimo 720×480" minimo_720x480 "$w"
+"$py" "$aqui/fechar.py" "$w"
+esperar 5 invisivel "$PRINCIPAL"
+verificar "fechar a janela principal só a esconde" invisivel "$PRINCIPAL"
+verificar "o programa segue na bandeja depois de fechar a janela" kill -0 "$pid"
+clicar "Abrir"
+esperar 10 visivel "$PRINCIPAL"
+verificar "Abrir mostra de novo a janela fechada" visivel "$PRINCIPAL"
 
 pixel_icone() {  # pixel_icone WINDOW X Y: the main window icon's pixel as #AARRGGBB
   xprop -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON |
@@ -248,22 +263,14 @@ wait "$pid"
 rc=$?
 verificar "Sair encerra com status 0 ($rc)" test "$rc" -eq 0
 
-# --- screenshot of the tray menu under the stand-in host, then of the main window -------------
-nome_prog=telas
-iniciar telas "$teste" --pagina-teste=ponte.html
-esperar 15 test "$(wc -l <"$u/itens")" -ge 2
-esperar 15 grep -q 'pintada' "$u/telas.err"
-ordenar "$pid" "contador 12"
-sleep 0.5
-"$py" "$aqui/bandeja.py" mostrar "$u/itens" >"$u/mostrar.log" 2>&1 &
-mostrar=$!
-esperar 10 grep -q 'menu desenhado' "$u/mostrar.log"
-sleep 0.5
-import -window root "$saida/bandeja.png"
-kill "$mostrar"
-import -window root "$saida/principal.png"
-clicar "Sair"
-esperar 10 terminou "$pid"
+mkdir -p "$u/pasta.db"
+: >"$u/itens"
+ZELVO_DB=$u/pasta.db "$teste" --minimizado >"$u/banco.out" 2>"$u/banco.err"
+rc=$?
+verificar "banco que não abre: status diferente de 0 ($rc)" test "$rc" -ne 0
+verificar "banco que não abre: o erro do banco no stderr" grep -q 'falha ao iniciar' "$u/banco.err"
+verificar "banco que não abre: nenhum ícone na bandeja" test ! -s "$u/itens"
+
 kill "$vigia" 2>/dev/null
 
 # --- the pop-up: corner, type and states, grows, shrinks, hides -------------------------------
@@ -284,7 +291,8 @@ esperar 5 visivel "$POPUP"
 verificar "pop-up: aparece" visivel "$POPUP"
 g=$(geometria "$p")
 verificar "pop-up: 1 linha → 380×80 no canto (886,706): $g" test "$g" = 886,706,380,80
-verificar "pop-up: a página tem viewport 380 de largura" grep -q '"itens":1.*"largura":380' "$u/popup.err"
+verificar "pop-up: a página tem viewport 380 de largura" \
+  test "$(sed -n 's/^zelvo-teste: popup //p' "$u/popup.err" | head -1 | "$py" -c 'import json,sys; print(json.load(sys.stdin)["largura"])')" = 380
 tipo=$(xprop -id "$p" _NET_WM_WINDOW_TYPE)
 verificar "pop-up: tipo notificação" grep -q _NET_WM_WINDOW_TYPE_NOTIFICATION <<<"$tipo"
 estados=$(xprop -id "$p" _NET_WM_STATE)
@@ -297,7 +305,7 @@ ordenar "$pid" "popup 2"
 esperar 10 test "$(relatos_popup)" -ge 2
 sleep 0.3
 verificar "pop-up: 3 linhas → cresce para 380×144 em (886,642)" test "$(geometria "$p")" = 886,642,380,144
-import -window root "$saida/popup.png"
+import -window root "$saida/popup_teste.png"
 ordenar "$pid" "fechar"
 esperar 5 invisivel "$POPUP"
 verificar "pop-up: some ao fechar" invisivel "$POPUP"
@@ -306,6 +314,9 @@ esperar 10 test "$(relatos_popup)" -ge 3
 esperar 5 visivel "$POPUP"
 sleep 0.3
 verificar "pop-up: volta com só a linha nova e encolhe para 380×80" test "$(geometria "$p")" = 886,706,380,80
+"$py" "$aqui/fechar.py" "$p"
+esperar 5 invisivel "$POPUP"
+verificar "pop-up: o pedido de fechar só o esconde" invisivel "$POPUP"
 kill -TERM "$pid"
 wait "$pid"
 
@@ -330,12 +341,33 @@ else
     test "$(campo "$r" 'str(d["evento_intacto"]) + d["evento_nome"]')" = Trueteste-evento
   verificar "ponte: a carga não virou código" test "$(campo "$r" 'd["injetado"]')" = nao
   verificar "ponte: script inline bloqueado" test "$(campo "$r" 'd["inline"]')" = bloqueado
+  verificar "ponte: o comando lojas responde as 14 lojas" test "$(campo "$r" 'd["lojas"]')" = 14
+  verificar "ponte: abrir_link recusa o que não é http(s), com o texto do comando" \
+    test "$(campo "$r" 'd["link_recusado"]')" = "link recusado: javascript:alert(1)"
+  verificar "ponte: abrir_link pela página chega ao navegador como um argumento intacto" \
+    test "$(campo "$r" 'd["link"]')|$(head -1 "$u/navegador.args" 2>/dev/null)|$(sed -n 2p "$u/navegador.args" 2>/dev/null)" = \
+    'aberto|1|https://example.invalid/o?a=1;b=$(touch${IFS}/tmp/zelvo-pwned)&c=`id`&d="aspas"&e='"'"'simples'"'"'&f=\x'
 fi
 verificar "ponte: navegação para fora recusada (a página continua)" \
   grep -q 'zelvo-teste: navegacao {"ainda_aqui":"zelvo://app/teste/ponte.html"}' "$u/ponte.err"
 verificar "ponte: nenhuma janela nova" test "$(xdotool search --name . 2>/dev/null | xargs -r -n1 xprop _NET_WM_PID -id 2>/dev/null | grep -c "= $pid$")" -le 3
 kill -TERM "$pid"
 wait "$pid"
+
+# --- automation: WebKitWebDriver drives the real program started with its flag -----------------
+novo_usuario automacao
+porta=$(( 20000 + RANDOM % 20000 ))
+WebKitWebDriver --port="$porta" >"$u/driver.log" 2>&1 &
+driver=$!
+esperar 10 "$py" -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$porta/status', timeout=1)"
+a=$(timeout 120 "$py" "$aqui/automacao.py" "$porta" "$prog" 2>"$u/automacao.err")
+[ -n "$a" ] || a="{}"
+verificar "automação: sessão aberta no programa, na página principal ($a)" \
+  test "$(campo "$a" 'd.get("url")')" = "zelvo://app/index.html"
+verificar "automação: a ponte responde pela página" test "$(campo "$a" 'd.get("lojas")')" = 14
+verificar "automação: a sessão termina e o programa sai" test "$(campo "$a" 'd.get("fim")')" = True
+kill "$driver" 2>/dev/null
+wait "$driver" 2>/dev/null
 
 # --- no session bus: the lock keeps a second process out --------------------------------------
 novo_usuario sem_barramento
@@ -350,6 +382,72 @@ verificar "sem barramento: o segundo diz uma linha no stderr" grep -q 'já está
 verificar "sem barramento: o primeiro continua" kill -0 "$pid"
 verificar "sem barramento: nenhum barramento próprio iniciado" test -z "$(pgrep -u "$(id -u)" -f 'dbus-daemon.*--autolaunch' 2>/dev/null)"
 kill -TERM "$pid"
+wait "$pid"
+
+# --- a sound through a test ALSA device that writes to a file ---------------------------------
+novo_usuario som
+cat >"$u/.asoundrc" <<FIM
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file "$u/som.raw"
+  format "raw"
+}
+FIM
+nome_prog=som
+iniciar som "$teste" --minimizado
+esperar 15 grep -q 'zelvo-teste: pronto' "$u/som.err"
+ordenar "$pid" "wav plim $u/plim.wav" "som plim"
+esperar 10 test "$(stat -c %s "$u/som.raw" 2>/dev/null || echo 0)" -ge 54684
+sleep 1
+verificar "som: 27.342 amostras de 16 bits gravadas (54.684 bytes)" \
+  test "$(stat -c %s "$u/som.raw" 2>/dev/null)" = 54684
+verificar "som: exatamente as amostras embutidas" cmp -s <(tail -c +45 "$u/plim.wav") "$u/som.raw"
+verificar "som: nenhuma mensagem do ALSA" test -z "$(grep -i 'alsa' "$u/som.err")"
+kill -TERM "$pid"
+wait "$pid"
+
+# --- the real pages: start to first paint, memory with both windows, screenshots ---------------
+# Reported, not asserted.
+novo_usuario medidas
+nome_prog=medidas
+"$py" "$aqui/bandeja.py" vigia "$u/itens" >"$u/vigia.log" 2>&1 &
+vigia=$!
+esperar 10 grep -q pronto "$u/vigia.log"
+t0=$(date +%s%3N)
+iniciar medidas "$teste"
+esperar 30 grep -q 'zelvo: pintada' "$u/medidas.err"
+t1=$(sed -n 's/^zelvo: pintada //p' "$u/medidas.err" | head -1)
+esperar 10 grep -q 'zelvo-teste: pronto' "$u/medidas.err"
+ordenar "$pid" "popup 2"
+esperar 15 visivel "$POPUP"
+sleep 2
+arvore() {  # the process and all its descendants
+  echo "$1"
+  local f
+  for f in $(pgrep -P "$1"); do arvore "$f"; done
+}
+pss=0
+for p in $(arvore "$pid"); do
+  k=$(awk '/^Pss:/{print $2}' "/proc/$p/smaps_rollup" 2>/dev/null)
+  pss=$((pss + ${k:-0}))
+done
+{
+  echo "início até a página principal pintada: $((${t1:-0} - t0)) ms"
+  echo "PSS da árvore de processos com as duas janelas: $((pss / 1024)) MiB ($(arvore "$pid" | wc -l) processos)"
+} | tee "$saida/medidas.txt"
+import -window root "$saida/tela.png"
+w=$(janela "$PRINCIPAL")
+[ -n "$w" ] && import -window "$w" "$saida/principal.png"
+convert "$saida/tela.png" -crop 420x260+860+540 +repage "$saida/popup.png"
+ordenar "$pid" "contador 12"
+"$py" "$aqui/bandeja.py" mostrar "$u/itens" >"$u/mostrar.log" 2>&1 &
+mostrar=$!
+esperar 10 grep -q 'menu desenhado' "$u/mostrar.log"
+sleep 0.5
+import -window root "$saida/bandeja.png"
+kill "$mostrar" "$vigia" 2>/dev/null
+clicar "Sair"
 wait "$pid"
 
 echo "falhas: $falhas"

@@ -364,8 +364,7 @@ void Shell::responder_esquema(WebKitURISchemeRequest* pedido) {
   SoupMessageHeaders* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(cabecalhos, "Content-Type", recurso->tipo.c_str());
   if (recurso->html) {
-    soup_message_headers_append(cabecalhos, "Content-Security-Policy",
-                                politica_servida().c_str());
+    soup_message_headers_append(cabecalhos, "Content-Security-Policy", politica_servida().c_str());
   }
   webkit_uri_scheme_response_set_http_headers(resposta.get(), cabecalhos);
   webkit_uri_scheme_request_finish_with_response(pedido, resposta.get());

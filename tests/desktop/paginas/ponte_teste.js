@@ -1,5 +1,8 @@
 // Exercises the bridge from inside a page of ours and reports every finding to the test program,
 // which prints it for the test script.
+const LINK_HOSTIL =
+    'https://example.invalid/o?a=1;b=$(touch${IFS}/tmp/zelvo-pwned)&c=`id`&d="aspas"&e=\'simples\'&f=\\x';
+
 (async () => {
   const z = window.__ZELVO__;
   const r = {};
@@ -23,6 +26,23 @@
   } catch (e) {
     r.falha = e;
     r.falha_tipo = typeof e;
+  }
+  try {
+    r.lojas = (await z.core.invoke('lojas', {})).length;
+  } catch (e) {
+    r.lojas = String(e);
+  }
+  try {
+    await z.core.invoke('abrir_link', {url: 'javascript:alert(1)'});
+    r.link_recusado = 'aberto';
+  } catch (e) {
+    r.link_recusado = e;
+  }
+  try {
+    await z.core.invoke('abrir_link', {url: LINK_HOSTIL});
+    r.link = 'aberto';
+  } catch (e) {
+    r.link = e;
   }
   const hostil = '</script><script>window.injetado=1</script>"\'`${window.injetado}` \\ \n\u2028 ção 😀';
   const recebido = new Promise((resolver) => {
