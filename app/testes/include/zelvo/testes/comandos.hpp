@@ -59,8 +59,8 @@ class AmbienteComandos {
   std::vector<std::string> linhas(const std::string& consulta) {
     std::vector<std::string> saida;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(testes::nativo(lateral()), consulta.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << consulta << ": " << sqlite3_errmsg(testes::nativo(lateral()));
+    if (sqlite3_prepare_v2(nativo(lateral()), consulta.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << consulta << ": " << sqlite3_errmsg(nativo(lateral()));
       return saida;
     }
     while (sqlite3_step(stmt) == SQLITE_ROW) {
