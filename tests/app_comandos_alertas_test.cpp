@@ -7,6 +7,7 @@
 
 #include "zelvo/core/json.hpp"
 #include "zelvo/store/alertas.hpp"
+#include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/comandos.hpp"
 
 namespace zelvo {

@@ -14,6 +14,7 @@
 #include "zelvo/ia/testes/ferramenta_falsa.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/monitores.hpp"
+#include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/comandos.hpp"
 #include "zelvo/testes/porta_ia_roteirizada.hpp"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/comandos.hpp"
 
 namespace zelvo {
