@@ -269,16 +269,16 @@ struct Ponto {
   bool operator==(const Ponto&) const = default;
 };
 
-constexpr Campo kCamposPonto[] = {
-    {"x", Presenca::Obrigatorio},  {"y", Presenca::Opcional},    {"nome", Presenca::ComPadrao},
-    {"tags", Presenca::ComPadrao}, {"cor", Presenca::ComPadrao},
+constexpr Campo CAMPOS_PONTO[] = {
+    {"x", Presenca::obrigatorio},   {"y", Presenca::opcional},     {"nome", Presenca::com_padrao},
+    {"tags", Presenca::com_padrao}, {"cor", Presenca::com_padrao},
 };
-constexpr Registro kPonto{"Ponto", kCamposPonto};
-constexpr std::string_view kCores[] = {"azul", "verde", "roxo"};
+constexpr Registro PONTO{"Ponto", CAMPOS_PONTO};
+constexpr std::string_view CORES[] = {"azul", "verde", "roxo"};
 
 Resultado<Ponto> ler_ponto(Leitor& l) {
   Ponto p;
-  auto r = l.registro(kPonto, [&](std::size_t k, Leitor& v) -> Resultado<void> {
+  auto r = l.registro(PONTO, [&](std::size_t k, Leitor& v) -> Resultado<void> {
     switch (k) {
       case 0:
         return guardar(p.x, v.i64());
@@ -289,7 +289,7 @@ Resultado<Ponto> ler_ponto(Leitor& l) {
       case 3:
         return guardar(p.tags, vetor(v, [](Leitor& t) { return t.texto(); }));
       default:
-        return guardar(p.cor, v.variante(kCores));
+        return guardar(p.cor, v.variante(CORES));
     }
   });
   if (!r) return std::unexpected(r.error());
@@ -467,7 +467,7 @@ TEST(JsonRegistro, ErroDoProprioLeitorGanhaPosicaoNoTexto) {
   // A field reader may refuse a value with a description of its own; from text it is placed
   // where reading stopped, after the record's end.
   auto ler = [](Leitor& l) -> Resultado<int> {
-    auto r = l.registro(kPonto, [&](std::size_t, Leitor& v) -> Resultado<void> {
+    auto r = l.registro(PONTO, [&](std::size_t, Leitor& v) -> Resultado<void> {
       if (auto x = v.i64(); !x) return std::unexpected(x.error());
       return falha("recusado");
     });

@@ -1,15 +1,15 @@
-#include "zelvo/core/loja.hpp"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <set>
 #include <string>
 
+#include "zelvo/core/loja.hpp"
+
 namespace zelvo {
 namespace {
 
-constexpr std::optional<Loja> nenhuma = std::nullopt;
+constexpr std::optional<Loja> NENHUMA = std::nullopt;
 
 TEST(Loja, ChavesENomesNaOrdemDasLojas) {
   struct Caso {
@@ -51,7 +51,7 @@ TEST(Loja, ChavesENomesNaOrdemDasLojas) {
     }
   }
   for (std::string_view k : {"Amazon", " amazon", "amazon ", "", "mercado livre", "ml"}) {
-    EXPECT_EQ(loja_da_chave(k), nenhuma) << '"' << k << '"';
+    EXPECT_EQ(loja_da_chave(k), NENHUMA) << '"' << k << '"';
   }
 }
 
@@ -97,12 +97,12 @@ TEST(Loja, LojaDaUrl) {
       {"https://pt.aliexpress.com/item/1.html", Loja::aliexpress},
       {"http://www.kabum.com.br/produto/1", Loja::kabum},
       {"https://www.nike.com.br/tenis", Loja::nike},
-      {"https://fakeamazon.com.br/dp/B0ABC12345", nenhuma},  // letters straight before a domain
-      {"https://amazon.com.br.golpe.com/", nenhuma},
-      {"https://www./", nenhuma},
-      {"HTTP://amazon.com.br", nenhuma},
-      {"www.amazon.com.br", nenhuma},
-      {"https://exemplo.com/", nenhuma},
+      {"https://fakeamazon.com.br/dp/B0ABC12345", NENHUMA},  // letters straight before a domain
+      {"https://amazon.com.br.golpe.com/", NENHUMA},
+      {"https://www./", NENHUMA},
+      {"HTTP://amazon.com.br", NENHUMA},
+      {"www.amazon.com.br", NENHUMA},
+      {"https://exemplo.com/", NENHUMA},
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(loja_da_url(c.url), c.loja) << c.url;
@@ -126,28 +126,28 @@ TEST(Loja, LojaDoTexto) {
       {"Oferta no MercadoLivre", Loja::mercadolivre},
       {"achei no ML hoje", Loja::mercadolivre},
       {"corre no meli", Loja::mercadolivre},
-      {"página html da Melissa", nenhuma},  // " ml " and " meli " are whole words only
+      {"página html da Melissa", NENHUMA},  // " ml " and " meli " are whole words only
       {"Magazine Luiza tem", Loja::magalu},
       {"KaBuM! de novo", Loja::kabum},
       {"CASAS BAHIA", Loja::casasbahia},
       {"Fast Shop e Fastshop", Loja::fastshop},
       {"tênis Nike Air", Loja::nike},
-      {"tênis Nikes", nenhuma},  // " nike " is a whole word
+      {"tênis Nikes", NENHUMA},  // " nike " is a whole word
       {"link amazon.com.br/dp/x", Loja::amazon},
       {"Carrefour antes de Centauro", Loja::carrefour},
       {"Decathlon, Netshoes", Loja::decathlon},
       {"Netshoes, Decathlon", Loja::netshoes},
-      {"nenhuma loja aqui", nenhuma},
-      {"", nenhuma},
+      {"NENHUMA loja aqui", NENHUMA},
+      {"", NENHUMA},
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(loja_do_texto(c.texto), c.loja) << c.texto;
   }
   // Same offset: the earlier table entry wins (" mercado livre " before " ml ").
   EXPECT_EQ(loja_do_texto_normalizado(" mercado livre "), Loja::mercadolivre);
-  EXPECT_EQ(loja_do_texto_normalizado(" ml"), nenhuma);  // not word text: no final space
+  EXPECT_EQ(loja_do_texto_normalizado(" ml"), NENHUMA);  // not word text: no final space
   EXPECT_EQ(loja_do_texto_normalizado("x amazon"), Loja::amazon);
-  EXPECT_EQ(loja_do_texto_normalizado(""), nenhuma);
+  EXPECT_EQ(loja_do_texto_normalizado(""), NENHUMA);
 }
 
 TEST(Loja, IdProduto) {

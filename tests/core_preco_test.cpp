@@ -1,5 +1,3 @@
-#include "zelvo/core/preco.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,10 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "zelvo/core/preco.hpp"
+
 namespace zelvo {
 namespace {
 
-constexpr std::optional<std::int64_t> nada = std::nullopt;
+constexpr std::optional<std::int64_t> NADA = std::nullopt;
 
 // Declared first so that it is the first use of the fixed patterns in this process: eight threads
 // build them at once and all must see the same, complete patterns.
@@ -52,29 +52,29 @@ TEST(Preco, LerValor) {
       {"10,", 1000},
       {"10,.", 1000},
       {"92233720368547758,07", std::numeric_limits<std::int64_t>::max()},
-      {"1234.567", nada},              // a group of four before a three-digit tail
-      {".123", nada},                  // an empty group before a three-digit tail
-      {"1..234", nada},
-      {"1.2345", nada},                // four decimals
-      {"1,234", nada},                 // three decimals after a comma: no rounding
-      {"1,234,56", nada},              // second comma
-      {",50", nada},
-      {".50", nada},
-      {".", nada},
-      {",,", nada},
-      {"", nada},
-      {"   ", nada},
-      {"R$ 10", nada},
-      {"-5", nada},
-      {"+5", nada},
-      {"1 234", nada},
-      {"12a", nada},
-      {"\u0663", nada},                // a digit of another script
-      {"1,5a", nada},
-      {"1,.5", nada},
-      {"92233720368547758,08", nada},  // one centavo past the range
-      {"92233720368547759", nada},
-      {"99999999999999999999999", nada},
+      {"1234.567", NADA},  // a group of four before a three-digit tail
+      {".123", NADA},      // an empty group before a three-digit tail
+      {"1..234", NADA},
+      {"1.2345", NADA},    // four decimals
+      {"1,234", NADA},     // three decimals after a comma: no rounding
+      {"1,234,56", NADA},  // second comma
+      {",50", NADA},
+      {".50", NADA},
+      {".", NADA},
+      {",,", NADA},
+      {"", NADA},
+      {"   ", NADA},
+      {"R$ 10", NADA},
+      {"-5", NADA},
+      {"+5", NADA},
+      {"1 234", NADA},
+      {"12a", NADA},
+      {"\u0663", NADA},  // a digit of another script
+      {"1,5a", NADA},
+      {"1,.5", NADA},
+      {"92233720368547758,08", NADA},  // one centavo past the range
+      {"92233720368547759", NADA},
+      {"99999999999999999999999", NADA},
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(ler_valor(c.texto), c.esperado) << '"' << c.texto << '"';
@@ -183,36 +183,35 @@ TEST(Preco, ExtrairPreco) {
   };
   const Caso casos[] = {
       {"De R$ 299,90 por R$ 199,90", 19990, 29990},
-      {"R$ 1.299 em 10x de R$ 129,90", 129900, nada},
-      {"R$ 89,90 + frete R$ 15", 8990, nada},
-      {"R$ 49,90 com cupom de R$ 10 OFF", 4990, nada},
+      {"R$ 1.299 em 10x de R$ 129,90", 129900, NADA},
+      {"R$ 89,90 + frete R$ 15", 8990, NADA},
+      {"R$ 49,90 com cupom de R$ 10 OFF", 4990, NADA},
       {"Antes R$ 249, agora R$ 199", 19900, 24900},
-      {"R$ 50 (caixa com 20 sai R$ 1.000)", 5000, nada},
-      {"de R$ 80 por R$ 100", 10000, nada},
-      {"R$ 0,99", nada, nada},
-      {"Notebook sem preço nenhum", nada, nada},
-      {"R$ 1,00", 100, nada},
-      {"R$ 12.50", 1200, nada},
-      {"de R$ 100 por R$ 0,50", 10000, nada},
+      {"R$ 50 (caixa com 20 sai R$ 1.000)", 5000, NADA},
+      {"de R$ 80 por R$ 100", 10000, NADA},
+      {"R$ 0,99", NADA, NADA},
+      {"Notebook sem preço nenhum", NADA, NADA},
+      {"R$ 1,00", 100, NADA},
+      {"R$ 12.50", 1200, NADA},
+      {"de R$ 100 por R$ 0,50", 10000, NADA},
       {"De: ~R$ 299~ Por: *R$ 199", 19900, 29900},
       {"De R$ 300 por R$ 250\nDe R$ 90 por R$ 80", 25000, 30000},
       {"de R$ 500 " + std::string(41, '.') + " por R$ 400", 40000, 50000},  // list decides
-      {"de R$ 900 " + std::string(41, '.') + " por R$ 50", 5000, nada},
-      {"R$ 50 ou R$ 600", 5000, nada},
-      {"R$ 100 e R$ 100", 10000, nada},
+      {"de R$ 900 " + std::string(41, '.') + " por R$ 50", 5000, NADA},
+      {"R$ 50 ou R$ 600", 5000, NADA},
+      {"R$ 100 e R$ 100", 10000, NADA},
       {"R$ 100 e R$ 1.000", 10000, 100000},  // exactly ten times
-      {"Em 12x de R$ 50 sem juros, total R$ 599", 59900, nada},
-      {"Compra mínima R$ 200. Por R$ 150", 15000, nada},
-      {"Cashback: R$ 30. Fone R$ 120", 12000, nada},
-      {"Limitado a R$ 50. Produto R$ 300", 30000, nada},
-      {"frete grátis acima de R$ 99. Fone R$ 79,90", 7990, nada},
-      {"R$ \u0663\u0664\u0665", nada, nada},  // Unicode digits are not an amount
+      {"Em 12x de R$ 50 sem juros, total R$ 599", 59900, NADA},
+      {"Compra mínima R$ 200. Por R$ 150", 15000, NADA},
+      {"Cashback: R$ 30. Fone R$ 120", 12000, NADA},
+      {"Limitado a R$ 50. Produto R$ 300", 30000, NADA},
+      {"frete grátis acima de R$ 99. Fone R$ 79,90", 7990, NADA},
+      {"R$ \u0663\u0664\u0665", NADA, NADA},  // Unicode digits are not an amount
       // 10 × the smaller amount does not fit in 64 bits: the comparison must still be exact.
-      {"R$ 10000000000000000 ou R$ 90000000000000000", 1000000000000000000,
-       9000000000000000000},
+      {"R$ 10000000000000000 ou R$ 90000000000000000", 1000000000000000000, 9000000000000000000},
       {"R$ 10000000000000000 ou R$ 92233720368547758,07", 1000000000000000000,
        std::numeric_limits<std::int64_t>::max()},
-      {"R$ 1000 ou R$ 92233720368547758,07", 100000, nada},
+      {"R$ 1000 ou R$ 92233720368547758,07", 100000, NADA},
   };
   for (const Caso& c : casos) {
     const PrecoExtraido r = extrair_preco(c.texto);

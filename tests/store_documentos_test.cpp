@@ -26,7 +26,7 @@ MonitorCfg so_nome(std::string nome) {
   return m;
 }
 
-const std::string kTodasAsLojas =
+const std::string LOJAS_ESPERADAS =
     "one of `amazon`, `mercadolivre`, `shopee`, `aliexpress`, `magalu`, `kabum`, `casasbahia`, "
     "`americanas`, `carrefour`, `fastshop`, `decathlon`, `netshoes`, `centauro`, `nike`";
 
@@ -289,7 +289,7 @@ TEST(DocumentoMonitor, Falhas) {
       {R"({"nome":"a","tipo":{"cupom":false}})",
        "invalid type: boolean `false`, expected unit at line 1 column 33"},
       {R"({"nome":"a","lojas":["amazon","foo"]})",
-       "unknown variant `foo`, expected " + kTodasAsLojas + " at line 1 column 35"},
+       "unknown variant `foo`, expected " + LOJAS_ESPERADAS + " at line 1 column 35"},
       {R"({"nome":"a","lojas":[null]})", "expected value at line 1 column 22"},
       {R"({"nome":"a","lojas":"amazon"})",
        "invalid type: string \"amazon\", expected a sequence at line 1 column 28"},

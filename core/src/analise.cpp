@@ -43,10 +43,10 @@ std::string colapsar_espacos(std::string_view s) {
 }
 
 std::string_view aparar_bordas(std::string_view s) {
-  constexpr std::string_view bordas = "|-: ";
-  const std::size_t a = s.find_first_not_of(bordas);
+  constexpr std::string_view BORDAS = "|-: ";
+  const std::size_t a = s.find_first_not_of(BORDAS);
   if (a == std::string_view::npos) return {};
-  const std::size_t b = s.find_last_not_of(bordas);
+  const std::size_t b = s.find_last_not_of(BORDAS);
   return s.substr(a, b - a + 1);
 }
 

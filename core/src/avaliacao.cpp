@@ -15,7 +15,7 @@
 namespace zelvo {
 namespace {
 
-using i128 = __int128;
+using I128 = __int128;
 
 bool loja_aceita(const MonitorCfg& cfg, const Analise& a) {
   if (cfg.lojas.empty()) return true;
@@ -65,12 +65,12 @@ std::int64_t desconto_do_cupom(const CupomInfo& c, std::int64_t r) {
       !c.codigos.empty() || (c.menciona_cupom && (c.valor || c.pct)) || c.horario_marcado;
   if (!candidato) return 0;
   if (c.minimo && r < *c.minimo) return 0;
-  i128 p = 0;
+  I128 p = 0;
   if (c.pct) {
-    p = static_cast<i128>(*c.pct) * r / 100;  // truncated toward zero, as in 64 bits
-    if (c.limite) p = std::min<i128>(p, *c.limite);
+    p = static_cast<I128>(*c.pct) * r / 100;  // truncated toward zero, as in 64 bits
+    if (c.limite) p = std::min<I128>(p, *c.limite);
   }
-  const i128 d = std::max<i128>(c.valor.value_or(0), p);
+  const I128 d = std::max<I128>(c.valor.value_or(0), p);
   if (d > 0 && d < r) return static_cast<std::int64_t>(d);  // 0 < d < r fits in 64 bits
   return 0;
 }
@@ -88,8 +88,8 @@ std::optional<AlertaCandidato> avaliar_produto(const MonitorCfg& cfg, const Anal
   }
   if (cfg.desconto_min_pct) {
     if (!a.de || *a.de <= 0 || *a.de <= r) return std::nullopt;
-    const i128 f = *a.de;
-    const i128 pct = ((f - r) * 100 + f / 2) / f;
+    const I128 f = *a.de;
+    const I128 pct = ((f - r) * 100 + f / 2) / f;
     if (pct < *cfg.desconto_min_pct) return std::nullopt;
     razoes.push_back(fmt::format("{}% de desconto", static_cast<std::int64_t>(pct)));
   }

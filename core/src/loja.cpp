@@ -15,7 +15,7 @@ struct DadosLoja {
   std::string_view nome;
 };
 
-constexpr std::array<DadosLoja, NUM_LOJAS> kLojas = {{
+constexpr std::array<DadosLoja, NUM_LOJAS> LOJAS = {{
     {"amazon", "Amazon"},
     {"mercadolivre", "Mercado Livre"},
     {"shopee", "Shopee"},
@@ -33,27 +33,27 @@ constexpr std::array<DadosLoja, NUM_LOJAS> kLojas = {{
 }};
 
 // The stores' public domains as their links appear in Brazilian deal posts.
-constexpr std::string_view kAmazon[] = {"amazon.com.br", "amazon.com", "amzn.to",
-                                        "a.co",          "amzn.com",   "amzlink.to"};
-constexpr std::string_view kMercadoLivre[] = {"mercadolivre.com.br", "mercadolivre.com",
+constexpr std::string_view AMAZON[] = {"amazon.com.br", "amazon.com", "amzn.to",
+                                       "a.co",          "amzn.com",   "amzlink.to"};
+constexpr std::string_view MERCADO_LIVRE[] = {"mercadolivre.com.br", "mercadolivre.com",
                                               "mercadolibre.com", "meli.la"};
-constexpr std::string_view kShopee[] = {"shopee.com.br", "shp.ee", "shope.ee"};
-constexpr std::string_view kAliExpress[] = {"aliexpress.com", "aliexpress.us"};
-constexpr std::string_view kMagalu[] = {"magazineluiza.com.br", "magalu.com", "magalu.app.link",
-                                        "magalu-alternate.app.link"};
-constexpr std::string_view kKabum[] = {"kabum.com.br"};
-constexpr std::string_view kCasasBahia[] = {"casasbahia.com.br"};
-constexpr std::string_view kAmericanas[] = {"americanas.com.br"};
-constexpr std::string_view kCarrefour[] = {"carrefour.com.br"};
-constexpr std::string_view kFastShop[] = {"fastshop.com.br"};
-constexpr std::string_view kDecathlon[] = {"decathlon.com.br"};
-constexpr std::string_view kNetshoes[] = {"netshoes.com.br"};
-constexpr std::string_view kCentauro[] = {"centauro.com.br"};
-constexpr std::string_view kNike[] = {"nike.com.br"};
+constexpr std::string_view SHOPEE[] = {"shopee.com.br", "shp.ee", "shope.ee"};
+constexpr std::string_view ALI_EXPRESS[] = {"aliexpress.com", "aliexpress.us"};
+constexpr std::string_view MAGALU[] = {"magazineluiza.com.br", "magalu.com", "magalu.app.link",
+                                       "magalu-alternate.app.link"};
+constexpr std::string_view KABUM[] = {"kabum.com.br"};
+constexpr std::string_view CASAS_BAHIA[] = {"casasbahia.com.br"};
+constexpr std::string_view AMERICANAS[] = {"americanas.com.br"};
+constexpr std::string_view CARREFOUR[] = {"carrefour.com.br"};
+constexpr std::string_view FAST_SHOP[] = {"fastshop.com.br"};
+constexpr std::string_view DECATHLON[] = {"decathlon.com.br"};
+constexpr std::string_view NETSHOES[] = {"netshoes.com.br"};
+constexpr std::string_view CENTAURO[] = {"centauro.com.br"};
+constexpr std::string_view NIKE[] = {"nike.com.br"};
 
-const std::array<std::span<const std::string_view>, NUM_LOJAS> kDominios = {
-    kAmazon,    kMercadoLivre, kShopee,   kAliExpress, kMagalu,   kKabum,    kCasasBahia,
-    kAmericanas, kCarrefour,   kFastShop, kDecathlon,  kNetshoes, kCentauro, kNike,
+const std::array<std::span<const std::string_view>, NUM_LOJAS> DOMINIOS = {
+    AMAZON,     MERCADO_LIVRE, SHOPEE,    ALI_EXPRESS, MAGALU,   KABUM,    CASAS_BAHIA,
+    AMERICANAS, CARREFOUR,     FAST_SHOP, DECATHLON,   NETSHOES, CENTAURO, NIKE,
 };
 
 std::size_t indice(Loja loja) { return static_cast<std::size_t>(loja); }
@@ -118,18 +118,18 @@ const std::array<PalavraLoja, 19> PALAVRAS_LOJA = {{
     {" nike ", Loja::nike},
 }};
 
-std::string_view chave_da_loja(Loja loja) { return kLojas[indice(loja)].chave; }
+std::string_view chave_da_loja(Loja loja) { return LOJAS[indice(loja)].chave; }
 
-std::string_view nome_da_loja(Loja loja) { return kLojas[indice(loja)].nome; }
+std::string_view nome_da_loja(Loja loja) { return LOJAS[indice(loja)].nome; }
 
 std::optional<Loja> loja_da_chave(std::string_view chave) {
   for (Loja loja : TODAS_AS_LOJAS) {
-    if (kLojas[indice(loja)].chave == chave) return loja;
+    if (LOJAS[indice(loja)].chave == chave) return loja;
   }
   return std::nullopt;
 }
 
-std::span<const std::string_view> dominios_da_loja(Loja loja) { return kDominios[indice(loja)]; }
+std::span<const std::string_view> dominios_da_loja(Loja loja) { return DOMINIOS[indice(loja)]; }
 
 bool dominio_cobre(std::string_view dominio, std::string_view host) {
   if (host == dominio) return true;
@@ -167,7 +167,7 @@ std::optional<Loja> loja_da_url(std::string_view url) {
   const auto host = host_da_url(url);
   if (!host) return std::nullopt;
   for (Loja loja : TODAS_AS_LOJAS) {
-    for (std::string_view d : kDominios[indice(loja)]) {
+    for (std::string_view d : DOMINIOS[indice(loja)]) {
       if (dominio_cobre(d, *host)) return loja;
     }
   }

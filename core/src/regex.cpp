@@ -1,26 +1,24 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "zelvo/core/regex.hpp"
 
+#include <fmt/format.h>
 #include <pcre2.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
-#include <fmt/format.h>
-
 #include "zelvo/core/preco.hpp"
+#include "zelvo/core/verificar.hpp"
 
 namespace zelvo {
 namespace {
 
 // Limits for patterns typed by the user. A sound pattern over a post of a few kilobytes stays far
 // below them; a catastrophic one such as "(a+)+$" hits them in well under a millisecond.
-constexpr uint32_t kLimiteCasamentoUsuario = 100'000;
-constexpr uint32_t kLimiteProfundidadeUsuario = 1'000;
-constexpr uint32_t kLimiteHeapUsuarioKiB = 1'024;
+constexpr uint32_t LIMITE_CASAMENTO_USUARIO = 100'000;
+constexpr uint32_t LIMITE_PROFUNDIDADE_USUARIO = 1'000;
+constexpr uint32_t LIMITE_HEAP_USUARIO_KIB = 1'024;
 
-constexpr std::size_t kNaoDefinido = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t NAO_DEFINIDO = std::numeric_limits<std::size_t>::max();
 
 struct DadosCasamento {
   pcre2_match_data* md;
@@ -66,9 +64,7 @@ struct Regex::Dados {
               Correspondencia* c) const;
 };
 
-bool Correspondencia::definido(std::size_t g) const {
-  return g < n_ && pos(2 * g) != kNaoDefinido;
-}
+bool Correspondencia::definido(std::size_t g) const { return g < n_ && pos(2 * g) != NAO_DEFINIDO; }
 
 std::optional<Trecho> Correspondencia::grupo(std::size_t g) const {
   if (!definido(g)) return std::nullopt;
@@ -94,15 +90,15 @@ bool Regex::Dados::buscar(std::string_view texto, std::size_t inicio, uint32_t o
     c->assunto_ = texto;
     c->n_ = n;
     std::size_t* destino;
-    if (n <= Correspondencia::kInline) {
+    if (n <= Correspondencia::INLINE) {
       c->extra_.clear();
       destino = c->inline_.data();
     } else {
-      c->extra_.assign(2 * n, kNaoDefinido);
+      c->extra_.assign(2 * n, NAO_DEFINIDO);
       destino = c->extra_.data();
     }
     for (std::size_t k = 0; k < 2 * n; ++k) {
-      destino[k] = (k / 2 < definidos && ov[k] != PCRE2_UNSET) ? ov[k] : kNaoDefinido;
+      destino[k] = (k / 2 < definidos && ov[k] != PCRE2_UNSET) ? ov[k] : NAO_DEFINIDO;
     }
   }
   return true;
@@ -136,9 +132,9 @@ std::expected<Regex, std::string> Regex::compilar_com(std::string_view padrao, b
     if (d->contexto == nullptr) {
       return std::unexpected(std::string("sem memória para compilar a regex"));
     }
-    pcre2_set_match_limit(d->contexto, kLimiteCasamentoUsuario);
-    pcre2_set_depth_limit(d->contexto, kLimiteProfundidadeUsuario);
-    pcre2_set_heap_limit(d->contexto, kLimiteHeapUsuarioKiB);
+    pcre2_set_match_limit(d->contexto, LIMITE_CASAMENTO_USUARIO);
+    pcre2_set_depth_limit(d->contexto, LIMITE_PROFUNDIDADE_USUARIO);
+    pcre2_set_heap_limit(d->contexto, LIMITE_HEAP_USUARIO_KIB);
   }
   return Regex(std::move(d));
 }
@@ -264,10 +260,7 @@ Regex regex_fixa(std::string_view padrao) {
     }
   }
   auto r = Regex::compilar(p);
-  if (!r) {
-    std::fprintf(stderr, "regex fixa válida: %s: %s\n", p.c_str(), r.error().c_str());
-    std::abort();
-  }
+  if (!r) falha_fatal("regex fixa válida", p + ": " + r.error());
   return std::move(*r);
 }
 

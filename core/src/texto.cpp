@@ -14,7 +14,7 @@ bool so_ascii(std::string_view s) {
   return true;
 }
 
-constexpr std::array<bool, 128> kPalavraAscii = [] {
+constexpr std::array<bool, 128> PALAVRA_ASCII = [] {
   std::array<bool, 128> t{};
   for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
   for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
@@ -51,7 +51,7 @@ void dobrar_anexando(std::string_view texto, std::string& saida) {
 }  // namespace
 
 bool eh_caractere_de_palavra(char32_t cp) {
-  if (cp < 0x80) return kPalavraAscii[cp];
+  if (cp < 0x80) return PALAVRA_ASCII[cp];
   return eh_alfabetica(cp) || eh_numero(cp);
 }
 
@@ -83,7 +83,7 @@ void normalizar_em(std::string_view texto, std::string& saida) {
   if (so_ascii(texto)) {
     for (char c : texto) {
       const auto b = static_cast<unsigned char>(c);
-      if (kPalavraAscii[b]) {
+      if (PALAVRA_ASCII[b]) {
         saida.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : c);
         apos_separador = false;
       } else {

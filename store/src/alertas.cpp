@@ -78,8 +78,8 @@ ResultadoBanco<std::vector<AlertaGravado>> ler_alertas(Banco& banco, std::uint64
                                       "link, origem, texto, criado_em, visto\n"
                                       "    FROM alertas ORDER BY id DESC LIMIT ?1"));
   // A negative LIMIT would mean "no limit"; a count that large is all rows anyway.
-  constexpr auto maximo = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  ZELVO_TENTAR_VOID(cmd.ligar(1, static_cast<std::int64_t>(limite < maximo ? limite : maximo)));
+  constexpr auto MAXIMO = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  ZELVO_TENTAR_VOID(cmd.ligar(1, static_cast<std::int64_t>(limite < MAXIMO ? limite : MAXIMO)));
   std::vector<AlertaGravado> alertas;
   for (;;) {
     ZELVO_TENTAR(bool linha, cmd.passo());
@@ -97,7 +97,7 @@ ResultadoBanco<std::vector<AlertaGravado>> ler_alertas(Banco& banco, std::uint64
     ZELVO_TENTAR(a.texto, cmd.texto(9));
     ZELVO_TENTAR(auto criado, cmd.texto_opcional(10));
     ZELVO_TENTAR(a.visto, cmd.flag(11));
-    a.criado_em = detalhe::instante_ou_epoca(criado);
+    a.criado_em = interno::instante_ou_epoca(criado);
     alertas.push_back(std::move(a));
   }
   return alertas;

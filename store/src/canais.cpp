@@ -4,7 +4,7 @@
 
 namespace zelvo {
 
-using detalhe::instante_opcional;
+using interno::instante_opcional;
 
 ResultadoBanco<std::optional<std::string>> ler_config(Banco& banco, std::string_view chave) {
   ZELVO_TENTAR(auto cmd, sql::Comando::preparar(banco.conexao(),

@@ -1,12 +1,13 @@
 #pragma once
-// Shared by the store's sources: SQLite's errors widened to ErroBanco on propagation, and the
-// optional instant columns.
+// Shared by the store's sources: the SQLite wrapper, SQLite's errors widened to ErroBanco on
+// propagation, and the optional instant columns.
 
 #include <expected>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "sqlite.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/store/banco.hpp"
 
@@ -17,7 +18,7 @@ inline ErroBanco converter_erro(Erro erro) { return ErroBanco{ErroBanco::Sqlite{
 
 }  // namespace zelvo::sql
 
-namespace zelvo::detalhe {
+namespace zelvo::interno {
 // A column read through `ler_instante`: NULL or unreadable text gives none.
 inline std::optional<Instante> instante_opcional(const std::optional<std::string>& texto) {
   if (!texto) return std::nullopt;
@@ -29,4 +30,4 @@ inline Instante instante_ou_epoca(const std::optional<std::string>& texto) {
   return instante_opcional(texto).value_or(Instante{});
 }
 
-}  // namespace zelvo::detalhe
+}  // namespace zelvo::interno

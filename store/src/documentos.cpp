@@ -5,6 +5,7 @@
 
 #include "zelvo/core/json.hpp"
 #include "zelvo/core/loja.hpp"
+#include "zelvo/core/tentar.hpp"
 
 namespace zelvo {
 namespace {
@@ -15,8 +16,8 @@ using json::Presenca;
 using json::Registro;
 using json::Resultado;
 
-constexpr std::array<std::string_view, 2> kTipos = {"produto", "cupom"};
-constexpr std::array<std::string_view, 3> kConfiancas = {"baixa", "media", "alta"};
+constexpr std::array<std::string_view, 2> TIPOS = {"produto", "cupom"};
+constexpr std::array<std::string_view, 3> CONFIANCAS = {"baixa", "media", "alta"};
 
 const std::array<std::string_view, NUM_LOJAS>& chaves_das_lojas() {
   static const auto chaves = [] {
@@ -27,46 +28,46 @@ const std::array<std::string_view, NUM_LOJAS>& chaves_das_lojas() {
   return chaves;
 }
 
-constexpr Campo kCamposMonitor[] = {
-    {"id", Presenca::ComPadrao},
-    {"nome", Presenca::Obrigatorio},
-    {"tipo", Presenca::ComPadrao},
-    {"ativo", Presenca::ComPadrao},
-    {"casamento", Presenca::ComPadrao},
-    {"preco_max", Presenca::ComPadrao},
-    {"desconto_min_pct", Presenca::ComPadrao},
-    {"cupom_min_reais", Presenca::ComPadrao},
-    {"cupom_min_pct", Presenca::ComPadrao},
-    {"lojas", Presenca::ComPadrao},
-    {"avisar_horario_marcado", Presenca::ComPadrao},
-    {"nota", Presenca::ComPadrao},
-    {"buscar_lojas", Presenca::ComPadrao},
-    {"busca", Presenca::ComPadrao},
+constexpr Campo CAMPOS_MONITOR[] = {
+    {"id", Presenca::com_padrao},
+    {"nome", Presenca::obrigatorio},
+    {"tipo", Presenca::com_padrao},
+    {"ativo", Presenca::com_padrao},
+    {"casamento", Presenca::com_padrao},
+    {"preco_max", Presenca::com_padrao},
+    {"desconto_min_pct", Presenca::com_padrao},
+    {"cupom_min_reais", Presenca::com_padrao},
+    {"cupom_min_pct", Presenca::com_padrao},
+    {"lojas", Presenca::com_padrao},
+    {"avisar_horario_marcado", Presenca::com_padrao},
+    {"nota", Presenca::com_padrao},
+    {"buscar_lojas", Presenca::com_padrao},
+    {"busca", Presenca::com_padrao},
 };
-constexpr Registro kMonitor{"MonitorCfg", kCamposMonitor};
+constexpr Registro MONITOR{"MonitorCfg", CAMPOS_MONITOR};
 
-constexpr Campo kCamposCasamento[] = {
-    {"algum", Presenca::ComPadrao},
-    {"todos", Presenca::ComPadrao},
-    {"nenhum", Presenca::ComPadrao},
+constexpr Campo CAMPOS_CASAMENTO[] = {
+    {"algum", Presenca::com_padrao},
+    {"todos", Presenca::com_padrao},
+    {"nenhum", Presenca::com_padrao},
 };
-constexpr Registro kCasamento{"CasamentoCfg", kCamposCasamento};
+constexpr Registro CASAMENTO{"CasamentoCfg", CAMPOS_CASAMENTO};
 
-constexpr Campo kCamposPesquisa[] = {
-    {"produto", Presenca::Obrigatorio},   {"preco_alvo", Presenca::Obrigatorio},
-    {"menor_visto", Presenca::Opcional},  {"preco_tipico", Presenca::Opcional},
-    {"confianca", Presenca::Obrigatorio}, {"justificativa", Presenca::Obrigatorio},
-    {"fontes", Presenca::Obrigatorio},
+constexpr Campo CAMPOS_PESQUISA[] = {
+    {"produto", Presenca::obrigatorio},   {"preco_alvo", Presenca::obrigatorio},
+    {"menor_visto", Presenca::opcional},  {"preco_tipico", Presenca::opcional},
+    {"confianca", Presenca::obrigatorio}, {"justificativa", Presenca::obrigatorio},
+    {"fontes", Presenca::obrigatorio},
 };
-constexpr Registro kPesquisa{"PesquisaPreco", kCamposPesquisa};
+constexpr Registro PESQUISA{"PesquisaPreco", CAMPOS_PESQUISA};
 
-constexpr Campo kCamposFonte[] = {
-    {"url", Presenca::Obrigatorio},
-    {"descricao", Presenca::Obrigatorio},
-    {"preco", Presenca::Opcional},
-    {"quando", Presenca::Opcional},
+constexpr Campo CAMPOS_FONTE[] = {
+    {"url", Presenca::obrigatorio},
+    {"descricao", Presenca::obrigatorio},
+    {"preco", Presenca::opcional},
+    {"quando", Presenca::opcional},
 };
-constexpr Registro kFonte{"Fonte", kCamposFonte};
+constexpr Registro FONTE{"Fonte", CAMPOS_FONTE};
 
 // Writing
 
@@ -100,34 +101,32 @@ Resultado<std::optional<std::uint8_t>> ler_u8_opcional(Leitor& l) {
 
 Resultado<CasamentoCfg> ler_casamento(Leitor& l) {
   CasamentoCfg c;
-  auto r = l.registro(kCasamento, [&](std::size_t k, Leitor& v) -> Resultado<void> {
+  auto r = l.registro(CASAMENTO, [&](std::size_t k, Leitor& v) -> Resultado<void> {
     auto& destino = k == 0 ? c.algum : (k == 1 ? c.todos : c.nenhum);
     return json::guardar(destino, ler_textos(v));
   });
-  if (!r) return std::unexpected(std::move(r.error()));
+  ZELVO_TENTAR_VOID(r);
   return c;
 }
 
 Resultado<std::vector<Loja>> ler_lojas(Leitor& l) {
   return json::vetor(l, [](Leitor& e) -> Resultado<Loja> {
-    auto k = e.variante(chaves_das_lojas());
-    if (!k) return std::unexpected(std::move(k.error()));
-    return TODAS_AS_LOJAS[*k];
+    ZELVO_TENTAR(const std::size_t k, e.variante(chaves_das_lojas()));
+    return TODAS_AS_LOJAS[k];
   });
 }
 
 Resultado<MonitorCfg> ler_monitor(Leitor& l) {
   MonitorCfg m;
-  auto r = l.registro(kMonitor, [&](std::size_t k, Leitor& v) -> Resultado<void> {
+  auto r = l.registro(MONITOR, [&](std::size_t k, Leitor& v) -> Resultado<void> {
     switch (k) {
       case 0:
         return json::guardar(m.id, v.i64());
       case 1:
         return json::guardar(m.nome, v.texto());
       case 2: {
-        auto t = v.variante(kTipos);
-        if (!t) return std::unexpected(std::move(t.error()));
-        m.tipo = *t == 0 ? TipoMonitor::produto : TipoMonitor::cupom;
+        ZELVO_TENTAR(const std::size_t t, v.variante(TIPOS));
+        m.tipo = t == 0 ? TipoMonitor::produto : TipoMonitor::cupom;
         return {};
       }
       case 3:
@@ -154,13 +153,13 @@ Resultado<MonitorCfg> ler_monitor(Leitor& l) {
         return json::guardar(m.busca, v.texto());
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
+  ZELVO_TENTAR_VOID(r);
   return m;
 }
 
 Resultado<Fonte> ler_fonte(Leitor& l) {
   Fonte f;
-  auto r = l.registro(kFonte, [&](std::size_t k, Leitor& v) -> Resultado<void> {
+  auto r = l.registro(FONTE, [&](std::size_t k, Leitor& v) -> Resultado<void> {
     switch (k) {
       case 0:
         return json::guardar(f.url, v.texto());
@@ -172,13 +171,13 @@ Resultado<Fonte> ler_fonte(Leitor& l) {
         return json::guardar(f.quando, json::opcional(v, [](Leitor& t) { return t.texto(); }));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
+  ZELVO_TENTAR_VOID(r);
   return f;
 }
 
 Resultado<PesquisaPreco> ler_pesquisa(Leitor& l) {
   PesquisaPreco p;
-  auto r = l.registro(kPesquisa, [&](std::size_t k, Leitor& v) -> Resultado<void> {
+  auto r = l.registro(PESQUISA, [&](std::size_t k, Leitor& v) -> Resultado<void> {
     switch (k) {
       case 0:
         return json::guardar(p.produto, v.texto());
@@ -189,9 +188,8 @@ Resultado<PesquisaPreco> ler_pesquisa(Leitor& l) {
       case 3:
         return json::guardar(p.preco_tipico, ler_i64_opcional(v));
       case 4: {
-        auto c = v.variante(kConfiancas);
-        if (!c) return std::unexpected(std::move(c.error()));
-        p.confianca = static_cast<Confianca>(*c);
+        ZELVO_TENTAR(const std::size_t c, v.variante(CONFIANCAS));
+        p.confianca = static_cast<Confianca>(c);
         return {};
       }
       case 5:
@@ -200,7 +198,7 @@ Resultado<PesquisaPreco> ler_pesquisa(Leitor& l) {
         return json::guardar(p.fontes, json::vetor(v, ler_fonte));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
+  ZELVO_TENTAR_VOID(r);
   return p;
 }
 
@@ -217,7 +215,7 @@ std::string json_do_monitor(const MonitorCfg& cfg) {
   e.objeto();
   e.chave("id").inteiro(cfg.id);
   e.chave("nome").texto(cfg.nome);
-  e.chave("tipo").texto(kTipos[cfg.tipo == TipoMonitor::produto ? 0 : 1]);
+  e.chave("tipo").texto(TIPOS[cfg.tipo == TipoMonitor::produto ? 0 : 1]);
   e.chave("ativo").booleano(cfg.ativo);
   e.chave("casamento").objeto();
   e.chave("algum");
@@ -259,7 +257,7 @@ std::string json_da_pesquisa(const PesquisaPreco& p) {
   escrever_i64(e, p.menor_visto);
   e.chave("preco_tipico");
   escrever_i64(e, p.preco_tipico);
-  e.chave("confianca").texto(kConfiancas[static_cast<std::size_t>(p.confianca)]);
+  e.chave("confianca").texto(CONFIANCAS[static_cast<std::size_t>(p.confianca)]);
   e.chave("justificativa").texto(p.justificativa);
   e.chave("fontes").lista();
   for (const Fonte& f : p.fontes) {

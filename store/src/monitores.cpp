@@ -130,9 +130,9 @@ ResultadoBanco<std::vector<PesquisaGravada>> ler_pesquisas(Banco& banco,
                              "SELECT id, monitor_id, dados, custo_usd, aplicada, criado_em FROM "
                              "pesquisas_preco\n"
                              "    WHERE ?1 IS NULL OR monitor_id = ?1 ORDER BY id DESC LIMIT ?2"));
-  constexpr auto maximo = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  constexpr auto MAXIMO = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   ZELVO_TENTAR_VOID(cmd.ligar(1, monitor_id));
-  ZELVO_TENTAR_VOID(cmd.ligar(2, static_cast<std::int64_t>(limite < maximo ? limite : maximo)));
+  ZELVO_TENTAR_VOID(cmd.ligar(2, static_cast<std::int64_t>(limite < MAXIMO ? limite : MAXIMO)));
   std::vector<PesquisaGravada> pesquisas;
   for (;;) {
     ZELVO_TENTAR(bool linha, cmd.passo());
@@ -144,7 +144,7 @@ ResultadoBanco<std::vector<PesquisaGravada>> ler_pesquisas(Banco& banco,
     ZELVO_TENTAR(p.custo_usd, cmd.real_opcional(3));
     ZELVO_TENTAR(p.aplicada, cmd.flag(4));
     ZELVO_TENTAR(auto criado, cmd.texto_opcional(5));
-    p.criado_em = detalhe::instante_ou_epoca(criado);
+    p.criado_em = interno::instante_ou_epoca(criado);
     auto pesquisa = pesquisa_do_json(dados);
     if (!pesquisa) {
       return std::unexpected(

@@ -26,7 +26,7 @@ enum class FimEspera {
   fechada,  // every sender is gone and nothing is queued
 };
 
-namespace detalhe {
+namespace interno {
 
 template <typename T>
 struct EstadoFila {
@@ -37,7 +37,7 @@ struct EstadoFila {
   bool receptor_vivo = true;
 };
 
-}  // namespace detalhe
+}  // namespace interno
 
 template <typename T>
 class Emissor;
@@ -64,7 +64,7 @@ class Emissor {
   }
   ~Emissor() { soltar(); }
 
-  std::expected<void, FilaSemReceptor> enviar(T valor) const {
+  [[nodiscard]] std::expected<void, FilaSemReceptor> enviar(T valor) const {
     if (!e_) return std::unexpected(FilaSemReceptor{});
     {
       std::lock_guard trava(e_->m);
@@ -78,7 +78,7 @@ class Emissor {
  private:
   template <typename U>
   friend std::pair<Emissor<U>, Receptor<U>> criar_fila();
-  explicit Emissor(std::shared_ptr<detalhe::EstadoFila<T>> e) : e_(std::move(e)) {}
+  explicit Emissor(std::shared_ptr<interno::EstadoFila<T>> e) : e_(std::move(e)) {}
 
   void soltar() noexcept {
     if (!e_) return;
@@ -91,7 +91,7 @@ class Emissor {
     e_.reset();
   }
 
-  std::shared_ptr<detalhe::EstadoFila<T>> e_;
+  std::shared_ptr<interno::EstadoFila<T>> e_;
 };
 
 template <typename T>
@@ -109,7 +109,7 @@ class Receptor {
   ~Receptor() { soltar(); }
 
   // Next message; waits until `prazo` on `relogio`'s monotonic clock (not at all when it passed).
-  std::expected<T, FimEspera> receber_ate(Relogio::Ponto prazo, Relogio& relogio) {
+  [[nodiscard]] std::expected<T, FimEspera> receber_ate(Relogio::Ponto prazo, Relogio& relogio) {
     if (!e_) return std::unexpected(FimEspera::fechada);
     std::unique_lock trava(e_->m);
     relogio.esperar_ate(trava, e_->cv, prazo,
@@ -125,7 +125,7 @@ class Receptor {
  private:
   template <typename U>
   friend std::pair<Emissor<U>, Receptor<U>> criar_fila();
-  explicit Receptor(std::shared_ptr<detalhe::EstadoFila<T>> e) : e_(std::move(e)) {}
+  explicit Receptor(std::shared_ptr<interno::EstadoFila<T>> e) : e_(std::move(e)) {}
 
   void soltar() noexcept {
     if (!e_) return;
@@ -137,12 +137,12 @@ class Receptor {
     e_.reset();
   }
 
-  std::shared_ptr<detalhe::EstadoFila<T>> e_;
+  std::shared_ptr<interno::EstadoFila<T>> e_;
 };
 
 template <typename T>
 std::pair<Emissor<T>, Receptor<T>> criar_fila() {
-  auto estado = std::make_shared<detalhe::EstadoFila<T>>();
+  auto estado = std::make_shared<interno::EstadoFila<T>>();
   return {Emissor<T>(estado), Receptor<T>(estado)};
 }
 

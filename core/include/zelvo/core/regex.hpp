@@ -50,21 +50,21 @@ class Correspondencia {
 
  private:
   friend class Regex;
-  static constexpr std::size_t kInline = 10;
+  static constexpr std::size_t INLINE = 10;
   std::size_t pos(std::size_t k) const { return extra_.empty() ? inline_[k] : extra_[k]; }
 
   std::string_view assunto_;
   std::size_t n_ = 0;
-  std::array<std::size_t, 2 * kInline> inline_{};
-  std::vector<std::size_t> extra_;  // only for patterns with more than kInline groups
+  std::array<std::size_t, 2 * INLINE> inline_{};
+  std::vector<std::size_t> extra_;  // only for patterns with more than INLINE groups
 };
 
 class Regex {
  public:
   // Compiles a trusted pattern (fixed in the code). Error: the engine's message with the offset.
-  static std::expected<Regex, std::string> compilar(std::string_view padrao);
+  [[nodiscard]] static std::expected<Regex, std::string> compilar(std::string_view padrao);
   // Compiles a pattern typed by the user; searches with it run under low limits.
-  static std::expected<Regex, std::string> compilar_usuario(std::string_view padrao);
+  [[nodiscard]] static std::expected<Regex, std::string> compilar_usuario(std::string_view padrao);
 
   // Whether the pattern matches anywhere in `texto`.
   bool casa(std::string_view texto) const;
@@ -96,7 +96,8 @@ class Regex {
  private:
   struct Dados;
   explicit Regex(std::shared_ptr<const Dados> d) : d_(std::move(d)) {}
-  static std::expected<Regex, std::string> compilar_com(std::string_view padrao, bool usuario);
+  [[nodiscard]] static std::expected<Regex, std::string> compilar_com(std::string_view padrao,
+                                                                      bool usuario);
   std::shared_ptr<const Dados> d_;
 };
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "zelvo/fontes/http.hpp"
+#include "zelvo/fontes/interno.hpp"
 
 namespace zelvo::testes {
 
@@ -36,8 +37,8 @@ struct Resposta {
   std::chrono::milliseconds pausa_no_corpo{0};
 
   Resposta() = default;
-  explicit Resposta(std::string corpo_, int status_ = 200)
-      : status(status_), corpo(std::move(corpo_)) {}
+  explicit Resposta(std::string corpo_inicial, int status_inicial = 200)
+      : status(status_inicial), corpo(std::move(corpo_inicial)) {}
   static Resposta redirecionar(std::string destino, int status = 302);
 
   // Fluent setters: Resposta("x").com_status(404).com_tipo("application/octet-stream").
