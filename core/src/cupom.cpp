@@ -204,6 +204,7 @@ CupomInfo extrair_cupom(std::string_view texto) {
   const std::string entrada = utf8_valido(texto) ? std::string(texto) : reparar_utf8(texto);
   std::string t = entrada;
   re_link().substituir_todas_em(t, " ");
+  t = encurtar_brancos(t);
 
   CupomInfo info;
   info.menciona_cupom = re_palavra_cupom().casa(t);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "zelvo/core/unicode.hpp"
+#include "zelvo/core/utf8.hpp"
 
 namespace zelvo {
 namespace {
@@ -153,18 +154,23 @@ std::string formatar_reais(std::int64_t centavos) {
 }
 
 std::string limpar_contexto(std::string_view texto) {
-  std::string t(texto);
-  re_desconto_rs().substituir_todas_em(t, " off ");
-  re_off_em_compras().substituir_todas_em(t, " ");
-  re_frete().substituir_todas_em(t, [](const Correspondencia& c, std::string& saida) {
-    // A free-shipping phrase keeps its amount for the context pass, which blanks its threshold.
-    if (re_gratis().casa(c.texto(1))) {
-      saida += c.texto();
-    } else {
-      saida += ' ';
-    }
-  });
-  re_contexto().substituir_todas_em(t, " ");
+  // Text that is not UTF-8 has nothing for the patterns to find; it is left as it is.
+  if (!utf8_valido(texto)) return std::string(texto);
+  // Each pass may join the runs around what it blanks: they are shortened again before the next.
+  std::string t = encurtar_brancos(texto);
+  if (re_desconto_rs().substituir_todas_em(t, " off ")) t = encurtar_brancos(t);
+  if (re_off_em_compras().substituir_todas_em(t, " ")) t = encurtar_brancos(t);
+  const bool frete =
+      re_frete().substituir_todas_em(t, [](const Correspondencia& c, std::string& saida) {
+        // A free-shipping phrase keeps its amount for the context pass, which blanks its threshold.
+        if (re_gratis().casa(c.texto(1))) {
+          saida += c.texto();
+        } else {
+          saida += ' ';
+        }
+      });
+  if (frete) t = encurtar_brancos(t);
+  if (re_contexto().substituir_todas_em(t, " ")) t = encurtar_brancos(t);
   return t;
 }
 
