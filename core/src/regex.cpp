@@ -17,11 +17,21 @@
 namespace zelvo {
 namespace {
 
-// Limits for patterns typed by the user. A sound pattern over a post of a few kilobytes stays far
-// below them; a catastrophic one such as "(a+)+$" hits them in well under a millisecond.
+// Limits for the first, backtracking search with a pattern typed by the user. A sound pattern over
+// a post of a few kilobytes stays far below them; a catastrophic one such as "(a+)+$" hits them in
+// well under a millisecond, and the question goes to the automaton search instead (`casa`).
 constexpr uint32_t LIMITE_CASAMENTO_USUARIO = 100'000;
 constexpr uint32_t LIMITE_PROFUNDIDADE_USUARIO = 1'000;
 constexpr uint32_t LIMITE_HEAP_USUARIO_KIB = 1'024;
+
+// The automaton search keeps every live path at once, one pass over the text: its time grows with
+// the text times the live paths, never exponentially. The workspace bounds those paths: 1,000 ints
+// hold about 160, plenty for the terms people write over whole 64 KiB posts, and keep one post
+// under a few milliseconds per term; nested repeats over long runs ("(a+)+" on thousands of "a")
+// can overflow it and count as no match, where 64 Ki ints let such a term take 40 s. The match
+// limit counts its calls (one per lookaround entered), bounding the work of assertions.
+constexpr std::size_t ESPACO_AUTOMATO = 1000;
+constexpr uint32_t LIMITE_CASAMENTO_AUTOMATO = 10'000'000;
 
 constexpr std::size_t NAO_DEFINIDO = std::numeric_limits<std::size_t>::max();
 
@@ -75,6 +85,10 @@ struct Regex::Dados {
   pcre2_code* codigo = nullptr;
   pcre2_match_context* contexto = nullptr;  // read-only once built
   bool usuario = false;
+  // User patterns only: the pattern behind "(?s:.*?)", anchored, for the automaton search; none
+  // when that form does not compile (a leading (*VERB), an extended-mode comment).
+  pcre2_code* codigo_automato = nullptr;
+  pcre2_match_context* contexto_automato = nullptr;
   std::string padrao;
   std::size_t capturas = 0;
 
@@ -82,9 +96,14 @@ struct Regex::Dados {
   Dados(const Dados&) = delete;
   Dados& operator=(const Dados&) = delete;
   ~Dados() {
+    pcre2_match_context_free(contexto_automato);
+    pcre2_code_free(codigo_automato);
     pcre2_match_context_free(contexto);
     pcre2_code_free(codigo);
   }
+
+  // Whether a user pattern matches anywhere, without backtracking; false on any failure.
+  bool casa_por_automato(std::string_view texto, uint32_t opcoes) const;
 
   // One search from `inicio`; fills `c` on a match. A user pattern that hits a limit finds
   // nothing; a fixed pattern has no limits, and any other failure of one is a defect.
@@ -176,6 +195,31 @@ std::expected<Regex, std::string> Regex::compilar_com(std::string_view padrao, b
     pcre2_set_match_limit(d->contexto, LIMITE_CASAMENTO_USUARIO);
     pcre2_set_depth_limit(d->contexto, LIMITE_PROFUNDIDADE_USUARIO);
     pcre2_set_heap_limit(d->contexto, LIMITE_HEAP_USUARIO_KIB);
+    // "Matches somewhere" is "matches at the start after any prefix": one anchored pass. "\E"
+    // closes a "\Q" left open at the end (and is ignored otherwise).
+    const std::string envolto = fmt::format("(?s:.*?)(?:{}\\E)", padrao);
+    pcre2_compile_context* ca = pcre2_compile_context_create(nullptr);
+    if (ca != nullptr) {
+      pcre2_set_newline(ca, PCRE2_NEWLINE_LF);
+      d->codigo_automato = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(envolto.data()),
+                                         envolto.size(), opcoes, &erro, &posicao, ca);
+      pcre2_compile_context_free(ca);
+    }
+    // Same groups as the pattern alone, or the wrapping changed its meaning (a comment ate it).
+    uint32_t capturas_envolto = 0;
+    if (d->codigo_automato != nullptr) {
+      pcre2_pattern_info(d->codigo_automato, PCRE2_INFO_CAPTURECOUNT, &capturas_envolto);
+      if (capturas_envolto != capturas) {
+        pcre2_code_free(d->codigo_automato);
+        d->codigo_automato = nullptr;
+      }
+    }
+    d->contexto_automato = pcre2_match_context_create(nullptr);
+    if (d->contexto_automato == nullptr) {
+      return std::unexpected(std::string("sem memória para compilar a regex"));
+    }
+    pcre2_set_match_limit(d->contexto_automato, LIMITE_CASAMENTO_AUTOMATO);
+    pcre2_set_depth_limit(d->contexto_automato, LIMITE_PROFUNDIDADE_USUARIO);
   } else {
     // A fixed pattern reads text whose long white-space runs were shortened (encurtar_brancos),
     // so its work is bounded by the text; a limit could only turn a real match into none.
@@ -184,6 +228,18 @@ std::expected<Regex, std::string> Regex::compilar_com(std::string_view padrao, b
     pcre2_set_heap_limit(d->contexto, std::numeric_limits<uint32_t>::max());
   }
   return Regex(std::move(d));
+}
+
+bool Regex::Dados::casa_por_automato(std::string_view texto, uint32_t opcoes) const {
+  if (codigo_automato == nullptr) return false;
+  thread_local std::vector<int> espaco(ESPACO_AUTOMATO);
+  pcre2_match_data* md = dados_da_thread(1);
+  if (md == nullptr) return false;
+  const int rc = pcre2_dfa_match(codigo_automato, reinterpret_cast<PCRE2_SPTR>(texto.data()),
+                                 texto.size(), 0, opcoes | PCRE2_ANCHORED | PCRE2_DFA_SHORTEST, md,
+                                 contexto_automato, espaco.data(), espaco.size());
+  // 0 means a match whose paths overflowed the match data: still a match.
+  return rc >= 0;
 }
 
 std::expected<Regex, std::string> Regex::compilar(std::string_view padrao) {
@@ -198,7 +254,21 @@ std::size_t Regex::num_capturas() const { return d_->capturas; }
 
 const std::string& Regex::padrao() const { return d_->padrao; }
 
-bool Regex::casa(std::string_view texto) const { return d_->buscar(texto, 0, 0, nullptr); }
+bool Regex::casa(std::string_view texto) const {
+  if (!d_->usuario) return d_->buscar(texto, 0, 0, nullptr);
+  // The backtracking search answers most patterns at once, and its "no match" is exact; only a
+  // limit hit sends the question to the automaton, which cannot blow up.
+  pcre2_match_data* md = dados_da_thread(d_->capturas + 1);
+  if (md == nullptr) return false;
+  const int rc = pcre2_match(d_->codigo, reinterpret_cast<PCRE2_SPTR>(texto.data()), texto.size(),
+                             0, 0, md, d_->contexto);
+  if (rc >= 0) return true;
+  if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+      rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+    return d_->casa_por_automato(texto, PCRE2_NO_UTF_CHECK);
+  }
+  return false;
+}
 
 std::optional<Correspondencia> Regex::primeira(std::string_view texto, std::size_t desde) const {
   Correspondencia c;
