@@ -250,18 +250,24 @@ std::expected<Regex, std::string> Regex::compilar_usuario(std::string_view padra
   return compilar_com(padrao, true);
 }
 
+Regex Regex::para_texto_valido() const {
+  Regex r = *this;
+  r.opcoes_ |= PCRE2_NO_UTF_CHECK;
+  return r;
+}
+
 std::size_t Regex::num_capturas() const { return d_->capturas; }
 
 const std::string& Regex::padrao() const { return d_->padrao; }
 
 bool Regex::casa(std::string_view texto) const {
-  if (!d_->usuario) return d_->buscar(texto, 0, 0, nullptr);
+  if (!d_->usuario) return d_->buscar(texto, 0, opcoes_, nullptr);
   // The backtracking search answers most patterns at once, and its "no match" is exact; only a
   // limit hit sends the question to the automaton, which cannot blow up.
   pcre2_match_data* md = dados_da_thread(d_->capturas + 1);
   if (md == nullptr) return false;
   const int rc = pcre2_match(d_->codigo, reinterpret_cast<PCRE2_SPTR>(texto.data()), texto.size(),
-                             0, 0, md, d_->contexto);
+                             0, opcoes_, md, d_->contexto);
   if (rc >= 0) return true;
   if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
       rc == PCRE2_ERROR_JIT_STACKLIMIT) {
@@ -272,7 +278,7 @@ bool Regex::casa(std::string_view texto) const {
 
 std::optional<Correspondencia> Regex::primeira(std::string_view texto, std::size_t desde) const {
   Correspondencia c;
-  if (!d_->buscar(texto, desde, 0, &c)) return std::nullopt;
+  if (!d_->buscar(texto, desde, opcoes_, &c)) return std::nullopt;
   return c;
 }
 
@@ -283,7 +289,7 @@ void Regex::percorrer(std::string_view texto,
   uint32_t opcoes = 0;
   // The subject is checked for valid UTF-8 on the first search only; later searches start on
   // character boundaries of the same text.
-  uint32_t checagem = 0;
+  uint32_t checagem = opcoes_;
   while (inicio <= texto.size()) {
     if (!d_->buscar(texto, inicio, opcoes | checagem, &c)) {
       if (opcoes == 0) break;

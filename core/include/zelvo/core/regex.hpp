@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -89,6 +90,11 @@ class Regex {
       std::string& texto,
       const std::function<void(const Correspondencia&, std::string& saida)>& escrever) const;
 
+  // The same pattern for text known to be valid UTF-8 (repaired where it came in): searches skip
+  // PCRE2's check of the whole text, a fifth of the analysis time. On text that is not valid
+  // UTF-8 the result is undefined; everything else keeps the check.
+  Regex para_texto_valido() const;
+
   // Number of capturing groups (group 0 not counted).
   std::size_t num_capturas() const;
   const std::string& padrao() const;
@@ -96,6 +102,7 @@ class Regex {
  private:
   struct Dados;
   explicit Regex(std::shared_ptr<const Dados> d) : d_(std::move(d)) {}
+  std::uint32_t opcoes_ = 0;  // added to every search
   [[nodiscard]] static std::expected<Regex, std::string> compilar_com(std::string_view padrao,
                                                                       bool usuario);
   std::shared_ptr<const Dados> d_;
