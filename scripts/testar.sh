@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test.
-#   scripts/testar.sh              normal build in build/
+#   scripts/testar.sh              normal build in build/, then the format and naming checks
 #   scripts/testar.sh --sanitizers AddressSanitizer + UndefinedBehaviorSanitizer build in build-san/
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,4 +17,7 @@ fi
 jobs=$(nproc)
 cmake -S . -B "$dir" "${opcoes[@]}"
 cmake --build "$dir" -j "$jobs"
+if [ "$dir" = build ]; then
+  bash scripts/verificar-estilo.sh "$dir"
+fi
 ctest --test-dir "$dir" --output-on-failure -j "$jobs"

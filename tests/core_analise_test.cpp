@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "zelvo/core/analise.hpp"
+#include "zelvo/core/utf8.hpp"
 
 namespace zelvo {
 namespace {
@@ -100,6 +101,80 @@ TEST(AnaliseTest, TextoQuebradoNaoDerrubaOPost) {
   const Analise r = analisar("Fone \xff\xfe Bluetooth\nR$ 99,90", Links{"\xff"});
   EXPECT_EQ(r.titulo, "Fone Bluetooth");  // U+FFFD is dropped by the title clean-up
   EXPECT_EQ(r.preco, 9990);
+}
+
+// Long runs of white space where the price, coupon and context patterns read them. The reference
+// is the same post with a run of 45 characters: longer than any count in the patterns, so the
+// result cannot depend on the length, and short enough to be searched as it is, far below any
+// limit of the engine.
+std::string repetir(std::u32string_view unidade, std::size_t vezes) {
+  std::string saida;
+  for (std::size_t k = 0; k < vezes; ++k) {
+    for (const char32_t cp : unidade) anexar_utf8(saida, cp);
+  }
+  return saida;
+}
+
+std::string com_corrida(std::string_view modelo, const std::string& corrida) {
+  std::string s(modelo);
+  for (std::size_t p; (p = s.find('~')) != std::string::npos;) s.replace(p, 1, corrida);
+  return s;
+}
+
+TEST(AnaliseTest, CorridaLongaDeBrancosLidaComoUmaCurta) {
+  const std::u32string_view corridas[] = {U" ",  U"\u180E",    U"\u00A0", U"\t",
+                                          U"\n", U" \u180E\t", U" \n"};
+  // "~" marks where the run goes.
+  const std::string_view modelos[] = {
+      "limite~x\nlimite de R$ 40\nfrete R$ 15\nR$ 100\nacima de R$ 300",
+      "limite~de~:~R$ 40 no cupom DESC10\nR$ 100",
+      "frete~x\nfrete R$ 15\nR$ 100",
+      "frete~:~R$ 15\nR$ 100",
+      "m\u00ednimo~:\nm\u00ednimo de R$ 50\ncupom DESC10 R$ 20 off\nR$ 199,90",
+      "compra m\u00ednima~:~R$ 80 cupom ABC10 10% off\nR$ 150",
+      "acima de~R$ 300\nR$ 20 off cupom XYZ20\nR$ 400",
+      "12x~sem~juros~de~R$ 50\nR$ 600",
+      "parcelas~de~R$ 10\nR$ 99,90",
+      "cashback~:~de~R$ 5\nR$ 70",
+      "R$~100 \u00e0 vista",
+      "R$ 30~off use o cupom BLACK30",
+      "de R$ 200~por R$ 150",
+      "de~:~R$ 200 por~:~R$ 150",
+      "cupom~:~ABC123 10% off",
+      "Use o cupom: CUPOM10~\nR$ 20 off",
+      "10% off no cupom~CODIGO20~",
+      "cupom~\n~SUPER15~\n~15%~off",
+      "cupom LIBERA10 \u00e0s~10~h~R$ 10 off",
+      "~R$ 100~",
+      "cart\u00e3o~nubank cupom NU10 10~%~off",
+  };
+  for (const std::u32string_view unidade : corridas) {
+    const std::string curta = repetir(unidade, 45 / unidade.size() + 1);
+    const std::string longa = repetir(unidade, 3000 / unidade.size());
+    for (const std::string_view modelo : modelos) {
+      const Analise esperado = analisar(com_corrida(modelo, curta), {});
+      EXPECT_EQ(analisar(com_corrida(modelo, longa), {}), esperado)
+          << modelo << " / U+" << std::hex << static_cast<std::uint32_t>(unidade[0]);
+    }
+  }
+}
+
+TEST(AnaliseTest, CorridaLongaNaoEscondeOQueVemDepois) {
+  // 3,000 U+180E after "limite" once stalled the analysis for half a minute, and the search that
+  // gave up hid the cap, the shipping and the price after it.
+  const std::string texto = "limite" + repetir(U"\u180E", 3000) +
+                            "x\nlimite de R$ 40\nfrete R$ 15\nR$ 100\nacima de R$ 300";
+  const Analise r = analisar(texto, {});
+  EXPECT_EQ(r.preco, 10000);
+  EXPECT_EQ(r.de, std::nullopt);
+  EXPECT_EQ(r.cupom.limite, 4000);
+  // A post of a megabyte of white space in every place at once reads as its short form.
+  const std::string modelo =
+      "limite~de~R$ 40\nfrete~R$ 15\nR$~100\nm\u00ednimo~R$ 300 cupom~GRANDE10~10%~off~";
+  const Analise g = analisar(com_corrida(modelo, repetir(U" \u180E\u00A0\t\n", 1 << 14)), {});
+  EXPECT_EQ(g, analisar(com_corrida(modelo, repetir(U" \u180E\u00A0\t\n", 10)), {}));
+  EXPECT_EQ(g.cupom.limite, 4000);
+  EXPECT_EQ(g.cupom.codigos, std::vector<std::string>{"GRANDE10"});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "zelvo/core/citacao.hpp"
-
 #include <gtest/gtest.h>
+
+#include "zelvo/core/citacao.hpp"
 
 namespace {
 

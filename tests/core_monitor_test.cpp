@@ -175,6 +175,48 @@ TEST(MonitorTest, RegexCatastroficaNaoTrava) {
   EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
 }
 
+TEST(MonitorTest, RegexDoUsuarioAchaOQueExisteEmTempoLimitado) {
+  std::string longo;
+  while (longo.size() < 4223 - 23) longo += "oferta imperdivel hoje ";
+  longo.resize(4223 - 23);
+  longo += "iphone 15 pro max 256gb";
+  struct Caso {
+    std::string termo, post;
+    bool casa;
+  };
+  const Caso casos[] = {
+      {R"(re:(\w+\s?)*max)", longo, true},
+      {R"(re:(oferta|imperdivel|\w+|\s)+256gb)", longo, true},
+      {"re:(a+)+b", std::string(16, 'a') + "b", true},
+      {"re:(a+)+b", "x" + std::string(40, 'a') + "b", true},
+      {"re:(a+)+b", std::string(40, 'a') + "c", false},
+      {R"(re:(\w+\s?)*max)", longo.substr(0, 4000) + " iphone", false},
+      // Forms the automaton reads differently from the plain pattern still answer.
+      {R"(re:(?m)^iphone\b)", "oferta\niphone 15", true},
+      {R"(re:(?<=pro )max)", longo, true},
+  };
+  for (const Caso& c : casos) {
+    const auto t = compilar_termo(c.termo);
+    ASSERT_TRUE(t) << c.termo;
+    const TextoPost p(c.post);
+    EXPECT_EQ(termo_casa(p.normalizado, p.dobrado, *t), c.casa)
+        << c.termo << " / " << c.post.size();
+  }
+  // Terms that defeat backtracking, on a 64 KiB post without a match: each ends in linear time.
+  std::string grande;
+  while (grande.size() < 64 * 1024) grande += "palavra aaaa ";
+  grande += "x";
+  const TextoPost p(grande);
+  for (const std::string termo : {R"(re:(\w+\s?)*max)", "re:(a+)+b", "re:((a*)*|b)*c",
+                                  R"(re:(.*a){12}z)", R"(re:(\w|\s)*?\d$)"}) {
+    const auto t = compilar_termo(termo);
+    ASSERT_TRUE(t) << termo;
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_FALSE(termo_casa(p.normalizado, p.dobrado, *t)) << termo;
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5)) << termo;
+  }
+}
+
 TEST(MonitorTest, CompiladoGuardaACfg) {
   MonitorCfg m = produto({{"tv", " "}, {}, {}});
   m.id = 7;

@@ -1,11 +1,12 @@
-#include "zelvo/core/regex.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "zelvo/core/regex.hpp"
+#include "zelvo/core/utf8.hpp"
 
 namespace zelvo {
 namespace {
@@ -24,21 +25,21 @@ TEST(Regex, SemanticaUnicodeEFimDeTexto) {
     bool casa;
   };
   const Caso casos[] = {
-      {R"(\d)", "\u0663", true},                 // Arabic-Indic digit
-      {R"(^\d+$)", "12\u00B2", false},           // ² is No, not Nd
-      {R"(a\sb)", "a\u00A0b", true},             // no-break space is white space
+      {R"(\d)", "\u0663", true},        // Arabic-Indic digit
+      {R"(^\d+$)", "12\u00B2", false},  // ² is No, not Nd
+      {R"(a\sb)", "a\u00A0b", true},    // no-break space is white space
       {R"(\bção\b)", "a ção.", true},
-      {R"(\bção\b)", "exceção", false},           // "e" before it is a word character
+      {R"(\bção\b)", "exceção", false},  // "e" before it is a word character
       {R"((?i)ÇÃO)", "ção", true},
       {R"((?i)straße)", "STRAẞE", true},
       {R"((?i:ab)C)", "ABC", true},
       {R"((?i:ab)C)", "ABc", false},
       {R"(\p{L}+)", "日本", true},
-      {R"(a$)", "a\n", false},                   // "$" is the very end only
+      {R"(a$)", "a\n", false},  // "$" is the very end only
       {R"(a$)", "xa", true},
       {R"((?m)^b$)", "a\nb\nc", true},
-      {R"((?m)^b$)", "a\r\nb\r\nc", false},      // only LF breaks lines
-      {R"(^[\s\S]{0,4}x)", "ção x", true},       // counts characters, not bytes
+      {R"((?m)^b$)", "a\r\nb\r\nc", false},  // only LF breaks lines
+      {R"(^[\s\S]{0,4}x)", "ção x", true},   // counts characters, not bytes
       {R"(^[\s\S]{0,3}x)", "ção x", false},
       {R"(^.{3}$)", "çãx", true},
       {R"(a|ab)", "ab", true},
@@ -150,15 +151,17 @@ TEST(Regex, PadraoDoUsuarioComRetrocessoCatastroficoDesisteComoNaoCasa) {
   // The limits leave ordinary searches alone, also over a long post.
   const auto ok = Regex::compilar_usuario(R"((?i)iphone\s*1[45].*pro)");
   ASSERT_TRUE(ok);
-  EXPECT_TRUE(ok->casa(std::string(5000, 'x') + " iPhone 15 ... " + std::string(3000, 'y') +
-                       " Pro"));
+  EXPECT_TRUE(
+      ok->casa(std::string(5000, 'x') + " iPhone 15 ... " + std::string(3000, 'y') + " Pro"));
   EXPECT_TRUE(re->casa("aaaa"));
 }
 
 TEST(Regex, AssuntoUtf8InvalidoNaoCasaENaoQuebra) {
   const Regex re = compilar("a");
   EXPECT_FALSE(re.casa("a\xFF"));
-  EXPECT_TRUE(re.todas("\xC3" "a").empty());
+  EXPECT_TRUE(re.todas("\xC3"
+                       "a")
+                  .empty());
 }
 
 TEST(Regex, RegexFixaTrocaNumPeloNumeroDeDinheiro) {
@@ -178,6 +181,43 @@ TEST(Regex, RegexFixaTrocaNumPeloNumeroDeDinheiro) {
     ASSERT_TRUE(m) << c.texto;
     EXPECT_EQ(m->texto(1), c.numero) << c.texto;
   }
+}
+
+TEST(Regex, EspacoDeRegexEOQueOPcre2LeComoEspaco) {
+  const Regex espaco = compilar(R"(^\s$)");
+  std::string c;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    c.clear();
+    anexar_utf8(c, cp);
+    ASSERT_EQ(espaco_de_regex(cp), espaco.casa(c))
+        << "U+" << std::hex << static_cast<std::uint32_t>(cp);
+  }
+}
+
+TEST(Regex, EncurtarBrancosGuardaAsPontasEAsClasses) {
+  const std::string k(BRANCOS_MANTIDOS, ' ');
+  const std::string longo(2 * BRANCOS_MANTIDOS + 4, ' ');
+  struct Caso {
+    std::string entrada, saida;
+  };
+  const Caso casos[] = {
+      {"", ""},
+      {"a \t\n b", "a \t\n b"},
+      {"x" + std::string(2 * BRANCOS_MANTIDOS + 3, ' ') + "y",
+       "x" + std::string(2 * BRANCOS_MANTIDOS + 3, ' ') + "y"},  // short enough: unchanged
+      {"x" + longo + "y", "x" + k + " " + k + "y"},
+      {longo, k + " " + k},
+      {"x" + k + std::string(500, '\t') + k + "y", "x" + k + " " + k + "y"},
+      // Only what the classes tell apart stays of the middle: the stretch before the first line
+      // break and the one after the last, each as its ends and its first other character.
+      {"x" + k + " \u00a0\u180e \n\n \n\t\t" + std::string(100, ' ') + k + "y",
+       "x" + k + " \u00a0 \n " + k + "y"},
+      {"x" + k + "\r" + std::string(300, '\n') + "\u00a0" + k + "y",
+       "x" + k + "\r\n\u00a0" + k + "y"},
+      {"\u00e7" + k + std::string(200, '\v') + k + "\u00e7", "\u00e7" + k + "\v" + k + "\u00e7"},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(encurtar_brancos(c.entrada), c.saida) << c.entrada.size();
 }
 
 TEST(RegexDeathTest, RegexFixaInvalidaAborta) {

@@ -1,9 +1,8 @@
-#include "zelvo/core/texto.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "zelvo/core/texto.hpp"
 #include "zelvo/core/utf8.hpp"
 
 namespace zelvo {
@@ -20,13 +19,13 @@ TEST(Texto, Dobrar) {
       {"Ação", "acao"},
       {"acao", "acao"},
       {"Câmera Élan ôÔ ü", "camera elan oo u"},
-      {"\u0130stanbul", "istanbul"},           // İ: the dot is a mark, dropped before lower-casing
+      {"\u0130stanbul", "istanbul"},  // İ: the dot is a mark, dropped before lower-casing
       {"ǅ", "ǆ"},
-      {"ΟΔΟΣ", "οδοσ"},                        // no final sigma
-      {"Straße ẞ", "straße ß"},                // lower-casing, not case folding
-      {"ﬁlme ² ① Ａ", "ﬁlme ² ① ａ"},          // compatibility forms stay
-      {"가", "\u1100\u1161"},                  // Hangul decomposed, nothing recomposed
-      {"e\u0301\u20DD x\u0903", "e x"},        // every kind of mark goes, also spacing ones
+      {"ΟΔΟΣ", "οδοσ"},                  // no final sigma
+      {"Straße ẞ", "straße ß"},          // lower-casing, not case folding
+      {"ﬁlme ² ① Ａ", "ﬁlme ² ① ａ"},    // compatibility forms stay
+      {"가", "\u1100\u1161"},            // Hangul decomposed, nothing recomposed
+      {"e\u0301\u20DD x\u0903", "e x"},  // every kind of mark goes, also spacing ones
       {"R$ 1.299,90 🔥!", "r$ 1.299,90 🔥!"},
       {"linha1\nLINHA2\t", "linha1\nlinha2\t"},
   };
@@ -91,12 +90,16 @@ TEST(Texto, VersoesComBufferReaproveitadoDaoOMesmoResultado) {
 }
 
 TEST(Texto, Utf8InvalidoNaoQuebraEDaTextoValido) {
-  for (const std::string s : {"a\xFF" "b", "\xC3", "Ação \xE2\x82", "\xF0\x9F\x94"}) {
+  for (const std::string s : {"a\xFF"
+                              "b",
+                              "\xC3", "Ação \xE2\x82", "\xF0\x9F\x94"}) {
     EXPECT_TRUE(utf8_valido(dobrar(s)));
     EXPECT_TRUE(utf8_valido(normalizar(s)));
     EXPECT_TRUE(utf8_valido(normalizar_titulo(s)));
   }
-  EXPECT_EQ(normalizar("a\xFF" "b"), " a b ");
+  EXPECT_EQ(normalizar("a\xFF"
+                       "b"),
+            " a b ");
 }
 
 TEST(Texto, CaractereDePalavra) {
@@ -104,9 +107,9 @@ TEST(Texto, CaractereDePalavra) {
     char32_t cp;
     bool palavra;
   };
-  const CasoCp casos[] = {{U'a', true},  {U'Z', true},     {U'5', true},      {U'-', true},
-                          {U'+', true},  {U'_', false},    {U'.', false},     {U'$', false},
-                          {U'ª', true},  {U'½', true},     {U'\u0301', false}, {U'🔥', false},
+  const CasoCp casos[] = {{U'a', true},  {U'Z', true},      {U'5', true},       {U'-', true},
+                          {U'+', true},  {U'_', false},     {U'.', false},      {U'$', false},
+                          {U'ª', true},  {U'½', true},      {U'\u0301', false}, {U'🔥', false},
                           {U' ', false}, {U'\u00A0', false}};
   for (const CasoCp& c : casos) {
     EXPECT_EQ(eh_caractere_de_palavra(c.cp), c.palavra) << static_cast<uint32_t>(c.cp);

@@ -1,8 +1,8 @@
-#include "zelvo/core/unicode.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "zelvo/core/unicode.hpp"
 
 namespace zelvo {
 namespace {
@@ -16,21 +16,21 @@ TEST(Unicode, PropriedadesDeCaractere) {
       {U'a', false, true, false, false, false},
       {U'Z', false, true, false, false, false},
       {U'7', false, false, true, false, false},
-      {U'\u00B2', false, false, true, false, false},   // ²
-      {U'\u00BD', false, false, true, false, false},   // ½
-      {U'\u2163', false, true, true, false, false},    // Ⅳ: Nl and Alphabetic
-      {U'\u0663', false, false, true, false, false},   // Arabic-Indic three
-      {U'\u00AA', false, true, false, false, false},   // ª
-      {U'\u00DF', false, true, false, false, false},   // ß
-      {U'\u4E2D', false, true, false, false, false},   // 中
-      {U'\u0301', true, false, false, false, false},   // combining acute (Mn)
-      {U'\u0903', true, true, false, false, false},    // Devanagari visarga (Mc, Alphabetic)
-      {U'\u20DD', true, false, false, false, false},   // enclosing circle (Me)
+      {U'\u00B2', false, false, true, false, false},  // ²
+      {U'\u00BD', false, false, true, false, false},  // ½
+      {U'\u2163', false, true, true, false, false},   // Ⅳ: Nl and Alphabetic
+      {U'\u0663', false, false, true, false, false},  // Arabic-Indic three
+      {U'\u00AA', false, true, false, false, false},  // ª
+      {U'\u00DF', false, true, false, false, false},  // ß
+      {U'\u4E2D', false, true, false, false, false},  // 中
+      {U'\u0301', true, false, false, false, false},  // combining acute (Mn)
+      {U'\u0903', true, true, false, false, false},   // Devanagari visarga (Mc, Alphabetic)
+      {U'\u20DD', true, false, false, false, false},  // enclosing circle (Me)
       {U' ', false, false, false, true, false},
       {U'\t', false, false, false, true, true},
       {U'\n', false, false, false, true, true},
-      {U'\u00A0', false, false, false, true, false},   // no-break space
-      {U'\u2003', false, false, false, true, false},   // em space
+      {U'\u00A0', false, false, false, true, false},  // no-break space
+      {U'\u2003', false, false, false, true, false},  // em space
       {U'\u0007', false, false, false, false, true},
       {U'_', false, false, false, false, false},
       {U'\U0001F525', false, false, false, false, false},  // 🔥
@@ -52,11 +52,11 @@ TEST(Unicode, MinusculasCaractereACaractereSemContexto) {
   const Caso casos[] = {
       {"ABC xyz 123", "abc xyz 123"},
       {"ÉPICO", "épico"},
-      {"ΟΔΟΣ", "οδοσ"},          // no final sigma: Σ is always σ
+      {"ΟΔΟΣ", "οδοσ"},  // no final sigma: Σ is always σ
       {"Σ", "σ"},
-      {"ß", "ß"},                // lower-casing, not case folding
+      {"ß", "ß"},  // lower-casing, not case folding
       {"ẞ", "ß"},
-      {"\u0130", "i\u0307"},     // İ: full mapping, two characters
+      {"\u0130", "i\u0307"},  // İ: full mapping, two characters
       {"ǅ", "ǆ"},
       {"Ⅳ", "ⅳ"},
       {"🔥ÇÃO", "🔥ção"},
@@ -75,10 +75,10 @@ TEST(Unicode, DecomposicaoCanonica) {
       {"abc", "abc"},
       {"é", "e\u0301"},
       {"Ç", "C\u0327"},
-      {"ệ", "e\u0323\u0302"},                 // marks in canonical order
-      {"e\u0302\u0323", "e\u0323\u0302"},     // reordered
-      {"가", "\u1100\u1161"},                 // Hangul syllable into jamo
-      {"ﬁ²①", "ﬁ²①"},                        // compatibility forms stay
+      {"ệ", "e\u0323\u0302"},              // marks in canonical order
+      {"e\u0302\u0323", "e\u0323\u0302"},  // reordered
+      {"가", "\u1100\u1161"},              // Hangul syllable into jamo
+      {"ﬁ²①", "ﬁ²①"},                      // compatibility forms stay
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(decompor_nfd(c.entrada), c.esperado) << c.entrada;
@@ -90,12 +90,9 @@ TEST(Unicode, AparaEspacosUnicodeNasPontas) {
     std::string entrada, esperado;
   };
   const Caso casos[] = {
-      {"", ""},
-      {"   ", ""},
-      {" a b ", "a b"},
-      {"\u00A0\t25\u2003\n", "25"},
-      {"ção", "ção"},
-      {"\xC3", "\xC3"},  // a truncated sequence is not white space and is never overrun
+      {"", ""},       {"   ", ""},      {" a b ", "a b"}, {"\u00A0\t25\u2003\n", "25"},
+      {"ção", "ção"}, {"\xC3", "\xC3"},  // a truncated sequence is not white space and is never
+                                         // overrun
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(aparar(c.entrada), c.esperado) << c.entrada;

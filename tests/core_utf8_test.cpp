@@ -1,6 +1,6 @@
-#include "zelvo/core/utf8.hpp"
-
 #include <gtest/gtest.h>
+
+#include "zelvo/core/utf8.hpp"
 
 namespace {
 
@@ -12,12 +12,16 @@ TEST(Utf8, ReparaSequenciasInvalidasComSubstituto) {
   const Caso casos[] = {
       {"promoção", "promoção"},
       {"", ""},
-      {"a\xFF" "b", "a" + rep + "b"},
-      {"\xC3", rep},                                 // truncated at the end
-      {"\xE2\x82" "x", rep + "x"},                   // one maximal subpart
-      {"\xC0\xAF", rep + rep},                       // overlong
-      {"\xED\xA0\x80", rep + rep + rep},             // surrogate
-      {"\xF4\x90\x80\x80", rep + rep + rep + rep},   // above U+10FFFF
+      {"a\xFF"
+       "b",
+       "a" + rep + "b"},
+      {"\xC3", rep},  // truncated at the end
+      {"\xE2\x82"
+       "x",
+       rep + "x"},                                  // one maximal subpart
+      {"\xC0\xAF", rep + rep},                      // overlong
+      {"\xED\xA0\x80", rep + rep + rep},            // surrogate
+      {"\xF4\x90\x80\x80", rep + rep + rep + rep},  // above U+10FFFF
       {"\xF0\x9F\x94\xA5 oferta", "\xF0\x9F\x94\xA5 oferta"},
   };
   for (const auto& c : casos) {

@@ -17,61 +17,82 @@ namespace zelvo {
 namespace {
 
 const Regex& re_cupom_codigo() {
-  static const Regex re = regex_fixa(
-      R"re((?i:\b(?:cupom|c[oó]digo|code)\b)\s*[:\-–—]?\s*[`"'*]?([A-Za-z0-9_\-]{4,22})\b)re");
+  static const Regex re =
+      regex_fixa(
+          R"re((?i:\b(?:cupom|c[oó]digo|code)\b)\s*[:\-–—]?\s*[`"'*]?([A-Za-z0-9_\-]{4,22})\b)re")
+          .para_texto_valido();
   return re;
 }
 const Regex& re_fim_de_linha() {
   static const Regex re =
-      regex_fixa(R"re([ \t:)][ \t]*[`*"']?([A-Z0-9][A-Z0-9_\-]{3,21})[`*"']?[ \t]*[.!]?[ \t]*$)re");
+      regex_fixa(R"re([ \t:)][ \t]*[`*"']?([A-Z0-9][A-Z0-9_\-]{3,21})[`*"']?[ \t]*[.!]?[ \t]*$)re")
+          .para_texto_valido();
   return re;
 }
 const Regex& re_inicio_de_linha() {
   static const Regex re =
-      regex_fixa(R"re(^[^\p{L}\p{N}]*([A-Z0-9][A-Z0-9_\-]{3,21})[ \t]*[-–—:][ \t])re");
+      regex_fixa(R"re(^[^\p{L}\p{N}]*([A-Z0-9][A-Z0-9_\-]{3,21})[ \t]*[-–—:][ \t])re")
+          .para_texto_valido();
   return re;
 }
 const Regex& re_contexto_desconto() {
-  static const Regex re = regex_fixa(R"re((?i)\boff\b|%|desconto|R\$\s*\d)re");
+  static const Regex re = regex_fixa(R"re((?i)\boff\b|%|desconto|R\$\s*\d)re").para_texto_valido();
   return re;
 }
 const Regex& re_link() {
-  static const Regex re = regex_fixa(R"re((?i)https?://\S+)re");
+  static const Regex re = regex_fixa(R"re((?i)https?://\S+)re").para_texto_valido();
   return re;
 }
 const Regex& re_limite() {
-  static const Regex re = regex_fixa(
-      R"re((?i)(?:limit(?:e|ado|ada)\s*(?:de|a|em)?|teto\s*(?:de)?|desconto\s+m[aá]ximo|m[aá]ximo\s+de)\s*:?\s*R\$\s*(NUM))re");
+  static const Regex re =
+      regex_fixa(
+          R"re((?i)(?:limit(?:e|ado|ada)\s*(?:de|a|em)?|teto\s*(?:de)?|desconto\s+m[aá]ximo|m[aá]ximo\s+de)\s*:?\s*R\$\s*(NUM))re")
+          .para_texto_valido();
   return re;
 }
 const Regex& re_token() {
   static const Regex re =
-      regex_fixa(R"re(\b([A-Z]{2,}[A-Z0-9]*\d[A-Z0-9]*|\d+[A-Z]{3,}[A-Z0-9]*)\b)re");
+      regex_fixa(R"re(\b([A-Z]{2,}[A-Z0-9]*\d[A-Z0-9]*|\d+[A-Z]{3,}[A-Z0-9]*)\b)re")
+          .para_texto_valido();
   return re;
 }
 const Regex& re_cartao() {
-  static const Regex re = regex_fixa(
-      R"re((?i)cart[aã]o\s+(mercado\s*pago|mp\b|nubank|inter\b|ita[uú]|santander|bradesco|caixa|c6|picpay|elo\b|visa|mastercard))re");
+  static const Regex re =
+      regex_fixa(
+          R"re((?i)cart[aã]o\s+(mercado\s*pago|mp\b|nubank|inter\b|ita[uú]|santander|bradesco|caixa|c6|picpay|elo\b|visa|mastercard))re")
+          .para_texto_valido();
   return re;
 }
 const Regex& re_minimo() {
-  static const Regex re = regex_fixa(
-      R"re((?i)(?:acima\s+de|compras?\s+(?:a\s+partir\s+)?de|compra\s+m[ií]nima\s*:?|m[ií]nimo\s*(?:de)?\s*:?|(?:off|desconto)\s+em)\s*R\$\s*(NUM))re");
+  static const Regex re =
+      regex_fixa(
+          R"re((?i)(?:acima\s+de|compras?\s+(?:a\s+partir\s+)?de|compra\s+m[ií]nima\s*:?|m[ií]nimo\s*(?:de)?\s*:?|(?:off|desconto)\s+em)\s*R\$\s*(NUM))re")
+          .para_texto_valido();
   return re;
 }
-const Regex& re_horario() {
-  static const Regex re = regex_fixa(
-      R"re((?i)(?:\b(?:[àa]s|a\s+partir\s+d[ae]s?|liberad[oa]s?|libera|hoje|amanh[aã])\s+(?:[01]?\d|2[0-3])\s*(?:h|:)\s*[0-5]?\d?\b)|meia[- ]noite|\b(?:[01]?\d|2[0-3]):[0-5]\d\b)re");
-  return re;
+// A scheduled time, in any of three forms. Each is searched alone: a form alone lets the engine
+// skip ahead to where it can start, which one alternation of all three could not.
+bool menciona_horario(std::string_view t) {
+  static const Regex palavra_e_hora =
+      regex_fixa(
+          R"re((?i)\b(?:[àa]s|a\s+partir\s+d[ae]s?|liberad[oa]s?|libera|hoje|amanh[aã])\s+(?:[01]?\d|2[0-3])\s*(?:h|:)\s*[0-5]?\d?\b)re")
+          .para_texto_valido();
+  static const Regex meia_noite = regex_fixa(R"re((?i)meia[- ]noite)re").para_texto_valido();
+  static const Regex hora =
+      regex_fixa(R"re((?i)\b(?:[01]?\d|2[0-3]):[0-5]\d\b)re").para_texto_valido();
+  return palavra_e_hora.casa(t) || meia_noite.casa(t) || hora.casa(t);
 }
 const Regex& re_pct() {
   static const Regex re =
-      regex_fixa(R"re((?i)(\d{1,2})\s*%\s*(?:de\s+)?(?:off\b|desconto|desc\b))re");
+      regex_fixa(R"re((?i)(\d{1,2})\s*%\s*(?:de\s+)?(?:off\b|desconto|desc\b))re")
+          .para_texto_valido();
   return re;
 }
 const Regex& re_linha_so_codigo() {
-  static const Regex re = regex_fixa(
-      R"re((?m)^[^\p{L}\p{N}\n]*?[`*"']?([A-Z0-9][A-Z0-9_\-]{3,21})[`*"']?[^\p{L}\p{N}\n]*$)re");
+  static const Regex re =
+      regex_fixa(
+          R"re((?m)^[^\p{L}\p{N}\n]*?[`*"']?([A-Z0-9][A-Z0-9_\-]{3,21})[`*"']?[^\p{L}\p{N}\n]*$)re")
+          .para_texto_valido();
   return re;
 }
 const Regex& re_numero_unidade() {
@@ -79,12 +100,14 @@ const Regex& re_numero_unidade() {
   return re;
 }
 const Regex& re_palavra_cupom() {
-  static const Regex re = regex_fixa(R"re((?i)\b(?:cupo(?:m|ns)|c[oó]digo|coupon)\b)re");
+  static const Regex re =
+      regex_fixa(R"re((?i)\b(?:cupo(?:m|ns)|c[oó]digo|coupon)\b)re").para_texto_valido();
   return re;
 }
 const Regex& re_valor_off() {
   static const Regex re =
-      regex_fixa(R"re((?i)R\$\s*(NUM)\s*(?:de\s+)?(?:off\b|desconto|desc\b|reais\s+off))re");
+      regex_fixa(R"re((?i)R\$\s*(NUM)\s*(?:de\s+)?(?:off\b|desconto|desc\b|reais\s+off))re")
+          .para_texto_valido();
   return re;
 }
 
@@ -204,6 +227,7 @@ CupomInfo extrair_cupom(std::string_view texto) {
   const std::string entrada = utf8_valido(texto) ? std::string(texto) : reparar_utf8(texto);
   std::string t = entrada;
   re_link().substituir_todas_em(t, " ");
+  t = encurtar_brancos(t);
 
   CupomInfo info;
   info.menciona_cupom = re_palavra_cupom().casa(t);
@@ -224,7 +248,7 @@ CupomInfo extrair_cupom(std::string_view texto) {
   info.pct = maior_pct(t);
   if (auto m = re_minimo().primeira(t)) info.minimo = ler_valor(m->texto(1));
   info.limite = maior_valor(re_limite(), t);
-  info.horario_marcado = info.menciona_cupom && re_horario().casa(t);
+  info.horario_marcado = info.menciona_cupom && menciona_horario(t);
   if (auto m = re_cartao().primeira(t)) info.cartao = minusculas(m->texto(1));
   return info;
 }

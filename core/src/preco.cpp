@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "zelvo/core/unicode.hpp"
+#include "zelvo/core/utf8.hpp"
 
 namespace zelvo {
 namespace {
@@ -39,42 +40,52 @@ bool grupos_de_milhar(std::string_view s) {
 }
 
 const Regex& re_contexto() {
-  static const Regex re = regex_fixa(
-      R"((?i)(?:\d{1,2}\s*x\s*(?:sem\s+juros\s*)?(?:de\s*)?|parcelas?\s+(?:de\s*)?|acima\s+de\s*|compras?\s+(?:a\s+partir\s+)?de\s*|(?:ao\s+)?comprar\s*|menos\s+de\s*|m[aá]x(?:imo)?\.?\s*:?\s*|compras?\s+at[eé]\s*|compra\s+m[ií]nima\s*:?\s*|m[ií]nim[oa]\s*:?\s*(?:de\s*)?|cashback\s*:?\s*(?:de\s*)?|economi[az]e?\s+(?:de\s*)?|limit(?:e|ado|ada)\s*(?:de|a|em)?\s*:?\s*|teto\s*(?:de)?\s*:?\s*|(?:desconto|valor)\s+m[aá]xim[oa]\s*:?\s*(?:de\s*)?)R\$\s*(?:NUM))");
+  static const Regex re =
+      regex_fixa(
+          R"((?i)(?:\d{1,2}\s*x\s*(?:sem\s+juros\s*)?(?:de\s*)?|parcelas?\s+(?:de\s*)?|acima\s+de\s*|compras?\s+(?:a\s+partir\s+)?de\s*|(?:ao\s+)?comprar\s*|menos\s+de\s*|m[aá]x(?:imo)?\.?\s*:?\s*|compras?\s+at[eé]\s*|compra\s+m[ií]nima\s*:?\s*|m[ií]nim[oa]\s*:?\s*(?:de\s*)?|cashback\s*:?\s*(?:de\s*)?|economi[az]e?\s+(?:de\s*)?|limit(?:e|ado|ada)\s*(?:de|a|em)?\s*:?\s*|teto\s*(?:de)?\s*:?\s*|(?:desconto|valor)\s+m[aá]xim[oa]\s*:?\s*(?:de\s*)?)R\$\s*(?:NUM))")
+          .para_texto_valido();
   return re;
 }
 
 const Regex& re_gratis() {
-  static const Regex re = regex_fixa(R"((?i)\b(?:gr[aá]tis|gratuito|free|incluso|inclu[ií]do)\b)");
+  static const Regex re =
+      regex_fixa(R"((?i)\b(?:gr[aá]tis|gratuito|free|incluso|inclu[ií]do)\b)").para_texto_valido();
   return re;
 }
 
 const Regex& re_desconto_rs() {
-  static const Regex re = regex_fixa(
-      R"((?i)R\$\s*(?:NUM)\s*(?:(?:de|em)\s+)?(?:off\b|desconto|desc\b\.?|cashback|de\s+volta|reais\s+off)|R\$\s*(?:NUM)\s+em\s+(?:R\$\s*)?(?:NUM)\b)");
+  static const Regex re =
+      regex_fixa(
+          R"((?i)R\$\s*(?:NUM)\s*(?:(?:de|em)\s+)?(?:off\b|desconto|desc\b\.?|cashback|de\s+volta|reais\s+off)|R\$\s*(?:NUM)\s+em\s+(?:R\$\s*)?(?:NUM)\b)")
+          .para_texto_valido();
   return re;
 }
 
 const Regex& re_off_em_compras() {
-  static const Regex re = regex_fixa(
-      R"((?i)(?:off|desconto)\s*[,:\-–]?\s*(?:em\s+compras\s+(?:acima\s+)?de|nas?\s+compras\s+(?:acima\s+)?de|em|acima\s+de|a\s+partir\s+de)\s*R\$\s*(?:NUM))");
+  static const Regex re =
+      regex_fixa(
+          R"((?i)(?:off|desconto)\s*[,:\-–]?\s*(?:em\s+compras\s+(?:acima\s+)?de|nas?\s+compras\s+(?:acima\s+)?de|em|acima\s+de|a\s+partir\s+de)\s*R\$\s*(?:NUM))")
+          .para_texto_valido();
   return re;
 }
 
 const Regex& re_frete() {
-  static const Regex re = regex_fixa(
-      R"((?i)frete[ \t]*[:=\-]?((?:[ \t]+[\p{L}\d/]+){0,4})[ \t]*[:=\-]?[ \t]*R\$\s*(?:NUM))");
+  static const Regex re =
+      regex_fixa(
+          R"((?i)frete[ \t]*[:=\-]?((?:[ \t]+[\p{L}\d/]+){0,4})[ \t]*[:=\-]?[ \t]*R\$\s*(?:NUM))")
+          .para_texto_valido();
   return re;
 }
 
 const Regex& re_rs() {
-  static const Regex re = regex_fixa(R"((?i)R\$\s*(NUM))");
+  static const Regex re = regex_fixa(R"((?i)R\$\s*(NUM))").para_texto_valido();
   return re;
 }
 
 const Regex& re_de_por() {
   static const Regex re =
-      regex_fixa(R"((?i)\bde\s*:?\s*~?R\$\s*(NUM)~?[\s\S]{0,40}?\bpor\s*:?\s*\*?R\$\s*(NUM))");
+      regex_fixa(R"((?i)\bde\s*:?\s*~?R\$\s*(NUM)~?[\s\S]{0,40}?\bpor\s*:?\s*\*?R\$\s*(NUM))")
+          .para_texto_valido();
   return re;
 }
 
@@ -153,22 +164,30 @@ std::string formatar_reais(std::int64_t centavos) {
 }
 
 std::string limpar_contexto(std::string_view texto) {
-  std::string t(texto);
-  re_desconto_rs().substituir_todas_em(t, " off ");
-  re_off_em_compras().substituir_todas_em(t, " ");
-  re_frete().substituir_todas_em(t, [](const Correspondencia& c, std::string& saida) {
-    // A free-shipping phrase keeps its amount for the context pass, which blanks its threshold.
-    if (re_gratis().casa(c.texto(1))) {
-      saida += c.texto();
-    } else {
-      saida += ' ';
-    }
-  });
-  re_contexto().substituir_todas_em(t, " ");
+  // Text that is not UTF-8 has nothing for the patterns to find; it is left as it is.
+  if (!utf8_valido(texto)) return std::string(texto);
+  // Each pass may join the runs around what it blanks: they are shortened again before the next.
+  std::string t = encurtar_brancos(texto);
+  if (re_desconto_rs().substituir_todas_em(t, " off ")) t = encurtar_brancos(t);
+  if (re_off_em_compras().substituir_todas_em(t, " ")) t = encurtar_brancos(t);
+  const bool frete =
+      re_frete().substituir_todas_em(t, [](const Correspondencia& c, std::string& saida) {
+        // A free-shipping phrase keeps its amount for the context pass, which blanks its threshold.
+        if (re_gratis().casa(c.texto(1))) {
+          saida += c.texto();
+        } else {
+          saida += ' ';
+        }
+      });
+  if (frete) t = encurtar_brancos(t);
+  if (re_contexto().substituir_todas_em(t, " ")) t = encurtar_brancos(t);
   return t;
 }
 
 PrecoExtraido extrair_preco(std::string_view texto) {
+  // The patterns skip the UTF-8 check, so text that is not UTF-8 never reaches them; it has no
+  // price for them anyway.
+  if (!utf8_valido(texto)) return {};
   const std::string t = limpar_contexto(texto);
   if (const auto m = re_de_por().primeira(t)) {
     const auto d = ler_valor(m->texto(1));

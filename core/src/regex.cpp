@@ -4,30 +4,66 @@
 #include <fmt/format.h>
 #include <pcre2.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "zelvo/core/preco.hpp"
+#include "zelvo/core/utf8.hpp"
 #include "zelvo/core/verificar.hpp"
 
 namespace zelvo {
 namespace {
 
-// Limits for patterns typed by the user. A sound pattern over a post of a few kilobytes stays far
-// below them; a catastrophic one such as "(a+)+$" hits them in well under a millisecond.
+// Limits for the first, backtracking search with a pattern typed by the user. A sound pattern over
+// a post of a few kilobytes stays far below them; a catastrophic one such as "(a+)+$" hits them in
+// well under a millisecond, and the question goes to the automaton search instead (`casa`).
 constexpr uint32_t LIMITE_CASAMENTO_USUARIO = 100'000;
 constexpr uint32_t LIMITE_PROFUNDIDADE_USUARIO = 1'000;
 constexpr uint32_t LIMITE_HEAP_USUARIO_KIB = 1'024;
 
+// The automaton search keeps every live path at once, one pass over the text: its time grows with
+// the text times the live paths, never exponentially. The workspace bounds those paths: 1,000 ints
+// hold about 160, plenty for the terms people write over whole 64 KiB posts, and keep one post
+// under a few milliseconds per term; nested repeats over long runs ("(a+)+" on thousands of "a")
+// can overflow it and count as no match, where 64 Ki ints let such a term take 40 s. The match
+// limit counts its calls (one per lookaround entered), bounding the work of assertions.
+constexpr std::size_t ESPACO_AUTOMATO = 1000;
+constexpr uint32_t LIMITE_CASAMENTO_AUTOMATO = 10'000'000;
+
 constexpr std::size_t NAO_DEFINIDO = std::numeric_limits<std::size_t>::max();
 
-struct DadosCasamento {
-  pcre2_match_data* md;
-  explicit DadosCasamento(const pcre2_code* codigo)
-      : md(pcre2_match_data_create_from_pattern(codigo, nullptr)) {}
-  ~DadosCasamento() { pcre2_match_data_free(md); }
-  DadosCasamento(const DadosCasamento&) = delete;
-  DadosCasamento& operator=(const DadosCasamento&) = delete;
+// One match data per thread, grown to the largest pattern it has served: searches are many and
+// short, and creating match data at each one cost as much as some of the searches. A visitor may
+// search again from inside `percorrer`: the outer search has copied what it needs by then.
+class DadosDaThread {
+ public:
+  DadosDaThread() = default;
+  DadosDaThread(const DadosDaThread&) = delete;
+  DadosDaThread& operator=(const DadosDaThread&) = delete;
+  ~DadosDaThread() { pcre2_match_data_free(md_); }
+
+  pcre2_match_data* para(std::size_t pares) {
+    if (md_ == nullptr || pares > pares_) {
+      pcre2_match_data_free(md_);
+      pares_ = std::max<std::size_t>(pares, 16);
+      md_ = pcre2_match_data_create(static_cast<uint32_t>(pares_), nullptr);
+      if (md_ == nullptr) pares_ = 0;
+    }
+    return md_;
+  }
+
+ private:
+  pcre2_match_data* md_ = nullptr;
+  std::size_t pares_ = 0;
 };
+
+pcre2_match_data* dados_da_thread(std::size_t pares) {
+  thread_local DadosDaThread dados;
+  return dados.para(pares);
+}
 
 std::string mensagem_pcre2(int codigo) {
   PCRE2_UCHAR buffer[256];
@@ -47,7 +83,12 @@ std::size_t largura_utf8(std::string_view s, std::size_t i) {
 
 struct Regex::Dados {
   pcre2_code* codigo = nullptr;
-  pcre2_match_context* contexto = nullptr;  // only for user patterns; read-only once built
+  pcre2_match_context* contexto = nullptr;  // read-only once built
+  bool usuario = false;
+  // User patterns only: the pattern behind "(?s:.*?)", anchored, for the automaton search; none
+  // when that form does not compile (a leading (*VERB), an extended-mode comment).
+  pcre2_code* codigo_automato = nullptr;
+  pcre2_match_context* contexto_automato = nullptr;
   std::string padrao;
   std::size_t capturas = 0;
 
@@ -55,12 +96,18 @@ struct Regex::Dados {
   Dados(const Dados&) = delete;
   Dados& operator=(const Dados&) = delete;
   ~Dados() {
+    pcre2_match_context_free(contexto_automato);
+    pcre2_code_free(codigo_automato);
     pcre2_match_context_free(contexto);
     pcre2_code_free(codigo);
   }
 
-  // One search from `inicio`; fills `c` on a match. Limits, errors and no match all give false.
-  bool buscar(std::string_view texto, std::size_t inicio, uint32_t opcoes, pcre2_match_data* md,
+  // Whether a user pattern matches anywhere, without backtracking; false on any failure.
+  bool casa_por_automato(std::string_view texto, uint32_t opcoes) const;
+
+  // One search from `inicio`; fills `c` on a match. A user pattern that hits a limit finds
+  // nothing; a fixed pattern has no limits, and any other failure of one is a defect.
+  bool buscar(std::string_view texto, std::size_t inicio, uint32_t opcoes,
               Correspondencia* c) const;
 };
 
@@ -77,12 +124,24 @@ std::string_view Correspondencia::texto(std::size_t g) const {
 }
 
 bool Regex::Dados::buscar(std::string_view texto, std::size_t inicio, uint32_t opcoes,
-                          pcre2_match_data* md, Correspondencia* c) const {
-  if (md == nullptr || inicio > texto.size()) return false;
-  const int rc = pcre2_match(codigo, reinterpret_cast<PCRE2_SPTR>(texto.data()), texto.size(),
-                             inicio, opcoes, md, contexto);
-  // Anything but a match (no match, a limit hit, a bad subject) is simply "no match".
-  if (rc < 0) return false;
+                          Correspondencia* c) const {
+  if (inicio > texto.size()) return false;
+  pcre2_match_data* md = dados_da_thread(capturas + 1);
+  if (md == nullptr) falha_fatal("sem memória para buscar com a regex", padrao);
+  const auto assunto = reinterpret_cast<PCRE2_SPTR>(texto.data());
+  int rc = pcre2_match(codigo, assunto, texto.size(), inicio, opcoes, md, contexto);
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !usuario) {
+    // The interpreter keeps its backtracking on the heap, which a fixed pattern does not limit.
+    rc = pcre2_match(codigo, assunto, texto.size(), inicio, opcoes | PCRE2_NO_JIT, md, contexto);
+  }
+  if (rc == PCRE2_ERROR_NOMATCH) return false;
+  if (rc < 0) {
+    // Text that is not UTF-8 has nothing to find; the callers repair what comes from outside.
+    const bool utf8_invalido = (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21) ||
+                               rc == PCRE2_ERROR_BADUTFOFFSET;
+    if (usuario || utf8_invalido) return false;
+    falha_fatal("regex fixa falhou", fmt::format("{}: {}", padrao, mensagem_pcre2(rc)));
+  }
   if (c != nullptr) {
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
     const std::size_t n = capturas + 1;
@@ -127,16 +186,60 @@ std::expected<Regex, std::string> Regex::compilar_com(std::string_view padrao, b
   uint32_t capturas = 0;
   pcre2_pattern_info(d->codigo, PCRE2_INFO_CAPTURECOUNT, &capturas);
   d->capturas = capturas;
+  d->usuario = usuario;
+  d->contexto = pcre2_match_context_create(nullptr);
+  if (d->contexto == nullptr) {
+    return std::unexpected(std::string("sem memória para compilar a regex"));
+  }
   if (usuario) {
-    d->contexto = pcre2_match_context_create(nullptr);
-    if (d->contexto == nullptr) {
-      return std::unexpected(std::string("sem memória para compilar a regex"));
-    }
     pcre2_set_match_limit(d->contexto, LIMITE_CASAMENTO_USUARIO);
     pcre2_set_depth_limit(d->contexto, LIMITE_PROFUNDIDADE_USUARIO);
     pcre2_set_heap_limit(d->contexto, LIMITE_HEAP_USUARIO_KIB);
+    // "Matches somewhere" is "matches at the start after any prefix": one anchored pass. "\E"
+    // closes a "\Q" left open at the end (and is ignored otherwise).
+    const std::string envolto = fmt::format("(?s:.*?)(?:{}\\E)", padrao);
+    pcre2_compile_context* ca = pcre2_compile_context_create(nullptr);
+    if (ca != nullptr) {
+      pcre2_set_newline(ca, PCRE2_NEWLINE_LF);
+      d->codigo_automato = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(envolto.data()),
+                                         envolto.size(), opcoes, &erro, &posicao, ca);
+      pcre2_compile_context_free(ca);
+    }
+    // Same groups as the pattern alone, or the wrapping changed its meaning (a comment ate it).
+    uint32_t capturas_envolto = 0;
+    if (d->codigo_automato != nullptr) {
+      pcre2_pattern_info(d->codigo_automato, PCRE2_INFO_CAPTURECOUNT, &capturas_envolto);
+      if (capturas_envolto != capturas) {
+        pcre2_code_free(d->codigo_automato);
+        d->codigo_automato = nullptr;
+      }
+    }
+    d->contexto_automato = pcre2_match_context_create(nullptr);
+    if (d->contexto_automato == nullptr) {
+      return std::unexpected(std::string("sem memória para compilar a regex"));
+    }
+    pcre2_set_match_limit(d->contexto_automato, LIMITE_CASAMENTO_AUTOMATO);
+    pcre2_set_depth_limit(d->contexto_automato, LIMITE_PROFUNDIDADE_USUARIO);
+  } else {
+    // A fixed pattern reads text whose long white-space runs were shortened (encurtar_brancos),
+    // so its work is bounded by the text; a limit could only turn a real match into none.
+    pcre2_set_match_limit(d->contexto, std::numeric_limits<uint32_t>::max());
+    pcre2_set_depth_limit(d->contexto, std::numeric_limits<uint32_t>::max());
+    pcre2_set_heap_limit(d->contexto, std::numeric_limits<uint32_t>::max());
   }
   return Regex(std::move(d));
+}
+
+bool Regex::Dados::casa_por_automato(std::string_view texto, uint32_t opcoes) const {
+  if (codigo_automato == nullptr) return false;
+  thread_local std::vector<int> espaco(ESPACO_AUTOMATO);
+  pcre2_match_data* md = dados_da_thread(1);
+  if (md == nullptr) return false;
+  const int rc = pcre2_dfa_match(codigo_automato, reinterpret_cast<PCRE2_SPTR>(texto.data()),
+                                 texto.size(), 0, opcoes | PCRE2_ANCHORED | PCRE2_DFA_SHORTEST, md,
+                                 contexto_automato, espaco.data(), espaco.size());
+  // 0 means a match whose paths overflowed the match data: still a match.
+  return rc >= 0;
 }
 
 std::expected<Regex, std::string> Regex::compilar(std::string_view padrao) {
@@ -147,33 +250,48 @@ std::expected<Regex, std::string> Regex::compilar_usuario(std::string_view padra
   return compilar_com(padrao, true);
 }
 
+Regex Regex::para_texto_valido() const {
+  Regex r = *this;
+  r.opcoes_ |= PCRE2_NO_UTF_CHECK;
+  return r;
+}
+
 std::size_t Regex::num_capturas() const { return d_->capturas; }
 
 const std::string& Regex::padrao() const { return d_->padrao; }
 
 bool Regex::casa(std::string_view texto) const {
-  DadosCasamento md(d_->codigo);
-  return d_->buscar(texto, 0, 0, md.md, nullptr);
+  if (!d_->usuario) return d_->buscar(texto, 0, opcoes_, nullptr);
+  // The backtracking search answers most patterns at once, and its "no match" is exact; only a
+  // limit hit sends the question to the automaton, which cannot blow up.
+  pcre2_match_data* md = dados_da_thread(d_->capturas + 1);
+  if (md == nullptr) return false;
+  const int rc = pcre2_match(d_->codigo, reinterpret_cast<PCRE2_SPTR>(texto.data()), texto.size(),
+                             0, opcoes_, md, d_->contexto);
+  if (rc >= 0) return true;
+  if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+      rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+    return d_->casa_por_automato(texto, PCRE2_NO_UTF_CHECK);
+  }
+  return false;
 }
 
 std::optional<Correspondencia> Regex::primeira(std::string_view texto, std::size_t desde) const {
-  DadosCasamento md(d_->codigo);
   Correspondencia c;
-  if (!d_->buscar(texto, desde, 0, md.md, &c)) return std::nullopt;
+  if (!d_->buscar(texto, desde, opcoes_, &c)) return std::nullopt;
   return c;
 }
 
 void Regex::percorrer(std::string_view texto,
                       const std::function<bool(const Correspondencia&)>& visitante) const {
-  DadosCasamento md(d_->codigo);
   Correspondencia c;
   std::size_t inicio = 0;
   uint32_t opcoes = 0;
   // The subject is checked for valid UTF-8 on the first search only; later searches start on
   // character boundaries of the same text.
-  uint32_t checagem = 0;
+  uint32_t checagem = opcoes_;
   while (inicio <= texto.size()) {
-    if (!d_->buscar(texto, inicio, opcoes | checagem, md.md, &c)) {
+    if (!d_->buscar(texto, inicio, opcoes | checagem, &c)) {
       if (opcoes == 0) break;
       // No non-empty match where an empty one was: step over one character and go on.
       inicio += largura_utf8(texto, inicio);
@@ -262,6 +380,109 @@ Regex regex_fixa(std::string_view padrao) {
   auto r = Regex::compilar(p);
   if (!r) falha_fatal("regex fixa válida", p + ": " + r.error());
   return std::move(*r);
+}
+
+bool espaco_de_regex(char32_t cp) {
+  if (cp < 0x80) return cp == ' ' || (cp >= '\t' && cp <= '\r');
+  switch (cp) {
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x180E:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return cp >= 0x2000 && cp <= 0x200A;
+  }
+}
+
+namespace {
+
+// How the fixed patterns tell white space apart: "[ \t]", the line break, and the rest.
+enum class Classe : std::uint8_t { tab_ou_espaco, quebra, outro };
+
+Classe classe_de(char32_t cp) {
+  if (cp == ' ' || cp == '\t') return Classe::tab_ou_espaco;
+  if (cp == '\n') return Classe::quebra;
+  return Classe::outro;
+}
+
+struct Caractere {
+  std::size_t inicio;
+  std::size_t fim;
+  Classe classe;
+};
+
+// A stretch of white space without line breaks, as the patterns see it: one space where it is all
+// spaces and tabs; otherwise a space where it starts or ends with one, around its first other
+// character.
+void resumir_trecho(std::string_view texto, std::span<const Caractere> trecho, std::string& saida) {
+  if (trecho.empty()) return;
+  const auto outro = std::ranges::find_if(
+      trecho, [](const Caractere& c) { return c.classe != Classe::tab_ou_espaco; });
+  if (outro == trecho.end()) {
+    saida += ' ';
+    return;
+  }
+  if (trecho.front().classe == Classe::tab_ou_espaco) saida += ' ';
+  saida.append(texto.substr(outro->inicio, outro->fim - outro->inicio));
+  if (trecho.back().classe == Classe::tab_ou_espaco) saida += ' ';
+}
+
+void anexar_corrida(std::string_view texto, std::span<const Caractere> corrida,
+                    std::string& saida) {
+  const std::size_t k = BRANCOS_MANTIDOS;
+  if (corrida.size() <= 2 * k + 3) {
+    saida.append(texto.substr(corrida.front().inicio, corrida.back().fim - corrida.front().inicio));
+    return;
+  }
+  saida.append(texto.substr(corrida.front().inicio, corrida[k - 1].fim - corrida.front().inicio));
+  const std::span<const Caractere> meio = corrida.subspan(k, corrida.size() - 2 * k);
+  const auto quebra = [](const Caractere& c) { return c.classe == Classe::quebra; };
+  const auto primeira = std::ranges::find_if(meio, quebra);
+  if (primeira == meio.end()) {
+    resumir_trecho(texto, meio, saida);
+  } else {
+    const auto ultima = std::ranges::find_if(meio.rbegin(), meio.rend(), quebra).base() - 1;
+    resumir_trecho(texto, std::span(meio.begin(), primeira), saida);
+    saida += '\n';
+    resumir_trecho(texto, std::span(ultima + 1, meio.end()), saida);
+  }
+  const Caractere& ultimos = corrida[corrida.size() - k];
+  saida.append(texto.substr(ultimos.inicio, corrida.back().fim - ultimos.inicio));
+}
+
+}  // namespace
+
+std::string encurtar_brancos(std::string_view texto) {
+  std::string saida;
+  saida.reserve(texto.size());
+  std::vector<Caractere> corrida;
+  std::size_t copiado = 0;
+  for (std::size_t i = 0; i < texto.size();) {
+    const std::size_t inicio = i;
+    const char32_t cp = proximo_cp(texto, i);
+    if (espaco_de_regex(cp)) {
+      if (corrida.empty()) saida.append(texto.substr(copiado, inicio - copiado));
+      corrida.push_back({inicio, i, classe_de(cp)});
+      continue;
+    }
+    if (!corrida.empty()) {
+      anexar_corrida(texto, corrida, saida);
+      corrida.clear();
+      copiado = inicio;
+    }
+  }
+  if (!corrida.empty()) {
+    anexar_corrida(texto, corrida, saida);
+  } else {
+    saida.append(texto.substr(copiado));
+  }
+  return saida;
 }
 
 }  // namespace zelvo

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -89,6 +90,11 @@ class Regex {
       std::string& texto,
       const std::function<void(const Correspondencia&, std::string& saida)>& escrever) const;
 
+  // The same pattern for text known to be valid UTF-8 (repaired where it came in): searches skip
+  // PCRE2's check of the whole text, a fifth of the analysis time. On text that is not valid
+  // UTF-8 the result is undefined; everything else keeps the check.
+  Regex para_texto_valido() const;
+
   // Number of capturing groups (group 0 not counted).
   std::size_t num_capturas() const;
   const std::string& padrao() const;
@@ -96,6 +102,7 @@ class Regex {
  private:
   struct Dados;
   explicit Regex(std::shared_ptr<const Dados> d) : d_(std::move(d)) {}
+  std::uint32_t opcoes_ = 0;  // added to every search
   [[nodiscard]] static std::expected<Regex, std::string> compilar_com(std::string_view padrao,
                                                                       bool usuario);
   std::shared_ptr<const Dados> d_;
@@ -107,5 +114,23 @@ class Regex {
 // statics, which C++ initialises exactly once even under concurrent first use:
 //   static const Regex RE_X = regex_fixa(R"(...)");
 Regex regex_fixa(std::string_view padrao);
+
+// Whether PCRE2 reads `cp` as "\s" in our compile mode: Unicode separators (Z), horizontal space
+// (\h: tab, U+180E among others) and vertical space (\v: LF to CR, U+0085, U+2028, U+2029).
+bool espaco_de_regex(char32_t cp);
+
+// Long runs of white space shortened before the fixed patterns read a post. A pattern with several
+// "\s*" in a row tries every split of a run, and one that starts at each space of a run reads the
+// rest of it each time; on a run of thousands of characters that is minutes, not milliseconds. The
+// fixed patterns see white space only through its classes ("\s", "[ \t]", "\n" and the line ends,
+// "[\s\S]{0,40}"), so a run longer than 2 * BRANCOS_MANTIDOS + 3 characters keeps its first and
+// last BRANCOS_MANTIDOS characters (more than any count in a pattern) and, of the rest, only what
+// those classes can tell apart: whether the part before its first line break and the part after its
+// last one are all spaces and tabs, where each starts and ends, and whether a line break is there
+// at all. Whitespace-only lines inside the run go: no pattern finds anything in them. Every fixed
+// pattern gives the same matches on the shortened text, and reads each run in bounded time. Input
+// must be valid UTF-8; the text outside long runs comes back byte for byte.
+inline constexpr std::size_t BRANCOS_MANTIDOS = 48;
+std::string encurtar_brancos(std::string_view texto);
 
 }  // namespace zelvo
