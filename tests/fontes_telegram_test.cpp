@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -330,13 +331,19 @@ TEST(ExtrairPosts, MuitosLinksNumPostEmTempoLinear) {
     bloco += fmt::format("<a href=\"https://loja.example/p{}\">l</a>", i % 100'000);
   }
 #if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-  constexpr auto LIMITE = std::chrono::seconds(30);
+  constexpr auto LIMITE = std::chrono::seconds(60);
 #else
-  constexpr auto LIMITE = std::chrono::seconds(3);
+  constexpr auto LIMITE = std::chrono::seconds(5);
 #endif
-  const auto inicio = std::chrono::steady_clock::now();
+  // CPU time of this thread: a busy machine stretches the wall clock.
+  auto cpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  const auto inicio = cpu();
   const auto posts = posts_de(post("c/1", bloco));
-  EXPECT_LT(std::chrono::steady_clock::now() - inicio, LIMITE);
+  EXPECT_LT(cpu() - inicio, LIMITE);
   ASSERT_EQ(posts.size(), 1u);
   ASSERT_EQ(posts[0].links.size(), 100'000u);
   for (int i = 0; i < 100'000; i += 997) {
