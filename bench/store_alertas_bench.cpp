@@ -11,6 +11,7 @@
 #include <string>
 
 #include "zelvo/store/alertas.hpp"
+#include "zelvo/store/testes/sqlite_cru.hpp"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "zelvo/app/vigia.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/aplicacao_gravadora.hpp"
 #include "zelvo/testes/ciclo.hpp"
 #include "zelvo/testes/servidor_https.hpp"
@@ -37,7 +38,7 @@ class Ciclo : public ::testing::Test {
 
   void sql(const std::string& comando) {
     char* erro = nullptr;
-    ASSERT_EQ(sqlite3_exec(banco().nativo(), comando.c_str(), nullptr, nullptr, &erro), SQLITE_OK)
+    ASSERT_EQ(sqlite3_exec(testes::nativo(banco()), comando.c_str(), nullptr, nullptr, &erro), SQLITE_OK)
         << (erro ? erro : "");
   }
 

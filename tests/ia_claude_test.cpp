@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ using testes::PastaDeTeste;
 // "{d}" in every text stands for the test's folder.
 struct CasoLocalizar {
   const char* nome;
-  std::vector<std::string> arquivos;  // ending in "/": a folder
+  std::vector<std::string> arquivos;  // executable files; ending in "/": a folder
   std::vector<std::pair<std::string, std::string>> variaveis;
   std::optional<ComandoClaude> esperado;  // none: NaoEncontrado
 };
@@ -138,7 +140,7 @@ TEST(LocalizarClaude, SegueOsSeisPassosNaOrdem) {
       if (a.ends_with('/')) {
         std::filesystem::create_directories(pasta / a);
       } else {
-        pasta.arquivo(a, "x");
+        pasta.script(a, "");
       }
     }
     AmbienteFixo amb;
@@ -161,14 +163,59 @@ TEST(LocalizarClaude, SegueOsSeisPassosNaOrdem) {
 
 TEST(ProcurarNoPath, PrimeiraPastaComOArquivoEONomeExatamenteComoDado) {
   PastaDeTeste pasta;
-  pasta.arquivo("a/node", "x");
-  pasta.arquivo("b/node", "x");
+  pasta.script("a/node", "");
+  pasta.script("b/node", "");
   AmbienteFixo amb;
   const std::string d = pasta.caminho().string();
   amb.variaveis["PATH"] = d + "/nada::" + d + "/a/:" + d + "/b";
   EXPECT_EQ(procurar_no_path("node", amb), d + "/a/node");
   EXPECT_EQ(procurar_no_path("node.exe", amb), std::nullopt);  // no extension is added
   EXPECT_EQ(procurar_no_path("nod", amb), std::nullopt);
+}
+
+TEST(ProcurarNoPath, SoContaArquivoQuePodeSerExecutado) {
+  // As a shell requires: a file without the right to run it does not hide a working one.
+  struct Caso {
+    const char* nome;
+    std::vector<std::string> executaveis;
+    std::vector<std::string> comuns;                         // written without any execute bit
+    std::vector<std::pair<std::string, std::string>> links;  // link, target
+    std::optional<std::string> esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"claude sem permissao antes no PATH", {"b/claude"}, {"a/claude"}, {}, "{d}/b/claude"},
+      {"so claude sem permissao", {}, {"a/claude", "b/claude"}, {}, std::nullopt},
+      {"link para um executavel conta",
+       {"alvo/claude"},
+       {},
+       {{"a/claude", "{d}/alvo/claude"}},
+       "{d}/a/claude"},
+      {"link para um arquivo comum nao conta",
+       {"b/claude"},
+       {"alvo/claude"},
+       {{"a/claude", "{d}/alvo/claude"}},
+       "{d}/b/claude"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    PastaDeTeste pasta;
+    const std::string d = pasta.caminho().string();
+    for (const auto& a : caso.executaveis) pasta.script(a, "");
+    for (const auto& a : caso.comuns) pasta.arquivo(a, "#!/bin/sh\n");
+    for (const auto& [link, alvo] : caso.links) {
+      std::filesystem::create_directories((pasta / link).parent_path());
+      std::filesystem::create_symlink(trocar(alvo, d), pasta / link);
+    }
+    AmbienteFixo amb;
+    amb.variaveis["PATH"] = d + "/a:" + d + "/b";
+    const auto achado = procurar_no_path("claude", amb);
+    EXPECT_EQ(achado, caso.esperado ? std::optional(trocar(*caso.esperado, d)) : std::nullopt);
+    const auto r = localizar_claude(amb);
+    EXPECT_EQ(r.has_value(), caso.esperado.has_value());
+    if (r && achado) {
+      EXPECT_EQ(r->programa, *achado);
+    }
+  }
 }
 
 }  // namespace

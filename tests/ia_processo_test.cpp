@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "dreno.hpp"
 #include "zelvo/ia/processo.hpp"
 #include "zelvo/ia/testes/ferramenta_falsa.hpp"
 
@@ -212,6 +214,49 @@ TEST_F(RodarComLimite, DrenaDoisMegabytesEmCadaFluxo) {
   EXPECT_EQ(s->stderr, std::string(2097152, 'e'));
 }
 
+TEST_F(RodarComLimite, FluxoAlemDoLimiteMataOGrupoEFalha) {
+  const auto pid_neto = pasta / "neto.pid";
+  const std::string neto = fmt::format("echo $! > {}\n", pid_neto.string());
+  const auto bytes = [](std::size_t n) {
+    return fmt::format("/usr/bin/head -c {} /dev/zero | /usr/bin/tr '\\0' o", n);
+  };
+  struct Caso {
+    const char* nome;
+    std::string corpo;
+    std::optional<std::string> erro;  // none: the run succeeds
+    bool com_neto;
+  };
+  const std::vector<Caso> casos = {
+      {"saida sem fim", "/usr/bin/yes neto &\n" + neto + "exec /usr/bin/yes",
+       "a saída padrão passou de 4 MiB e a ferramenta foi interrompida", true},
+      {"erros sem fim", "/usr/bin/yes neto >&2 &\n" + neto + "exec /usr/bin/yes >&2",
+       "a saída de erros passou de 4 MiB e a ferramenta foi interrompida", true},
+      {"um byte alem do limite", bytes(LIMITE_FLUXO_BYTES + 1),
+       "a saída padrão passou de 4 MiB e a ferramenta foi interrompida", false},
+      {"exatamente o limite", bytes(LIMITE_FLUXO_BYTES), std::nullopt, false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    fs::remove(pid_neto);
+    const auto inicio = Relogio::now();
+    const auto s = rodar(caso.corpo, {}, std::nullopt, 30);
+    EXPECT_LT(Relogio::now() - inicio, std::chrono::seconds(5));
+    if (!caso.erro) {
+      ASSERT_TRUE(s.has_value()) << s.error().mensagem();
+      EXPECT_EQ(s->stdout.size(), LIMITE_FLUXO_BYTES);
+      continue;
+    }
+    ASSERT_FALSE(s.has_value());
+    ASSERT_TRUE(s.error().e<ErroIa::FalhaAoRodar>());
+    EXPECT_EQ(s.error().mensagem(), "não consegui rodar o Claude Code: " + *caso.erro);
+    if (caso.com_neto) {
+      const pid_t p = ler_pid(pid_neto);
+      ASSERT_GT(p, 0);
+      EXPECT_TRUE(morre_em_pouco_tempo(p));
+    }
+  }
+}
+
 TEST_F(RodarComLimite, TravadoEhMortoComOGrupoNoLimite) {
   const auto pid_neto = pasta / "neto.pid";
   const auto inicio = Relogio::now();
@@ -320,6 +365,58 @@ TEST_F(RodarComLimite, ProgramaQueNaoIniciaEhFalhaAoRodar) {
     ASSERT_TRUE(s.error().e<ErroIa::FalhaAoRodar>());
     EXPECT_EQ(s.error().mensagem(), "não consegui rodar o Claude Code: " + caso.texto);
   }
+}
+
+TEST_F(RodarComLimite, ChamadaDoSistemaQueFalhaEhNomeada) {
+  // Room for the working folder's descriptor and no more: the first pipe cannot be made. Each
+  // test runs in a process of its own, so the lowered limit ends with it.
+  rlimit antes{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &antes), 0);
+  rlimit apertado = antes;
+  apertado.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &apertado), 0);
+  std::vector<int> ocupados;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) ocupados.push_back(fd);
+  ASSERT_FALSE(ocupados.empty());
+  ::close(ocupados.back());
+  ocupados.pop_back();
+  const auto s = rodar_com_limite("/bin/true", {}, std::nullopt, 5, amb);
+  for (int fd : ocupados) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &antes), 0);
+  ASSERT_FALSE(s.has_value());
+  ASSERT_TRUE(s.error().e<ErroIa::FalhaAoRodar>());
+  EXPECT_EQ(s.error().mensagem(), "não consegui rodar o Claude Code: pipe2: Too many open files");
+}
+
+// The drain is its own step so that its two bounds can be shown on a source that never runs dry.
+TEST(Dreno, ParaNoPrazoENoLimiteMesmoComDadosSemFim) {
+  using interno::drenar;
+  using interno::FimDreno;
+  const int zero = ::open("/dev/zero", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(zero, 0);
+  std::string destino;
+  // A deadline that has passed ends the drain after one read, however much more is there.
+  EXPECT_EQ(drenar(zero, destino, 64 << 20, Relogio::now() - std::chrono::seconds(1)),
+            FimDreno::prazo);
+  EXPECT_GT(destino.size(), 0u);
+  EXPECT_LE(destino.size(), 65536u);
+  destino.clear();
+  EXPECT_EQ(drenar(zero, destino, 1 << 20, Relogio::now() + std::chrono::hours(1)),
+            FimDreno::excesso);
+  EXPECT_EQ(destino.size(), (1u << 20) + 1);
+  ::close(zero);
+
+  int cano[2];
+  ASSERT_EQ(::pipe2(cano, O_NONBLOCK | O_CLOEXEC), 0);
+  ASSERT_EQ(::write(cano[1], "abc", 3), 3);
+  destino.clear();
+  const auto longe = Relogio::now() + std::chrono::hours(1);
+  EXPECT_EQ(drenar(cano[0], destino, 3, longe), FimDreno::vazio);
+  EXPECT_EQ(destino, "abc");
+  ::close(cano[1]);
+  EXPECT_EQ(drenar(cano[0], destino, 3, longe), FimDreno::fechado);
+  EXPECT_EQ(destino, "abc");
+  ::close(cano[0]);
 }
 
 TEST(IniciarDestacado, VoltaLogoEOProcessoEhColhidoAoTerminar) {

@@ -123,6 +123,10 @@ TEST_F(ComFerramentaFalsa, ConsultaDeStatus) {
 TEST_F(ComFerramentaFalsa, ConsultaSemFerramentaOuQueNaoRoda) {
   EXPECT_EQ(consultar_status(amb), SituacaoIa{});
   pasta.arquivo("bin/claude", "sem permissão de execução");
+  // On the search path a file we may not run is no tool, as for a shell.
+  EXPECT_EQ(consultar_status(amb), SituacaoIa{});
+  // Named explicitly it is the tool, and it does not run.
+  amb.variaveis["ZELVO_CLAUDE"] = (pasta / "bin/claude").string();
   EXPECT_EQ(consultar_status(amb),
             deslogado("não consegui rodar o Claude Code: Permission denied"));
   EXPECT_EQ(tarefa_situacao_ia(amb),
@@ -224,10 +228,11 @@ TEST_F(ComFerramentaFalsa, LoginSemFerramentaOuSemTerminal) {
   ASSERT_TRUE(r.error().e<ErroIa::FalhaAoRodar>());
   EXPECT_EQ(r.error().mensagem(), "não consegui rodar o Claude Code: No such file or directory");
 
+  // A terminal we may not run is skipped like a missing one.
   pasta.arquivo("bin/xterm", "não executável");
   r = iniciar_login(amb);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().mensagem(), "não consegui rodar o Claude Code: Permission denied");
+  EXPECT_EQ(r.error().mensagem(), "não consegui rodar o Claude Code: No such file or directory");
 }
 
 }  // namespace

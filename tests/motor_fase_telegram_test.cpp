@@ -14,6 +14,7 @@
 #include "zelvo/motor/fase_telegram.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/ciclo.hpp"
 #include "zelvo/testes/servidor_https.hpp"
 
@@ -78,7 +79,7 @@ class FaseTelegram : public ::testing::Test {
 
   void sql(const std::string& comando) {
     char* erro = nullptr;
-    ASSERT_EQ(sqlite3_exec(banco().nativo(), comando.c_str(), nullptr, nullptr, &erro), SQLITE_OK)
+    ASSERT_EQ(sqlite3_exec(testes::nativo(banco()), comando.c_str(), nullptr, nullptr, &erro), SQLITE_OK)
         << (erro ? erro : "");
   }
 

@@ -128,7 +128,7 @@ TEST_F(AlertasTeste, SequenciaDePrecosPeloInserir) {
     auto r = inserir(candidato(1, "produto:amazon:B0X", preco), t);
     EXPECT_EQ(r.has_value(), gravado) << preco;
   }
-  EXPECT_EQ(teste::valor(banco.nativo(), "SELECT count(*) FROM alertas"), "3");
+  EXPECT_EQ(teste::valor(testes::nativo(banco), "SELECT count(*) FROM alertas"), "3");
 }
 
 // The repeat test runs for every match of every cycle; it must be answered from a range of
@@ -140,14 +140,14 @@ TEST_F(AlertasTeste, TesteDeRepeticaoUsaOIndice) {
     if (sql.starts_with("SELECT")) static_cast<std::vector<std::string>*>(destino)->push_back(sql);
     return 0;
   };
-  sqlite3_trace_v2(banco.nativo(), SQLITE_TRACE_STMT, registrar, &consultas);
+  sqlite3_trace_v2(testes::nativo(banco), SQLITE_TRACE_STMT, registrar, &consultas);
   ASSERT_TRUE(inserir(candidato(1, "produto:x", 100), t).has_value());
   ASSERT_TRUE(inserir(candidato(1, "cupom:x", std::nullopt), t).has_value());
-  sqlite3_trace_v2(banco.nativo(), 0, nullptr, nullptr);
+  sqlite3_trace_v2(testes::nativo(banco), 0, nullptr, nullptr);
 
   ASSERT_EQ(consultas.size(), 2u);
   for (const auto& sql : consultas) {
-    const auto plano = teste::linhas(banco.nativo(), "EXPLAIN QUERY PLAN " + sql);
+    const auto plano = teste::linhas(testes::nativo(banco), "EXPLAIN QUERY PLAN " + sql);
     std::string detalhes;
     for (const auto& linha : plano) detalhes += linha + "\n";
     EXPECT_NE(
@@ -178,8 +178,9 @@ TEST_F(AlertasTeste, InserirDevolveORegistroEGravaAsColunas) {
   EXPECT_EQ(g.criado_em, t + 250ms);  // the instant itself, not the stored text
   EXPECT_FALSE(g.visto);
 
-  EXPECT_EQ(teste::valor(banco.nativo(), "SELECT preco, loja, criado_em, visto FROM alertas"),
-            "NULL|mercadolivre|2026-06-01T12:00:00Z|0");
+  EXPECT_EQ(
+      teste::valor(testes::nativo(banco), "SELECT preco, loja, criado_em, visto FROM alertas"),
+      "NULL|mercadolivre|2026-06-01T12:00:00Z|0");
   auto lidos = ler_alertas(banco, 10).value();
   ASSERT_EQ(lidos.size(), 1u);
   AlertaGravado esperado = g;
@@ -190,7 +191,7 @@ TEST_F(AlertasTeste, InserirDevolveORegistroEGravaAsColunas) {
   auto sem_loja = inserir(candidato(7, "produto:y", 5'000), t);
   ASSERT_TRUE(sem_loja.has_value());
   EXPECT_EQ(sem_loja->loja, std::nullopt);
-  EXPECT_EQ(teste::valor(banco.nativo(), "SELECT loja FROM alertas WHERE id = 2"), "NULL");
+  EXPECT_EQ(teste::valor(testes::nativo(banco), "SELECT loja FROM alertas WHERE id = 2"), "NULL");
   EXPECT_EQ(ler_alertas(banco, 1).value().at(0).loja, std::nullopt);
 }
 
@@ -368,9 +369,9 @@ TEST(AlertasDurabilidade, ProcessoMortoNoMeioDeUmaRajada) {
   close(canal[0]);
 
   Banco banco = teste::abrir(arquivo);
-  EXPECT_EQ(teste::valor(banco.nativo(), "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(teste::valor(testes::nativo(banco), "PRAGMA integrity_check"), "ok");
   std::set<std::int64_t> gravados;
-  for (const auto& linha : teste::linhas(banco.nativo(), "SELECT id FROM alertas")) {
+  for (const auto& linha : teste::linhas(testes::nativo(banco), "SELECT id FROM alertas")) {
     gravados.insert(std::stoll(linha));
   }
   for (std::int64_t id : confirmados) EXPECT_TRUE(gravados.contains(id)) << id;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zelvo/store/banco.hpp"
+#include "zelvo/store/testes/sqlite_cru.hpp"
 
 namespace zelvo::teste {
 

@@ -83,7 +83,7 @@ TEST(AbrirBanco, CriaPastasQueFaltamEPreparaAConexao) {
   EXPECT_TRUE(std::filesystem::exists(arquivo));
   EXPECT_FALSE(std::filesystem::exists(pasta / "a/b/c/zelvo-platform"));
 
-  sqlite3* db = banco->nativo();
+  sqlite3* db = testes::nativo(*banco);
   EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
   EXPECT_EQ(teste::valor(db, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(teste::valor(db, "PRAGMA foreign_keys"), "1");
@@ -115,7 +115,7 @@ TEST(Migracoes, ArquivoNaVersao1RecebeSoOLote2EGuardaAsLinhas) {
                     "INSERT INTO canais (nome) VALUES ('urubupromo');");
   }
   auto banco = teste::abrir(arquivo);
-  sqlite3* db = banco.nativo();
+  sqlite3* db = testes::nativo(banco);
   EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
   EXPECT_EQ(teste::valor(db, "SELECT count(*) FROM pesquisas_preco"), "0");
   EXPECT_EQ(teste::valor(db, "SELECT id, cfg FROM monitores"), "1|{}");
@@ -132,8 +132,9 @@ TEST(Migracoes, VersaoAtualOuPosteriorFicaComoEsta) {
       teste::executar(c, fmt::format("CREATE TABLE outra (x); PRAGMA user_version = {};", versao));
     }
     auto banco = teste::abrir(arquivo);
-    EXPECT_EQ(teste::valor(banco.nativo(), "PRAGMA user_version"), std::to_string(versao));
-    EXPECT_EQ(teste::linhas(banco.nativo(), ESQUEMA), std::vector<std::string>{"table:outra"});
+    EXPECT_EQ(teste::valor(testes::nativo(banco), "PRAGMA user_version"), std::to_string(versao));
+    EXPECT_EQ(teste::linhas(testes::nativo(banco), ESQUEMA),
+              std::vector<std::string>{"table:outra"});
   }
 }
 
@@ -145,8 +146,8 @@ TEST(Migracoes, VersaoNegativaContaComoZero) {
     teste::executar(c, "PRAGMA user_version = -3;");
   }
   auto banco = teste::abrir(arquivo);
-  EXPECT_EQ(teste::valor(banco.nativo(), "PRAGMA user_version"), "2");
-  EXPECT_EQ(teste::linhas(banco.nativo(), ESQUEMA).size(), 7u);
+  EXPECT_EQ(teste::valor(testes::nativo(banco), "PRAGMA user_version"), "2");
+  EXPECT_EQ(teste::linhas(testes::nativo(banco), ESQUEMA).size(), 7u);
 }
 
 TEST(Migracoes, LoteQueFalhaDeixaOArquivoIntactoEAConexaoFechada) {
@@ -191,7 +192,7 @@ TEST(AbrirBanco, DuasConexoesNoMesmoArquivo) {
   const auto arquivo = pasta / "dois.db";
   auto a = teste::abrir(arquivo);
   auto b = teste::abrir(arquivo);
-  for (sqlite3* db : {a.nativo(), b.nativo()}) {
+  for (sqlite3* db : {testes::nativo(a), testes::nativo(b)}) {
     EXPECT_EQ(teste::valor(db, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(teste::valor(db, "PRAGMA foreign_keys"), "1");
     EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");

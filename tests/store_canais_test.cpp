@@ -41,7 +41,7 @@ TEST_F(CanaisTeste, ConfigGravaLeESubstitui) {
   ASSERT_TRUE(gravar_config(banco, "pausado", "1").has_value());
   ASSERT_TRUE(gravar_config(banco, "pausado", "0").has_value());
   EXPECT_EQ(ler_config(banco, "pausado").value(), "0");
-  EXPECT_EQ(teste::valor(banco.nativo(), "SELECT count(*) FROM config"), "1");
+  EXPECT_EQ(teste::valor(testes::nativo(banco), "SELECT count(*) FROM config"), "1");
   ASSERT_TRUE(gravar_config(banco, "ia_modelo", "").has_value());
   EXPECT_EQ(ler_config(banco, "ia_modelo").value(), "");
   // Keys are data, never SQL.
@@ -149,7 +149,7 @@ TEST_F(CanaisTeste, FalhaELeituraCuidamDoErroEDoDescanso) {
   EXPECT_EQ(c.descanso_ate, t + 900s);
   EXPECT_EQ(c.ultima_leitura, t + 1s);
   EXPECT_EQ(c.ultimo_post, 10);
-  EXPECT_EQ(teste::valor(banco.nativo(), "SELECT descanso_ate FROM canais"),
+  EXPECT_EQ(teste::valor(testes::nativo(banco), "SELECT descanso_ate FROM canais"),
             "2026-06-01T12:15:00Z");
 
   ASSERT_TRUE(registrar_falha_canal(banco, "a", "sem prévia", std::nullopt, t + 2s).has_value());

@@ -54,7 +54,7 @@ class MonitoresTeste : public ::testing::Test {
     EXPECT_TRUE(r.has_value()) << r.error().mensagem();
     return r.value_or(-1);
   }
-  std::string coluna(const std::string& sql) { return teste::valor(banco.nativo(), sql); }
+  std::string coluna(const std::string& sql) { return teste::valor(testes::nativo(banco), sql); }
 };
 
 TEST_F(MonitoresTeste, GravaNovoELeDeVoltaComOId) {

@@ -1,5 +1,8 @@
 #include "zelvo/ia/claude.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -30,6 +33,12 @@ std::optional<std::string> procurar_node(const Ambiente& amb) {
   return procurar_no_path("node", amb);
 }
 
+// What a shell would run: a file (links followed) that we may execute. A file without the right
+// to run it earlier on the search path must not hide a working one further on.
+bool executavel(const fs::path& p) {
+  return arquivo_existe(p) && ::faccessat(AT_FDCWD, p.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
 ErroIa nao_encontrado() { return ErroIa{ErroIa::NaoEncontrado{}}; }
 
 }  // namespace
@@ -54,7 +63,7 @@ std::optional<std::string> procurar_no_path(std::string_view nome, const Ambient
     }
     // An empty entry is a relative path: the name alone.
     const fs::path candidato = fs::path(entrada) / fs::path(nome);
-    if (arquivo_existe(candidato)) return candidato.string();
+    if (executavel(candidato)) return candidato.string();
     entrada.clear();
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "texto_ia.hpp"
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/core/unicode.hpp"
 
 namespace zelvo {
@@ -71,7 +72,7 @@ Resultado<Envelope> ler_registro_envelope(Leitor& l) {
         return json::guardar(e.total_cost_usd, json::opcional(c, real));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
+  ZELVO_TENTAR_VOID(r);
   return e;
 }
 
@@ -89,30 +90,28 @@ Resultado<FonteBruta> ler_fonte(Leitor& l) {
         return json::guardar(f.quando, json::opcional(c, texto));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
+  ZELVO_TENTAR_VOID(r);
   return f;
 }
 
 // Each source is an object; the reader's array form of a record is not taken.
 Resultado<FonteBruta> ler_fonte_objeto(Leitor& l) {
-  auto v = l.valor();
-  if (!v) return std::unexpected(std::move(v.error()));
-  if (v->como_objeto() == nullptr) {
-    return json::falha(fmt::format("invalid type: {}, expected struct {}", json::descrever(*v),
+  ZELVO_TENTAR(const json::Valor v, l.valor());
+  if (v.como_objeto() == nullptr) {
+    return json::falha(fmt::format("invalid type: {}, expected struct {}", json::descrever(v),
                                    REGISTRO_FONTE.nome));
   }
-  return json::ler_valor(*v, ler_fonte);
+  return json::ler_valor(v, ler_fonte);
 }
 
 // Only the JSON text of one of the names; the reader's other enumeration form is not taken.
 Resultado<Confianca> ler_confianca(Leitor& l) {
-  auto t = l.texto();
-  if (!t) return std::unexpected(std::move(t.error()));
+  ZELVO_TENTAR(const std::string t, l.texto());
   for (std::size_t i = 0; i < NOMES_CONFIANCA.size(); ++i) {
-    if (*t == NOMES_CONFIANCA[i]) return static_cast<Confianca>(i);
+    if (t == NOMES_CONFIANCA[i]) return static_cast<Confianca>(i);
   }
   return json::falha(
-      fmt::format("unknown variant `{}`, expected one of `baixa`, `media`, `alta`", *t));
+      fmt::format("unknown variant `{}`, expected one of `baixa`, `media`, `alta`", t));
 }
 
 Resultado<PesquisaBruta> ler_bruta(Leitor& l) {
@@ -135,7 +134,7 @@ Resultado<PesquisaBruta> ler_bruta(Leitor& l) {
         return json::guardar(p.fontes, json::vetor(c, ler_fonte_objeto));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
+  ZELVO_TENTAR_VOID(r);
   return p;
 }
 
@@ -165,10 +164,10 @@ bool fala_de_login(std::string_view texto) {
 }  // namespace
 
 std::expected<RespostaEnvelope, ErroIa> ler_envelope(std::string_view saida_bruta) {
-  const std::string saida = ia_interno::valido(saida_bruta);
+  const std::string saida = interno::valido(saida_bruta);
   const std::string_view escolhido = aparar(escolher_texto(saida));
   Resultado<Envelope> envelope = std::unexpected(json::Erro{});
-  if (auto lista = ia_interno::lista_em_vez_de_objeto(escolhido, REGISTRO_ENVELOPE.nome)) {
+  if (auto lista = interno::lista_em_vez_de_objeto(escolhido, REGISTRO_ENVELOPE.nome)) {
     envelope = std::unexpected(std::move(*lista));
   } else {
     envelope = json::ler_texto(escolhido, ler_registro_envelope);
@@ -184,7 +183,7 @@ std::expected<RespostaEnvelope, ErroIa> ler_envelope(std::string_view saida_brut
     if (fala_de_login(t)) return std::unexpected(ErroIa{ErroIa::NaoLogado{}});
     const std::string_view mensagem = t.empty() ? std::string_view(envelope->subtype) : t;
     return std::unexpected(
-        ErroIa{ErroIa::ErroDaFerramenta{std::string(ia_interno::primeiros(mensagem, 500))}});
+        ErroIa{ErroIa::ErroDaFerramenta{std::string(interno::primeiros(mensagem, 500))}});
   }
 
   if (envelope->structured_output && envelope->structured_output->como_objeto() != nullptr) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "texto_ia.hpp"
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/ia/envelope.hpp"
 #include "zelvo/ia/processo.hpp"
@@ -65,18 +66,17 @@ std::expected<std::string, ErroIa> ExecutorClaude::executar(const std::string& p
                "WebSearch,WebFetch", "--allowedTools", "WebSearch,WebFetch", "--permission-mode",
                "dontAsk", "--strict-mcp-config", "--no-session-persistence", "--max-budget-usd",
                "1.00", "--model", modelo ? *modelo : std::string(MODELO_PADRAO)});
-  auto saida = rodar_com_limite(programa, argv, prompt, LIMITE_PESQUISA, *amb_);
-  if (!saida) return std::unexpected(std::move(saida.error()));
-  if (!aparar(saida->stdout).empty()) return std::move(saida->stdout);
+  ZELVO_TENTAR(SaidaProcesso saida,
+               rodar_com_limite(programa, argv, prompt, LIMITE_PESQUISA, *amb_));
+  if (!aparar(saida.stdout).empty()) return std::move(saida.stdout);
   return std::unexpected(
-      ErroIa{ErroIa::FalhaAoRodar{std::string(ia_interno::primeiros(saida->stderr, 500))}});
+      ErroIa{ErroIa::FalhaAoRodar{std::string(interno::primeiros(saida.stderr, 500))}});
 }
 
 std::expected<ExecutorClaude, ErroIa> criar_executor(std::optional<std::string> modelo,
                                                      const Ambiente& amb) {
-  auto comando = localizar_claude(amb);
-  if (!comando) return std::unexpected(std::move(comando.error()));
-  return ExecutorClaude(std::move(*comando), std::move(modelo), amb);
+  ZELVO_TENTAR(ComandoClaude comando, localizar_claude(amb));
+  return ExecutorClaude(std::move(comando), std::move(modelo), amb);
 }
 
 std::string montar_prompt(std::string_view produto, std::string_view detalhes) {
@@ -93,37 +93,34 @@ std::string montar_prompt(std::string_view produto, std::string_view detalhes) {
 std::expected<ResultadoPesquisa, ErroIa> pesquisar(Executor& executor,
                                                    std::string_view produto_bruto,
                                                    std::string_view detalhes_brutos) {
-  const std::string produto_valido = ia_interno::valido(produto_bruto);
-  const std::string detalhes_validos = ia_interno::valido(detalhes_brutos);
+  const std::string produto_valido = interno::valido(produto_bruto);
+  const std::string detalhes_validos = interno::valido(detalhes_brutos);
   const std::string_view produto = aparar(produto_valido);
-  if (produto.empty() || ia_interno::contar_caracteres(produto) > 200) {
+  if (produto.empty() || interno::contar_caracteres(produto) > 200) {
     return std::unexpected(ErroIa{ErroIa::FormatoInvalido{"diga o produto em até 200 caracteres"}});
   }
   // The cut comes before the trim.
-  const std::string_view detalhes = ia_interno::primeiros(detalhes_validos, 500);
+  const std::string_view detalhes = interno::primeiros(detalhes_validos, 500);
 
-  auto saida = executor.executar(montar_prompt(produto, detalhes), std::string(ESQUEMA_PESQUISA));
-  if (!saida) return std::unexpected(std::move(saida.error()));
+  ZELVO_TENTAR(std::string saida,
+               executor.executar(montar_prompt(produto, detalhes), std::string(ESQUEMA_PESQUISA)));
+  ZELVO_TENTAR(RespostaEnvelope envelope, ler_envelope(saida));
 
-  auto envelope = ler_envelope(*saida);
-  if (!envelope) return std::unexpected(std::move(envelope.error()));
-
-  auto bruta = ler_pesquisa_bruta(envelope->resposta);
+  auto bruta = ler_pesquisa_bruta(envelope.resposta);
   if (!bruta) return std::unexpected(ErroIa{ErroIa::FormatoInvalido{bruta.error().mensagem()}});
 
   auto pesquisa = validar_pesquisa(std::move(*bruta));
   if (!pesquisa) return std::unexpected(ErroIa{ErroIa::Validacao{std::move(pesquisa.error())}});
 
-  return ResultadoPesquisa{std::move(*pesquisa), envelope->custo_usd, std::move(*saida)};
+  return ResultadoPesquisa{std::move(*pesquisa), envelope.custo_usd, std::move(saida)};
 }
 
 std::expected<ResultadoPesquisa, ErroIa> tarefa_pesquisa(std::optional<std::string> modelo,
                                                          std::string_view produto,
                                                          std::string_view detalhes,
                                                          const Ambiente& amb) {
-  auto executor = criar_executor(std::move(modelo), amb);
-  if (!executor) return std::unexpected(std::move(executor.error()));
-  return pesquisar(*executor, produto, detalhes);
+  ZELVO_TENTAR(ExecutorClaude executor, criar_executor(std::move(modelo), amb));
+  return pesquisar(executor, produto, detalhes);
 }
 
 }  // namespace zelvo

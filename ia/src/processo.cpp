@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,7 +19,9 @@
 #include <thread>
 #include <utility>
 
+#include "dreno.hpp"
 #include "texto_ia.hpp"
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/core/utf8.hpp"
 
 extern char** environ;
@@ -30,9 +34,15 @@ using std::chrono::milliseconds;
 
 namespace {
 
-using ia_interno::texto_do_erro;
+using interno::FimDreno;
+using interno::texto_do_erro;
 
 ErroIa falha(std::string detalhe) { return ErroIa{ErroIa::FalhaAoRodar{std::move(detalhe)}}; }
+
+// A failed system call, named, so that the user's report says which step broke.
+ErroIa falha_de(std::string_view chamada, int codigo) {
+  return falha(fmt::format("{}: {}", chamada, texto_do_erro(codigo)));
+}
 
 class Fd {
  public:
@@ -68,37 +78,50 @@ struct Cano {
 
 std::expected<Cano, ErroIa> abrir_cano() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(falha(texto_do_erro(errno)));
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(falha_de("pipe2", errno));
   return Cano{Fd(fds[0]), Fd(fds[1])};
 }
 
-void sem_bloqueio(const Fd& fd) {
+std::expected<void, ErroIa> sem_bloqueio(const Fd& fd) {
   const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+    return std::unexpected(falha_de("fcntl", errno));
+  }
+  return {};
 }
 
+// The init functions may fail (out of memory); a failed one is never destroyed, and its failure
+// is reported before the object is used.
 class AcoesSpawn {
  public:
-  AcoesSpawn() { ::posix_spawn_file_actions_init(&a_); }
+  AcoesSpawn() : erro_(::posix_spawn_file_actions_init(&a_)) {}
   AcoesSpawn(const AcoesSpawn&) = delete;
   AcoesSpawn& operator=(const AcoesSpawn&) = delete;
-  ~AcoesSpawn() { ::posix_spawn_file_actions_destroy(&a_); }
+  ~AcoesSpawn() {
+    if (erro_ == 0) ::posix_spawn_file_actions_destroy(&a_);
+  }
+  int erro_de_inicio() const { return erro_; }
   posix_spawn_file_actions_t* get() { return &a_; }
 
  private:
-  posix_spawn_file_actions_t a_;
+  posix_spawn_file_actions_t a_{};
+  int erro_;
 };
 
 class AtributosSpawn {
  public:
-  AtributosSpawn() { ::posix_spawnattr_init(&a_); }
+  AtributosSpawn() : erro_(::posix_spawnattr_init(&a_)) {}
   AtributosSpawn(const AtributosSpawn&) = delete;
   AtributosSpawn& operator=(const AtributosSpawn&) = delete;
-  ~AtributosSpawn() { ::posix_spawnattr_destroy(&a_); }
+  ~AtributosSpawn() {
+    if (erro_ == 0) ::posix_spawnattr_destroy(&a_);
+  }
+  int erro_de_inicio() const { return erro_; }
   posix_spawnattr_t* get() { return &a_; }
 
  private:
-  posix_spawnattr_t a_;
+  posix_spawnattr_t a_{};
+  int erro_;
 };
 
 // A write to a pipe whose reader is gone must fail with EPIPE, not kill the whole program.
@@ -110,19 +133,62 @@ void ignorar_sigpipe() {
   (void)feito;
 }
 
+void colher(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// The child leads its own group, so this also reaches whatever it left behind. Called while the
+// child is still unreaped, so its id cannot have been reused.
+void matar_grupo_de(pid_t pid) { ::kill(-pid, SIGKILL); }
+
+// Owns a started child: unless it was waited for, the end of the guard kills its group and reaps
+// it, so that no way out of a run leaves a child running unwatched or a zombie behind.
+class GuardaFilho {
+ public:
+  explicit GuardaFilho(pid_t pid) : pid_(pid) {}
+  GuardaFilho(const GuardaFilho&) = delete;
+  GuardaFilho& operator=(const GuardaFilho&) = delete;
+  ~GuardaFilho() {
+    if (pid_ > 0) {
+      matar_grupo_de(pid_);
+      colher(pid_);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+  // The group only: the child stays unreaped, so the group id is still ours.
+  void matar_grupo() const { matar_grupo_de(pid_); }
+  // Reaps the child, which has exited; the guard then has nothing left to do.
+  void esperar() { colher(std::exchange(pid_, -1)); }
+
+ private:
+  pid_t pid_;
+};
+
 // The child starts in a session (and so a process group) of its own, with SIGPIPE back to its
 // default and no signal blocked, whatever the calling thread had.
-int preparar_atributos(AtributosSpawn& attr) {
+std::expected<void, ErroIa> preparar_atributos(AtributosSpawn& attr) {
+  if (attr.erro_de_inicio() != 0) {
+    return std::unexpected(falha_de("posix_spawnattr_init", attr.erro_de_inicio()));
+  }
   sigset_t padrao;
   sigemptyset(&padrao);
   sigaddset(&padrao, SIGPIPE);
   sigset_t vazio;
   sigemptyset(&vazio);
-  int r = ::posix_spawnattr_setflags(
-      attr.get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  if (r == 0) r = ::posix_spawnattr_setsigdefault(attr.get(), &padrao);
-  if (r == 0) r = ::posix_spawnattr_setsigmask(attr.get(), &vazio);
-  return r;
+  if (const int r = ::posix_spawnattr_setflags(
+          attr.get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+      r != 0) {
+    return std::unexpected(falha_de("posix_spawnattr_setflags", r));
+  }
+  if (const int r = ::posix_spawnattr_setsigdefault(attr.get(), &padrao); r != 0) {
+    return std::unexpected(falha_de("posix_spawnattr_setsigdefault", r));
+  }
+  if (const int r = ::posix_spawnattr_setsigmask(attr.get(), &vazio); r != 0) {
+    return std::unexpected(falha_de("posix_spawnattr_setsigmask", r));
+  }
+  return {};
 }
 
 // The child may change folder before exec, so a relative program path is taken from ours.
@@ -138,9 +204,7 @@ std::expected<pid_t, ErroIa> iniciar(const std::string& programa,
                                      posix_spawn_file_actions_t* acoes) {
   ignorar_sigpipe();
   AtributosSpawn attr;
-  if (const int r = preparar_atributos(attr); r != 0) {
-    return std::unexpected(falha(texto_do_erro(r)));
-  }
+  ZELVO_TENTAR_VOID(preparar_atributos(attr));
   std::vector<std::string> copia;
   copia.reserve(args.size() + 1);
   copia.push_back(programa);
@@ -153,18 +217,10 @@ std::expected<pid_t, ErroIa> iniciar(const std::string& programa,
   const std::string caminho = caminho_para_exec(programa);
   pid_t pid = -1;
   const int r = ::posix_spawn(&pid, caminho.c_str(), acoes, attr.get(), argv.data(), environ);
+  // The system's text alone: what the user fixes is the program, not the call.
   if (r != 0) return std::unexpected(falha(texto_do_erro(r)));
   return pid;
 }
-
-void esperar(pid_t pid) {
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
-
-// The child leads its own group, so this also reaches whatever it left behind. Called while the
-// child is still unreaped, so its id cannot have been reused.
-void matar_grupo(pid_t pid) { ::kill(-pid, SIGKILL); }
 
 // A folder under the shared temporary folder could be created first by another user, and the
 // tool trusts its working folder: so it is per user and private.
@@ -200,7 +256,7 @@ std::expected<Fd, ErroIa> abrir_pasta_de_trabalho(const Ambiente& amb) {
     return std::unexpected(
         falha(fmt::format("a pasta de trabalho {} não abre: {}", caminho, texto_do_erro(errno))));
   }
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(falha(texto_do_erro(errno)));
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(falha_de("fstat", errno));
   if (!S_ISDIR(st.st_mode)) return insegura("não é uma pasta");
   if (st.st_uid != ::geteuid()) return insegura("pertence a outro usuário");
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
@@ -208,30 +264,217 @@ std::expected<Fd, ErroIa> abrir_pasta_de_trabalho(const Ambiente& amb) {
   return fd;
 }
 
-// Reads what is there without blocking; end of stream or a read error closes the pipe, keeping
-// what was read.
-void drenar(Fd& fd, std::string& destino) {
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n > 0) {
-      destino.append(buf, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    fd.fechar();
-    return;
+// What the child is started with: its three standard streams and its working folder. The ends
+// the child holds are dropped by `soltar_lado_do_filho` once it has started.
+struct Canos {
+  Cano entrada;  // both ends closed when there is no input: stdin is the null device
+  Cano saida;
+  Cano erros;
+};
+
+std::expected<Canos, ErroIa> abrir_canos(bool com_entrada) {
+  Canos c;
+  if (com_entrada) {
+    ZELVO_TENTAR(c.entrada, abrir_cano());
   }
+  ZELVO_TENTAR(c.saida, abrir_cano());
+  ZELVO_TENTAR(c.erros, abrir_cano());
+  return c;
+}
+
+std::expected<void, ErroIa> preparar_acoes(AcoesSpawn& acoes, const Canos& canos, const Fd& pasta) {
+  if (acoes.erro_de_inicio() != 0) {
+    return std::unexpected(falha_de("posix_spawn_file_actions_init", acoes.erro_de_inicio()));
+  }
+  int r = 0;
+  if (canos.entrada.leitura.aberto()) {
+    r = ::posix_spawn_file_actions_adddup2(acoes.get(), canos.entrada.leitura.get(), STDIN_FILENO);
+  } else {
+    r = ::posix_spawn_file_actions_addopen(acoes.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
+  if (r == 0) {
+    r = ::posix_spawn_file_actions_adddup2(acoes.get(), canos.saida.escrita.get(), STDOUT_FILENO);
+  }
+  if (r == 0) {
+    r = ::posix_spawn_file_actions_adddup2(acoes.get(), canos.erros.escrita.get(), STDERR_FILENO);
+  }
+  if (r != 0) return std::unexpected(falha_de("posix_spawn_file_actions_adddup2", r));
+  if (r = ::posix_spawn_file_actions_addfchdir_np(acoes.get(), pasta.get()); r != 0) {
+    return std::unexpected(falha_de("posix_spawn_file_actions_addfchdir_np", r));
+  }
+  return {};
 }
 
 std::string utf8_ou_vazio(std::string s) { return utf8_valido(s) ? std::move(s) : std::string(); }
 
+ErroIa saida_demais(std::string_view fluxo) {
+  return falha(fmt::format("{} passou de {} MiB e a ferramenta foi interrompida", fluxo,
+                           LIMITE_FLUXO_BYTES / (1024 * 1024)));
+}
+
+// One stream of the child's output while it runs.
+struct Fluxo {
+  Fd fd;
+  std::string texto;
+  std::string_view nome;  // as the user reads it in a failure
+
+  // Drains what the pipe holds, up to `prazo`; a stream past the cap fails the run.
+  std::expected<void, ErroIa> drenar(Relogio::time_point prazo) {
+    switch (interno::drenar(fd.get(), texto, LIMITE_FLUXO_BYTES, prazo)) {
+      case FimDreno::fechado:
+        fd.fechar();
+        return {};
+      case FimDreno::excesso:
+        return std::unexpected(saida_demais(nome));
+      case FimDreno::vazio:
+      case FimDreno::prazo:
+        return {};
+    }
+    return {};
+  }
+};
+
+// The child's standard input: the prompt, written as fast as the pipe takes it, then closed so
+// that the child reads end of input.
+struct Entrada {
+  Fd fd;
+  std::string_view texto;
+  std::size_t escrito = 0;
+
+  std::expected<void, ErroIa> escrever() {
+    while (escrito < texto.size()) {
+      const ssize_t w = ::write(fd.get(), texto.data() + escrito, texto.size() - escrito);
+      if (w >= 0) {
+        escrito += static_cast<std::size_t>(w);
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
+      // Also EPIPE: a tool that never took the whole prompt did not run the research asked. The
+      // system's text alone, as for a start that fails.
+      return std::unexpected(falha(texto_do_erro(errno)));
+    }
+    fd.fechar();
+    return {};
+  }
+};
+
+// A started run: the child, the pipes we hold and the times the loop decides on.
+class Rodada {
+ public:
+  Rodada(pid_t pid, Canos canos, std::string_view entrada, Relogio::time_point prazo)
+      : filho_(pid),
+        // Lets poll wake at the child's exit instead of at the next interval; without it (old
+        // kernels) the exit is still seen within one interval.
+        fd_pid_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))),
+        entrada_{std::move(canos.entrada.escrita), entrada},
+        saida_{std::move(canos.saida.leitura), {}, "a saída padrão"},
+        erros_{std::move(canos.erros.leitura), {}, "a saída de erros"},
+        prazo_(prazo) {}
+
+  std::expected<SaidaProcesso, ErroIa> acompanhar() {
+    if (entrada_.fd.aberto()) ZELVO_TENTAR_VOID(sem_bloqueio(entrada_.fd));
+    ZELVO_TENTAR_VOID(sem_bloqueio(saida_.fd));
+    ZELVO_TENTAR_VOID(sem_bloqueio(erros_.fd));
+    if (entrada_.texto.empty()) entrada_.fd.fechar();
+
+    for (;;) {
+      const auto agora = Relogio::now();
+      if (!saiu_) ZELVO_TENTAR_VOID(ver_se_saiu(agora));
+      // The guard kills and reaps the child on the way out.
+      if (!saiu_ && agora > prazo_) return std::unexpected(ErroIa{ErroIa::TempoEsgotado{}});
+      if (saiu_ && !saida_.fd.aberto() && !erros_.fd.aberto() && !entrada_.fd.aberto()) break;
+      // Something the child left behind still holds the pipes: it is not the tool's output.
+      if (saiu_ && !grupo_morto_ && agora >= fim_da_saida()) {
+        filho_.matar_grupo();
+        grupo_morto_ = true;
+        morto_em_ = agora;
+      }
+      // Only a process that left the group could still hold them; do not wait for it.
+      if (grupo_morto_ && agora >= morto_em_ + milliseconds(INTERVALO_POLL_MS / 2)) break;
+      ZELVO_TENTAR_VOID(esperar_e_atender(agora, proximo_despertar(agora)));
+    }
+
+    filho_.esperar();
+    return SaidaProcesso{utf8_ou_vazio(std::move(saida_.texto)),
+                         utf8_ou_vazio(std::move(erros_.texto))};
+  }
+
+ private:
+  std::expected<void, ErroIa> ver_se_saiu(Relogio::time_point agora) {
+    siginfo_t info{};
+    // WNOWAIT keeps the child unreaped, so its id (and group id) stays ours until the end.
+    if (::waitid(P_PID, static_cast<id_t>(filho_.pid()), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      if (errno == EINTR) return {};
+      return std::unexpected(falha_de("waitid", errno));
+    }
+    if (info.si_pid == filho_.pid()) {
+      // Input still unwritten stays open: the next write meets the closed pipe and fails.
+      saiu_ = true;
+      saiu_em_ = agora;
+    }
+    return {};
+  }
+
+  // When, after the child's exit, whatever still holds its pipes is killed.
+  Relogio::time_point fim_da_saida() const {
+    return std::min(saiu_em_ + milliseconds(INTERVALO_POLL_MS), prazo_);
+  }
+
+  // The next time the loop has something to decide: the poll interval, the limit, or the ends
+  // of the grace times after the child's exit.
+  Relogio::time_point proximo_despertar(Relogio::time_point agora) const {
+    auto acordar = agora + milliseconds(INTERVALO_POLL_MS);
+    if (!saiu_) acordar = std::min(acordar, prazo_ + milliseconds(1));
+    if (saiu_ && !grupo_morto_) acordar = std::min(acordar, fim_da_saida());
+    if (grupo_morto_) acordar = std::min(acordar, morto_em_ + milliseconds(INTERVALO_POLL_MS / 2));
+    return acordar;
+  }
+
+  // Waits until a pipe is ready, the child exits or `acordar` comes, then drains and writes
+  // what is ready, never past `acordar`.
+  std::expected<void, ErroIa> esperar_e_atender(Relogio::time_point agora,
+                                                Relogio::time_point acordar) {
+    std::array<pollfd, 4> fds{};
+    nfds_t n = 0;
+    const auto incluir = [&](const Fd& fd, short eventos) {
+      if (!fd.aberto()) return -1;
+      fds[n] = {fd.get(), eventos, 0};
+      return static_cast<int>(n++);
+    };
+    if (!saiu_) incluir(fd_pid_, POLLIN);
+    const int i_out = incluir(saida_.fd, POLLIN);
+    const int i_err = incluir(erros_.fd, POLLIN);
+    const int i_in = incluir(entrada_.fd, POLLOUT);
+    const auto espera = std::chrono::duration_cast<milliseconds>(acordar - agora).count() + 1;
+    const int pr = ::poll(fds.data(), n, static_cast<int>(std::max<long long>(espera, 0)));
+    if (pr < 0) {
+      if (errno == EINTR) return {};
+      return std::unexpected(falha_de("poll", errno));
+    }
+    if (pr == 0) return {};
+    if (i_out >= 0 && fds[i_out].revents != 0) ZELVO_TENTAR_VOID(saida_.drenar(acordar));
+    if (i_err >= 0 && fds[i_err].revents != 0) ZELVO_TENTAR_VOID(erros_.drenar(acordar));
+    if (i_in >= 0 && fds[i_in].revents != 0) ZELVO_TENTAR_VOID(entrada_.escrever());
+    return {};
+  }
+
+  GuardaFilho filho_;
+  Fd fd_pid_;
+  Entrada entrada_;
+  Fluxo saida_;
+  Fluxo erros_;
+  Relogio::time_point prazo_;
+  bool saiu_ = false;
+  Relogio::time_point saiu_em_;
+  bool grupo_morto_ = false;
+  Relogio::time_point morto_em_;
+};
+
 }  // namespace
 
 std::expected<std::string, ErroIa> pasta_de_trabalho(const Ambiente& amb) {
-  auto fd = abrir_pasta_de_trabalho(amb);
-  if (!fd) return std::unexpected(fd.error());
+  ZELVO_TENTAR_VOID(abrir_pasta_de_trabalho(amb));
   return caminho_da_pasta(amb);
 }
 
@@ -239,167 +482,28 @@ std::expected<SaidaProcesso, ErroIa> rodar_com_limite(const std::string& program
                                                       const std::vector<std::string>& args,
                                                       const std::optional<std::string>& entrada,
                                                       int limite_s, const Ambiente& amb) {
-  auto pasta = abrir_pasta_de_trabalho(amb);
-  if (!pasta) return std::unexpected(pasta.error());
-
-  Cano in;
-  if (entrada) {
-    auto c = abrir_cano();
-    if (!c) return std::unexpected(c.error());
-    in = std::move(*c);
-  }
-  auto out = abrir_cano();
-  if (!out) return std::unexpected(out.error());
-  auto err = abrir_cano();
-  if (!err) return std::unexpected(err.error());
-
+  ZELVO_TENTAR(Fd pasta, abrir_pasta_de_trabalho(amb));
+  ZELVO_TENTAR(Canos canos, abrir_canos(entrada.has_value()));
   AcoesSpawn acoes;
-  int r = 0;
-  if (entrada) {
-    r = ::posix_spawn_file_actions_adddup2(acoes.get(), in.leitura.get(), STDIN_FILENO);
-  } else {
-    r = ::posix_spawn_file_actions_addopen(acoes.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  }
-  if (r == 0)
-    r = ::posix_spawn_file_actions_adddup2(acoes.get(), out->escrita.get(), STDOUT_FILENO);
-  if (r == 0)
-    r = ::posix_spawn_file_actions_adddup2(acoes.get(), err->escrita.get(), STDERR_FILENO);
-  if (r == 0) r = ::posix_spawn_file_actions_addfchdir_np(acoes.get(), pasta->get());
-  if (r != 0) return std::unexpected(falha(texto_do_erro(r)));
-
-  const auto pid = iniciar(programa, args, acoes.get());
-  if (!pid) return std::unexpected(pid.error());
+  ZELVO_TENTAR_VOID(preparar_acoes(acoes, canos, pasta));
+  ZELVO_TENTAR(const pid_t pid, iniciar(programa, args, acoes.get()));
   // Only the child may hold these ends, or end of stream would never come.
-  in.leitura.fechar();
-  out->escrita.fechar();
-  err->escrita.fechar();
-  pasta->fechar();
+  canos.entrada.leitura.fechar();
+  canos.saida.escrita.fechar();
+  canos.erros.escrita.fechar();
+  pasta.fechar();
 
-  // Lets poll wake at the child's exit instead of at the next interval; without it (old
-  // kernels) the exit is still seen within one interval.
-  Fd fd_pid(static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0)));
-
-  Fd& fd_in = in.escrita;
-  Fd& fd_out = out->leitura;
-  Fd& fd_err = err->leitura;
-  if (fd_in.aberto()) sem_bloqueio(fd_in);
-  sem_bloqueio(fd_out);
-  sem_bloqueio(fd_err);
-
-  std::string texto_out;
-  std::string texto_err;
-  std::size_t escrito = 0;
-  if (entrada && entrada->empty()) fd_in.fechar();
-
-  const auto prazo = Relogio::now() + std::chrono::seconds(limite_s);
-  bool saiu = false;
-  Relogio::time_point saiu_em;
-  bool grupo_morto = false;
-  Relogio::time_point morto_em;
-
-  for (;;) {
-    const auto agora = Relogio::now();
-    if (!saiu) {
-      siginfo_t info{};
-      // WNOWAIT keeps the child unreaped, so its id (and group id) stays ours until the end.
-      if (::waitid(P_PID, static_cast<id_t>(*pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-        if (errno != EINTR) {
-          const int e = errno;
-          matar_grupo(*pid);
-          esperar(*pid);
-          return std::unexpected(falha(texto_do_erro(e)));
-        }
-      } else if (info.si_pid == *pid) {
-        // Input still unwritten stays open: the next write meets the closed pipe and fails.
-        saiu = true;
-        saiu_em = agora;
-      }
-    }
-    if (!saiu && agora > prazo) {
-      matar_grupo(*pid);
-      esperar(*pid);
-      return std::unexpected(ErroIa{ErroIa::TempoEsgotado{}});
-    }
-    if (saiu && !fd_out.aberto() && !fd_err.aberto() && !fd_in.aberto()) break;
-    // Something the child left behind still holds the pipes: it is not the tool's output.
-    if (saiu && !grupo_morto &&
-        agora >= std::min(saiu_em + milliseconds(INTERVALO_POLL_MS), prazo)) {
-      matar_grupo(*pid);
-      grupo_morto = true;
-      morto_em = agora;
-    }
-    // Only a process that left the group could still hold them; do not wait for it.
-    if (grupo_morto && agora >= morto_em + milliseconds(INTERVALO_POLL_MS / 2)) break;
-
-    auto acordar = agora + milliseconds(INTERVALO_POLL_MS);
-    if (!saiu) acordar = std::min(acordar, prazo + milliseconds(1));
-    if (saiu && !grupo_morto)
-      acordar = std::min(acordar, saiu_em + milliseconds(INTERVALO_POLL_MS));
-    if (grupo_morto) acordar = std::min(acordar, morto_em + milliseconds(INTERVALO_POLL_MS / 2));
-    const auto espera = std::chrono::duration_cast<milliseconds>(acordar - agora).count() + 1;
-
-    pollfd fds[4];
-    nfds_t n = 0;
-    if (!saiu && fd_pid.aberto()) fds[n++] = {fd_pid.get(), POLLIN, 0};
-    int i_out = -1, i_err = -1, i_in = -1;
-    if (fd_out.aberto()) {
-      i_out = static_cast<int>(n);
-      fds[n++] = {fd_out.get(), POLLIN, 0};
-    }
-    if (fd_err.aberto()) {
-      i_err = static_cast<int>(n);
-      fds[n++] = {fd_err.get(), POLLIN, 0};
-    }
-    if (fd_in.aberto()) {
-      i_in = static_cast<int>(n);
-      fds[n++] = {fd_in.get(), POLLOUT, 0};
-    }
-    const int pr = ::poll(fds, n, static_cast<int>(std::max<long long>(espera, 0)));
-    if (pr < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      matar_grupo(*pid);
-      esperar(*pid);
-      return std::unexpected(falha(texto_do_erro(e)));
-    }
-    if (pr == 0) continue;
-    if (i_out >= 0 && fds[i_out].revents != 0) drenar(fd_out, texto_out);
-    if (i_err >= 0 && fds[i_err].revents != 0) drenar(fd_err, texto_err);
-    if (i_in >= 0 && fds[i_in].revents != 0) {
-      for (;;) {
-        const ssize_t w =
-            ::write(fd_in.get(), entrada->data() + escrito, entrada->size() - escrito);
-        if (w >= 0) {
-          escrito += static_cast<std::size_t>(w);
-          if (escrito == entrada->size()) {
-            fd_in.fechar();  // the child reads end of input
-            break;
-          }
-          continue;
-        }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-        // Also EPIPE: a tool that never took the whole prompt did not run the research asked.
-        // The child is not left running unwatched: its group is killed and reaped.
-        const int e = errno;
-        matar_grupo(*pid);
-        esperar(*pid);
-        return std::unexpected(falha(texto_do_erro(e)));
-      }
-    }
-  }
-
-  esperar(*pid);
-  return SaidaProcesso{utf8_ou_vazio(std::move(texto_out)), utf8_ou_vazio(std::move(texto_err))};
+  Rodada rodada(pid, std::move(canos), entrada ? std::string_view(*entrada) : std::string_view(),
+                Relogio::now() + std::chrono::seconds(limite_s));
+  return rodada.acompanhar();
 }
 
 std::expected<pid_t, ErroIa> iniciar_destacado(const std::string& programa,
                                                const std::vector<std::string>& args) {
-  auto pid = iniciar(programa, args, nullptr);
-  if (!pid) return pid;
+  ZELVO_TENTAR(const pid_t pid, iniciar(programa, args, nullptr));
   // Never waited for by the caller, but reaped when it ends so that no zombie piles up.
   try {
-    std::thread([p = *pid] { esperar(p); }).detach();
+    std::thread([pid] { colher(pid); }).detach();
   } catch (...) {
     // Without a thread the child stays a zombie until the program ends; the login still runs.
   }

@@ -6,6 +6,7 @@
 
 #include "texto_ia.hpp"
 #include "zelvo/core/json.hpp"
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/ia/claude.hpp"
 #include "zelvo/ia/processo.hpp"
@@ -50,7 +51,7 @@ Resultado<AuthStatus> ler_registro_auth(Leitor& l) {
         return json::guardar(a.email, json::opcional(c, texto));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
+  ZELVO_TENTAR_VOID(r);
   return a;
 }
 
@@ -74,10 +75,10 @@ const std::array<Terminal, 5>& terminais() {
 }  // namespace
 
 SituacaoIa ler_auth_status(std::string_view saida_bruta) {
-  const std::string saida = ia_interno::valido(saida_bruta);
+  const std::string saida = interno::valido(saida_bruta);
   const std::string_view aparado = aparar(saida);
   Resultado<AuthStatus> auth = std::unexpected(json::Erro{});
-  if (auto lista = ia_interno::lista_em_vez_de_objeto(aparado, REGISTRO_AUTH.nome)) {
+  if (auto lista = interno::lista_em_vez_de_objeto(aparado, REGISTRO_AUTH.nome)) {
     auth = std::unexpected(std::move(*lista));
   } else {
     auth = json::ler_texto(aparado, ler_registro_auth);
@@ -86,7 +87,7 @@ SituacaoIa ler_auth_status(std::string_view saida_bruta) {
     SituacaoIa s;
     s.instalado = true;
     s.erro = "resposta inesperada de `claude auth status`: " +
-             std::string(ia_interno::primeiros(saida, 200));
+             std::string(interno::primeiros(saida, 200));
     return s;
   }
   SituacaoIa s;
@@ -116,21 +117,19 @@ SituacaoIa consultar_status(const Ambiente& amb) {
 }
 
 std::expected<void, ErroIa> iniciar_login(const Ambiente& amb) {
-  const auto comando = localizar_claude(amb);
-  if (!comando) return std::unexpected(comando.error());
+  ZELVO_TENTAR(const ComandoClaude comando, localizar_claude(amb));
   for (const auto& terminal : terminais()) {
     const auto caminho = procurar_no_path(terminal.nome, amb);
     if (!caminho) continue;
     std::vector<std::string> args = terminal.antes_do_comando;
-    args.push_back(comando->programa);
-    args.insert(args.end(), comando->args.begin(), comando->args.end());
+    args.push_back(comando.programa);
+    args.insert(args.end(), comando.args.begin(), comando.args.end());
     args.insert(args.end(), {"auth", "login", "--claudeai"});
-    const auto pid = iniciar_destacado(*caminho, args);
-    if (!pid) return std::unexpected(pid.error());
+    ZELVO_TENTAR_VOID(iniciar_destacado(*caminho, args));
     return {};
   }
   // What starting a terminal that is not there reports.
-  return std::unexpected(ErroIa{ErroIa::FalhaAoRodar{ia_interno::texto_do_erro(ENOENT)}});
+  return std::unexpected(ErroIa{ErroIa::FalhaAoRodar{interno::texto_do_erro(ENOENT)}});
 }
 
 SituacaoIa tarefa_situacao_ia(const Ambiente& amb) { return consultar_status(amb); }

@@ -13,7 +13,7 @@
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
 
-namespace zelvo::ia_interno {
+namespace zelvo::interno {
 
 // The first `n` characters (Unicode scalar values), never cutting one in half.
 inline std::string_view primeiros(std::string_view s, std::size_t n) {
@@ -52,4 +52,4 @@ inline std::optional<json::Erro> lista_em_vez_de_objeto(std::string_view aparado
   return json::Erro{fmt::format("invalid type: sequence, expected struct {}", registro), 1, 1};
 }
 
-}  // namespace zelvo::ia_interno
+}  // namespace zelvo::interno

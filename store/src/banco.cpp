@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "comum.hpp"
 #include "zelvo/core/citacao.hpp"
 
 namespace zelvo {
@@ -15,6 +16,9 @@ template <typename... F>
 struct Visitante : F... {
   using F::operator()...;
 };
+// Spelled out for compilers without deduction for aggregates.
+template <class... F>
+Visitante(F...) -> Visitante<F...>;
 
 }  // namespace
 
@@ -125,37 +129,38 @@ std::filesystem::path caminho_banco() {
   });
 }
 
+Banco::Banco(sql::Conexao conexao) : conexao_(std::make_unique<sql::Conexao>(std::move(conexao))) {}
+Banco::~Banco() = default;
+Banco::Banco(Banco&& outro) noexcept = default;
+Banco& Banco::operator=(Banco&& outro) noexcept = default;
+
 ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
   if (caminho.has_parent_path()) {
     // A failure shows up as the open's own error just below.
     std::error_code ignorado;
     std::filesystem::create_directories(caminho.parent_path(), ignorado);
   }
-  auto conexao = sql::Conexao::abrir(caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                                           SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-  if (!conexao) return erro_sqlite(std::move(conexao.error()));
-  return migrar(Banco(std::move(*conexao)));
+  ZELVO_TENTAR(sql::Conexao conexao,
+               sql::Conexao::abrir(caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                                         SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
+  return migrar(Banco(std::move(conexao)));
 }
 
 ResultadoBanco<Banco> migrar(Banco banco) {
   sql::Conexao& c = banco.conexao();
   // Every early return drops `banco`, which closes the connection (rolling back an open batch).
   if (int rc = sqlite3_busy_timeout(c.nativo(), 5000); rc != SQLITE_OK) {
-    return erro_sqlite(c.erro());
+    return std::unexpected(sql::converter_erro(c.erro()));
   }
-  if (auto r = c.executar("PRAGMA journal_mode = WAL"); !r) return erro_sqlite(r.error());
-  if (auto r = c.executar("PRAGMA foreign_keys = ON"); !r) return erro_sqlite(r.error());
+  ZELVO_TENTAR_VOID(c.executar("PRAGMA journal_mode = WAL"));
+  ZELVO_TENTAR_VOID(c.executar("PRAGMA foreign_keys = ON"));
 
   std::int64_t versao = 0;
   {
-    auto cmd = sql::Comando::preparar(c, "PRAGMA user_version");
-    if (!cmd) return erro_sqlite(std::move(cmd.error()));
-    auto linha = cmd->passo();
-    if (!linha) return erro_sqlite(std::move(linha.error()));
-    if (*linha) {
-      auto v = cmd->inteiro(0);
-      if (!v) return erro_sqlite(std::move(v.error()));
-      versao = *v;
+    ZELVO_TENTAR(sql::Comando cmd, sql::Comando::preparar(c, "PRAGMA user_version"));
+    ZELVO_TENTAR(const bool linha, cmd.passo());
+    if (linha) {
+      ZELVO_TENTAR(versao, cmd.inteiro(0));
     }
   }
   if (versao < 0) versao = 0;
@@ -164,7 +169,7 @@ ResultadoBanco<Banco> migrar(Banco banco) {
     if (static_cast<std::int64_t>(k) < versao) continue;
     std::string lote =
         fmt::format("BEGIN; {}; PRAGMA user_version = {}; COMMIT;", MIGRACOES[k], k + 1);
-    if (auto r = c.executar(lote); !r) return erro_sqlite(std::move(r.error()));
+    ZELVO_TENTAR_VOID(c.executar(lote));
   }
   return banco;
 }

@@ -1,12 +1,13 @@
 #pragma once
-// Shared by the store's sources: SQLite's errors widened to ErroBanco on propagation, and the
-// optional instant columns.
+// Shared by the store's sources: the SQLite wrapper, SQLite's errors widened to ErroBanco on
+// propagation, and the optional instant columns.
 
 #include <expected>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "sqlite.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/store/banco.hpp"
 

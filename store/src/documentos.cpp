@@ -5,6 +5,7 @@
 
 #include "zelvo/core/json.hpp"
 #include "zelvo/core/loja.hpp"
+#include "zelvo/core/tentar.hpp"
 
 namespace zelvo {
 namespace {
@@ -104,15 +105,14 @@ Resultado<CasamentoCfg> ler_casamento(Leitor& l) {
     auto& destino = k == 0 ? c.algum : (k == 1 ? c.todos : c.nenhum);
     return json::guardar(destino, ler_textos(v));
   });
-  if (!r) return std::unexpected(std::move(r.error()));
+  ZELVO_TENTAR_VOID(r);
   return c;
 }
 
 Resultado<std::vector<Loja>> ler_lojas(Leitor& l) {
   return json::vetor(l, [](Leitor& e) -> Resultado<Loja> {
-    auto k = e.variante(chaves_das_lojas());
-    if (!k) return std::unexpected(std::move(k.error()));
-    return TODAS_AS_LOJAS[*k];
+    ZELVO_TENTAR(const std::size_t k, e.variante(chaves_das_lojas()));
+    return TODAS_AS_LOJAS[k];
   });
 }
 
@@ -125,9 +125,8 @@ Resultado<MonitorCfg> ler_monitor(Leitor& l) {
       case 1:
         return json::guardar(m.nome, v.texto());
       case 2: {
-        auto t = v.variante(TIPOS);
-        if (!t) return std::unexpected(std::move(t.error()));
-        m.tipo = *t == 0 ? TipoMonitor::produto : TipoMonitor::cupom;
+        ZELVO_TENTAR(const std::size_t t, v.variante(TIPOS));
+        m.tipo = t == 0 ? TipoMonitor::produto : TipoMonitor::cupom;
         return {};
       }
       case 3:
@@ -154,7 +153,7 @@ Resultado<MonitorCfg> ler_monitor(Leitor& l) {
         return json::guardar(m.busca, v.texto());
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
+  ZELVO_TENTAR_VOID(r);
   return m;
 }
 
@@ -172,7 +171,7 @@ Resultado<Fonte> ler_fonte(Leitor& l) {
         return json::guardar(f.quando, json::opcional(v, [](Leitor& t) { return t.texto(); }));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
+  ZELVO_TENTAR_VOID(r);
   return f;
 }
 
@@ -189,9 +188,8 @@ Resultado<PesquisaPreco> ler_pesquisa(Leitor& l) {
       case 3:
         return json::guardar(p.preco_tipico, ler_i64_opcional(v));
       case 4: {
-        auto c = v.variante(CONFIANCAS);
-        if (!c) return std::unexpected(std::move(c.error()));
-        p.confianca = static_cast<Confianca>(*c);
+        ZELVO_TENTAR(const std::size_t c, v.variante(CONFIANCAS));
+        p.confianca = static_cast<Confianca>(c);
         return {};
       }
       case 5:
@@ -200,7 +198,7 @@ Resultado<PesquisaPreco> ler_pesquisa(Leitor& l) {
         return json::guardar(p.fontes, json::vetor(v, ler_fonte));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
+  ZELVO_TENTAR_VOID(r);
   return p;
 }
 

@@ -1,9 +1,10 @@
-#include "zelvo/store/sqlite.hpp"
+#include "sqlite.hpp"
 
 #include <fmt/format.h>
 
 #include <utility>
 
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/core/utf8.hpp"
 
 namespace zelvo::sql {
@@ -147,9 +148,8 @@ Resultado<bool> Comando::passo() {
 
 Resultado<void> Comando::executar() {
   for (;;) {
-    auto r = passo();
-    if (!r) return std::unexpected(std::move(r.error()));
-    if (!*r) return {};
+    ZELVO_TENTAR(const bool linha, passo());
+    if (!linha) return {};
   }
 }
 
@@ -195,9 +195,8 @@ Resultado<std::optional<std::string>> Comando::texto_opcional(int coluna) const 
     case SQLITE_NULL:
       return std::optional<std::string>{};
     case SQLITE_TEXT: {
-      auto t = texto(coluna);
-      if (!t) return std::unexpected(std::move(t.error()));
-      return std::optional<std::string>{std::move(*t)};
+      ZELVO_TENTAR(std::string t, texto(coluna));
+      return std::optional<std::string>{std::move(t)};
     }
     default:
       return std::unexpected(tipo_errado(coluna, "texto ou NULL"));

@@ -20,9 +20,10 @@ struct ComandoClaude {
 
 // ZELVO_CLAUDE (never corrected by later steps), then claude.exe, claude.cmd with its script,
 // the per-user folders and finally "claude" on the search path.
-std::expected<ComandoClaude, ErroIa> localizar_claude(const Ambiente& amb = ambiente_do_sistema());
+[[nodiscard]] std::expected<ComandoClaude, ErroIa> localizar_claude(
+    const Ambiente& amb = ambiente_do_sistema());
 
-// The first existing file named `nome` in a folder of PATH (entries separated by ":").
+// The first executable file named `nome` in a folder of PATH (entries separated by ":").
 std::optional<std::string> procurar_no_path(std::string_view nome,
                                             const Ambiente& amb = ambiente_do_sistema());
 

@@ -17,7 +17,7 @@ struct RespostaEnvelope {
   std::optional<double> custo_usd;  // as the tool reported it
 };
 
-std::expected<RespostaEnvelope, ErroIa> ler_envelope(std::string_view saida);
+[[nodiscard]] std::expected<RespostaEnvelope, ErroIa> ler_envelope(std::string_view saida);
 
 // The answer's JSON value as a raw research; the reader's error names "struct PesquisaBruta" or
 // "struct FonteBruta".

@@ -19,8 +19,8 @@ class Executor {
  public:
   virtual ~Executor() = default;
   // The tool's standard output for `prompt` and the JSON schema `esquema`.
-  virtual std::expected<std::string, ErroIa> executar(const std::string& prompt,
-                                                      const std::string& esquema) = 0;
+  [[nodiscard]] virtual std::expected<std::string, ErroIa> executar(const std::string& prompt,
+                                                                    const std::string& esquema) = 0;
 };
 
 class ExecutorClaude final : public Executor {
@@ -32,8 +32,8 @@ class ExecutorClaude final : public Executor {
         modelo(std::move(modelo)),
         amb_(&amb) {}
 
-  std::expected<std::string, ErroIa> executar(const std::string& prompt,
-                                              const std::string& esquema) override;
+  [[nodiscard]] std::expected<std::string, ErroIa> executar(const std::string& prompt,
+                                                            const std::string& esquema) override;
 
   std::string programa;
   std::vector<std::string> args;
@@ -61,16 +61,17 @@ struct ModeloPrompt {
 };
 extern const ModeloPrompt PROMPT_PESQUISA;
 
-std::expected<ExecutorClaude, ErroIa> criar_executor(std::optional<std::string> modelo,
-                                                     const Ambiente& amb = ambiente_do_sistema());
+[[nodiscard]] std::expected<ExecutorClaude, ErroIa> criar_executor(
+    std::optional<std::string> modelo, const Ambiente& amb = ambiente_do_sistema());
 
 std::string montar_prompt(std::string_view produto, std::string_view detalhes);
 
-std::expected<ResultadoPesquisa, ErroIa> pesquisar(Executor& executor, std::string_view produto,
-                                                   std::string_view detalhes);
+[[nodiscard]] std::expected<ResultadoPesquisa, ErroIa> pesquisar(Executor& executor,
+                                                                 std::string_view produto,
+                                                                 std::string_view detalhes);
 
 // The job for the blocking pool.
-std::expected<ResultadoPesquisa, ErroIa> tarefa_pesquisa(
+[[nodiscard]] std::expected<ResultadoPesquisa, ErroIa> tarefa_pesquisa(
     std::optional<std::string> modelo, std::string_view produto, std::string_view detalhes,
     const Ambiente& amb = ambiente_do_sistema());
 

@@ -1,10 +1,12 @@
 #pragma once
 // Running the AI tool as a child process: argument vector only (never a shell), the child in a
 // session and process group of its own, both output streams drained while it runs, and the whole
-// group killed at the limit or when leftovers keep the pipes open after the child exited.
+// group killed at the limit, when either stream passes its cap, or when leftovers keep the pipes
+// open after the child exited.
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -22,23 +24,27 @@ struct SaidaProcesso {
 
 inline constexpr int INTERVALO_POLL_MS = 200;
 
+// The most either stream may hold. The tool's answers are a few KiB of JSON; a tool that prints
+// without end would otherwise take our memory with it. Passing it kills the group: FalhaAoRodar.
+inline constexpr std::size_t LIMITE_FLUXO_BYTES = std::size_t{4} << 20;
+
 // The private working folder of the runs: "zelvo-platform-ia" under XDG_RUNTIME_DIR, else
 // "zelvo-platform-ia-<uid>" under the temporary folder. Created with mode 0700 when missing and
 // refused unless it is a real directory (not a link) owned by us and not writable by others.
-std::expected<std::string, ErroIa> pasta_de_trabalho(const Ambiente& amb = ambiente_do_sistema());
+[[nodiscard]] std::expected<std::string, ErroIa> pasta_de_trabalho(
+    const Ambiente& amb = ambiente_do_sistema());
 
 // Runs `programa` with `args`, `entrada` (if any) on standard input, in the working folder, and
 // waits until it exits or `limite_s` seconds have passed (then the group is killed and the result
 // is TempoEsgotado). The exit status is not kept.
-std::expected<SaidaProcesso, ErroIa> rodar_com_limite(const std::string& programa,
-                                                      const std::vector<std::string>& args,
-                                                      const std::optional<std::string>& entrada,
-                                                      int limite_s,
-                                                      const Ambiente& amb = ambiente_do_sistema());
+[[nodiscard]] std::expected<SaidaProcesso, ErroIa> rodar_com_limite(
+    const std::string& programa, const std::vector<std::string>& args,
+    const std::optional<std::string>& entrada, int limite_s,
+    const Ambiente& amb = ambiente_do_sistema());
 
 // Starts `programa` with `args` in a session of its own, standard streams inherited, and returns
 // at once with its process id. A background thread reaps it when it ends.
-std::expected<pid_t, ErroIa> iniciar_destacado(const std::string& programa,
-                                               const std::vector<std::string>& args);
+[[nodiscard]] std::expected<pid_t, ErroIa> iniciar_destacado(const std::string& programa,
+                                                             const std::vector<std::string>& args);
 
 }  // namespace zelvo

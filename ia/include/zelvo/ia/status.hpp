@@ -32,7 +32,8 @@ SituacaoIa ler_auth_status(std::string_view saida);
 // Opens the tool's "auth login --claudeai" in a terminal window and returns at once; the
 // terminal is the first of x-terminal-emulator, gnome-terminal, konsole, xfce4-terminal and
 // xterm found on PATH.
-std::expected<void, ErroIa> iniciar_login(const Ambiente& amb = ambiente_do_sistema());
+[[nodiscard]] std::expected<void, ErroIa> iniciar_login(
+    const Ambiente& amb = ambiente_do_sistema());
 
 // The job for the blocking pool: one status query.
 SituacaoIa tarefa_situacao_ia(const Ambiente& amb = ambiente_do_sistema());

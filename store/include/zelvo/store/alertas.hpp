@@ -43,17 +43,17 @@ inline constexpr std::int64_t JANELA_COM_PRECO = 2'592'000;  // seconds: 30 days
 inline constexpr std::int64_t JANELA_SEM_PRECO = 604'800;    // seconds: 7 days
 
 // True when the candidate repeats an alert stored at or after `referencia` minus its window.
-ResultadoBanco<bool> alerta_duplicado(Banco& banco, const AlertaCandidato& candidato,
-                                      Instante referencia);
+[[nodiscard]] ResultadoBanco<bool> alerta_duplicado(Banco& banco, const AlertaCandidato& candidato,
+                                                    Instante referencia);
 // None when the candidate is a repeat (nothing written).
-ResultadoBanco<std::optional<AlertaGravado>> inserir_alerta(Banco& banco,
-                                                            const AlertaCandidato& candidato,
-                                                            const ContextoAlerta& contexto);
+[[nodiscard]] ResultadoBanco<std::optional<AlertaGravado>> inserir_alerta(
+    Banco& banco, const AlertaCandidato& candidato, const ContextoAlerta& contexto);
 // Newest first, at most `limite`.
-ResultadoBanco<std::vector<AlertaGravado>> ler_alertas(Banco& banco, std::uint64_t limite);
+[[nodiscard]] ResultadoBanco<std::vector<AlertaGravado>> ler_alertas(Banco& banco,
+                                                                     std::uint64_t limite);
 // True when that alert was unread and is now seen.
-ResultadoBanco<bool> marcar_alerta_visto(Banco& banco, std::int64_t id);
-ResultadoBanco<std::uint64_t> marcar_todos_vistos(Banco& banco);
-ResultadoBanco<std::uint64_t> contar_nao_vistos(Banco& banco);
+[[nodiscard]] ResultadoBanco<bool> marcar_alerta_visto(Banco& banco, std::int64_t id);
+[[nodiscard]] ResultadoBanco<std::uint64_t> marcar_todos_vistos(Banco& banco);
+[[nodiscard]] ResultadoBanco<std::uint64_t> contar_nao_vistos(Banco& banco);
 
 }  // namespace zelvo

@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,9 +15,13 @@
 
 #include "zelvo/core/instante.hpp"  // texto_instante / ler_instante: the stored time text
 #include "zelvo/core/monitor.hpp"
-#include "zelvo/store/sqlite.hpp"
+#include "zelvo/store/erro_sqlite.hpp"
 
 namespace zelvo {
+
+namespace sql {
+class Conexao;
+}  // namespace sql
 
 struct ErroBanco {
   struct Sqlite {
@@ -52,21 +57,23 @@ struct ErroBanco {
 template <typename T>
 using ResultadoBanco = std::expected<T, ErroBanco>;
 
-inline std::unexpected<ErroBanco> erro_sqlite(sql::Erro erro) {
-  return std::unexpected(ErroBanco{ErroBanco::Sqlite{std::move(erro)}});
-}
-
 // One open connection to the store file, used by one thread at a time. Closing happens when it
 // is dropped.
 class Banco {
  public:
-  explicit Banco(sql::Conexao conexao) : conexao_(std::move(conexao)) {}
+  explicit Banco(sql::Conexao conexao);
+  ~Banco();
+  Banco(Banco&& outro) noexcept;
+  Banco& operator=(Banco&& outro) noexcept;
+  Banco(const Banco&) = delete;
+  Banco& operator=(const Banco&) = delete;
 
-  sql::Conexao& conexao() { return conexao_; }
-  sqlite3* nativo() const { return conexao_.nativo(); }
+  // The connection through the store's own SQLite wrapper, which only the store's sources (and
+  // its test interface) can see.
+  sql::Conexao& conexao() { return *conexao_; }
 
  private:
-  sql::Conexao conexao_;
+  std::unique_ptr<sql::Conexao> conexao_;
 };
 
 // The schema, one batch per version; `user_version` counts the batches applied.
@@ -80,10 +87,10 @@ std::filesystem::path caminho_banco();
 std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente);
 
 // Creates the parent folder, opens or creates the file and prepares it with `migrar`.
-ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho);
+[[nodiscard]] ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho);
 
 // Busy time-out, WAL, foreign keys, then every batch not yet applied, each in one transaction
 // together with its version number. On failure the connection is closed.
-ResultadoBanco<Banco> migrar(Banco banco);
+[[nodiscard]] ResultadoBanco<Banco> migrar(Banco banco);
 
 }  // namespace zelvo

@@ -29,22 +29,27 @@ inline constexpr std::array<std::string_view, 10> CANAIS_PADRAO = {
     "escolhasegura", "EconoMister",    "pelandobr",       "pechinchou", "cuponomia",
 };
 
-ResultadoBanco<std::optional<std::string>> ler_config(Banco& banco, std::string_view chave);
-ResultadoBanco<void> gravar_config(Banco& banco, std::string_view chave, std::string_view valor);
+[[nodiscard]] ResultadoBanco<std::optional<std::string>> ler_config(Banco& banco,
+                                                                    std::string_view chave);
+[[nodiscard]] ResultadoBanco<void> gravar_config(Banco& banco, std::string_view chave,
+                                                 std::string_view valor);
 
 // Ordered by name without regard to ASCII letter case.
-ResultadoBanco<std::vector<Canal>> ler_canais(Banco& banco);
+[[nodiscard]] ResultadoBanco<std::vector<Canal>> ler_canais(Banco& banco);
 // True when a new row was inserted; an existing name (any letter case) is switched on instead.
-ResultadoBanco<bool> inserir_canal(Banco& banco, std::string_view nome);
-ResultadoBanco<bool> excluir_canal(Banco& banco, std::string_view nome);
+[[nodiscard]] ResultadoBanco<bool> inserir_canal(Banco& banco, std::string_view nome);
+[[nodiscard]] ResultadoBanco<bool> excluir_canal(Banco& banco, std::string_view nome);
 // True when a channel of that name exists.
-ResultadoBanco<bool> definir_canal_ativo(Banco& banco, std::string_view nome, bool ativo);
-ResultadoBanco<void> registrar_falha_canal(Banco& banco, std::string_view nome,
-                                           std::string_view erro,
-                                           std::optional<Instante> descanso_ate, Instante agora);
-ResultadoBanco<void> registrar_leitura_canal(Banco& banco, std::string_view nome,
-                                             std::int64_t ultimo_post, Instante agora);
+[[nodiscard]] ResultadoBanco<bool> definir_canal_ativo(Banco& banco, std::string_view nome,
+                                                       bool ativo);
+[[nodiscard]] ResultadoBanco<void> registrar_falha_canal(Banco& banco, std::string_view nome,
+                                                         std::string_view erro,
+                                                         std::optional<Instante> descanso_ate,
+                                                         Instante agora);
+[[nodiscard]] ResultadoBanco<void> registrar_leitura_canal(Banco& banco, std::string_view nome,
+                                                           std::int64_t ultimo_post,
+                                                           Instante agora);
 // Puts CANAIS_PADRAO in once per store (marker `canais_semeados`); returns how many were new.
-ResultadoBanco<std::size_t> semear_canais(Banco& banco);
+[[nodiscard]] ResultadoBanco<std::size_t> semear_canais(Banco& banco);
 
 }  // namespace zelvo

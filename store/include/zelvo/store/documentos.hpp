@@ -15,9 +15,9 @@ namespace zelvo {
 
 std::string json_do_monitor(const MonitorCfg& cfg);
 // Every field but `nome` may be absent and takes its default.
-std::expected<MonitorCfg, std::string> monitor_do_json(std::string_view texto);
+[[nodiscard]] std::expected<MonitorCfg, std::string> monitor_do_json(std::string_view texto);
 
 std::string json_da_pesquisa(const PesquisaPreco& pesquisa);
-std::expected<PesquisaPreco, std::string> pesquisa_do_json(std::string_view texto);
+[[nodiscard]] std::expected<PesquisaPreco, std::string> pesquisa_do_json(std::string_view texto);
 
 }  // namespace zelvo

@@ -23,23 +23,26 @@ struct PesquisaGravada {
 };
 
 // Validates, then inserts (`id` 0) or replaces (`id` not 0) the monitor; returns its id.
-ResultadoBanco<std::int64_t> gravar_monitor(Banco& banco, const MonitorCfg& cfg, Instante agora);
+[[nodiscard]] ResultadoBanco<std::int64_t> gravar_monitor(Banco& banco, const MonitorCfg& cfg,
+                                                          Instante agora);
 // In id order; each carries its row id in `id`.
-ResultadoBanco<std::vector<MonitorCfg>> ler_monitores(Banco& banco);
-ResultadoBanco<MonitorCfg> ler_monitor(Banco& banco, std::int64_t id);
-ResultadoBanco<bool> excluir_monitor(Banco& banco, std::int64_t id);
+[[nodiscard]] ResultadoBanco<std::vector<MonitorCfg>> ler_monitores(Banco& banco);
+[[nodiscard]] ResultadoBanco<MonitorCfg> ler_monitor(Banco& banco, std::int64_t id);
+[[nodiscard]] ResultadoBanco<bool> excluir_monitor(Banco& banco, std::int64_t id);
 // The switched-on monitors, compiled, in id order.
-ResultadoBanco<std::vector<MonitorCompilado>> monitores_ativos(Banco& banco);
+[[nodiscard]] ResultadoBanco<std::vector<MonitorCompilado>> monitores_ativos(Banco& banco);
 
-ResultadoBanco<std::int64_t> gravar_pesquisa(Banco& banco, const PesquisaPreco& pesquisa,
-                                             std::optional<std::int64_t> monitor_id,
-                                             std::optional<double> custo_usd, Instante agora);
-// Newest first; with a monitor id only that monitor's.
-ResultadoBanco<std::vector<PesquisaGravada>> ler_pesquisas(Banco& banco,
+[[nodiscard]] ResultadoBanco<std::int64_t> gravar_pesquisa(Banco& banco,
+                                                           const PesquisaPreco& pesquisa,
                                                            std::optional<std::int64_t> monitor_id,
-                                                           std::uint64_t limite);
+                                                           std::optional<double> custo_usd,
+                                                           Instante agora);
+// Newest first; with a monitor id only that monitor's.
+[[nodiscard]] ResultadoBanco<std::vector<PesquisaGravada>> ler_pesquisas(
+    Banco& banco, std::optional<std::int64_t> monitor_id, std::uint64_t limite);
 // Copies the research's target price into the monitor's `preco_max`; returns the monitor saved.
-ResultadoBanco<MonitorCfg> aplicar_preco_alvo(Banco& banco, std::int64_t pesquisa_id,
-                                              std::int64_t monitor_id, Instante agora);
+[[nodiscard]] ResultadoBanco<MonitorCfg> aplicar_preco_alvo(Banco& banco, std::int64_t pesquisa_id,
+                                                            std::int64_t monitor_id,
+                                                            Instante agora);
 
 }  // namespace zelvo

@@ -1,0 +1,104 @@
+#pragma once
+// Thin RAII layer over the SQLite C API, inside the store only. Every column read checks the stored
+// type first: sqlite3_column_int64 would silently read the text 'sim' as 0 and sqlite3_column_text
+// of a NULL is a null pointer, so a value of the wrong type becomes an error instead of a wrong
+// answer.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zelvo/store/erro_sqlite.hpp"
+
+namespace zelvo::sql {
+
+template <typename T>
+using Resultado = std::expected<T, Erro>;
+
+class Conexao {
+ public:
+  Conexao() = default;
+  ~Conexao();
+  Conexao(Conexao&& outra) noexcept;
+  Conexao& operator=(Conexao&& outra) noexcept;
+  Conexao(const Conexao&) = delete;
+  Conexao& operator=(const Conexao&) = delete;
+
+  // Opens (flags as for sqlite3_open_v2). On failure the half-open handle is closed.
+  [[nodiscard]] static Resultado<Conexao> abrir(const std::string& caminho, int flags);
+
+  // Runs a text of several statements, one after the other, until its end or the first error.
+  [[nodiscard]] Resultado<void> executar(const std::string& sql);
+
+  sqlite3* nativo() const { return db_; }
+  explicit operator bool() const { return db_ != nullptr; }
+
+  std::int64_t ultimo_id() const;  // rowid of the last successful INSERT
+  std::int64_t mudancas() const;   // rows changed by the last statement
+
+  // The error currently recorded on the connection.
+  Erro erro() const;
+
+  void fechar();
+
+ private:
+  explicit Conexao(sqlite3* db) : db_(db) {}
+  sqlite3* db_ = nullptr;
+};
+
+// A prepared statement with numbered parameters (?1, ?2, ...), 1-based, and 0-based columns.
+class Comando {
+ public:
+  ~Comando();
+  Comando(Comando&& outro) noexcept;
+  Comando& operator=(Comando&& outro) noexcept;
+  Comando(const Comando&) = delete;
+  Comando& operator=(const Comando&) = delete;
+
+  [[nodiscard]] static Resultado<Comando> preparar(Conexao& conexao, std::string_view sql);
+
+  [[nodiscard]] Resultado<void> ligar(int indice, std::int64_t valor);
+  [[nodiscard]] Resultado<void> ligar(int indice, double valor);
+  [[nodiscard]] Resultado<void> ligar(int indice, std::string_view valor);
+  [[nodiscard]] Resultado<void> ligar_nulo(int indice);
+  [[nodiscard]] Resultado<void> ligar(int indice, std::optional<std::int64_t> valor);
+  [[nodiscard]] Resultado<void> ligar(int indice, std::optional<double> valor);
+  [[nodiscard]] Resultado<void> ligar(int indice, std::optional<std::string_view> valor);
+  // A literal must not turn into a bool or an integer overload by accident.
+  [[nodiscard]] Resultado<void> ligar(int indice, const char* valor) {
+    return ligar(indice, std::string_view(valor));
+  }
+  [[nodiscard]] Resultado<void> ligar(int indice, const std::string& valor) {
+    return ligar(indice, std::string_view(valor));
+  }
+  [[nodiscard]] Resultado<void> ligar(int indice, int valor) {
+    return ligar(indice, std::int64_t{valor});
+  }
+
+  // One step: true when a row is available, false when the statement is done.
+  [[nodiscard]] Resultado<bool> passo();
+  // Steps until done (for statements that return no rows).
+  [[nodiscard]] Resultado<void> executar();
+
+  [[nodiscard]] Resultado<std::int64_t> inteiro(int coluna) const;
+  [[nodiscard]] Resultado<std::optional<std::int64_t>> inteiro_opcional(int coluna) const;
+  [[nodiscard]] Resultado<std::string> texto(int coluna) const;
+  [[nodiscard]] Resultado<std::optional<std::string>> texto_opcional(int coluna) const;
+  [[nodiscard]] Resultado<std::optional<double>> real_opcional(int coluna) const;
+  // An integer column read as a flag: any non-zero value is true.
+  [[nodiscard]] Resultado<bool> flag(int coluna) const;
+
+ private:
+  Comando(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  [[nodiscard]] Resultado<void> verificar_ligacao(int rc) const;
+  Erro tipo_errado(int coluna, const char* esperado) const;
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace zelvo::sql
