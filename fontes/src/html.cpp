@@ -164,9 +164,9 @@ bool tipo_igual(const GumboNode* no, std::string_view tipo) {
 // Small blocks come in power-of-two classes carved from slabs and are reused through one
 // free list per class (gumbo frees and regrows many short buffers while it parses); large blocks
 // are mapped on their own and kept in a list. Every block carries its class in the 8 bytes before
-// it. Slabs and large blocks are mapped from the system, not taken from malloc, so that a
-// document's memory goes back to the system when it dies: malloc keeps freed memory in the heap
-// of the thread that freed it, and the Telegram phase parses on hundreds of threads.
+// it. Full-size slabs and large blocks are mapped from the system, not taken from malloc, so that
+// a big document's memory goes back to the system when it dies: malloc keeps freed memory in the
+// heap of the thread that freed it, and the Telegram phase parses on hundreds of threads.
 //
 // The arena also holds the parse to its budget. gumbo cannot be told that memory ran out, so an
 // allocation past the budget (or one the system refuses, or one after the parse's CPU time ran
@@ -184,7 +184,11 @@ class Arena {
   ~Arena() {
     while (lajes_ != nullptr) {
       const Laje laje = *static_cast<Laje*>(lajes_);
-      desmapear(lajes_, laje.tamanho);
+      if (laje.tamanho < LAJE) {
+        std::free(lajes_);
+      } else {
+        desmapear(lajes_, laje.tamanho);
+      }
       lajes_ = laje.anterior;
     }
     Grande* g = grandes_.prox;
@@ -321,7 +325,9 @@ class Arena {
       reservar(laje);
       char* nova = nullptr;
       if (laje < LAJE) {
-        nova = static_cast<char*>(mapear(laje, 4096));
+        // The first slabs, all a real page of 20 posts needs, come from malloc's warm heap: a
+        // small page then costs no system call.
+        nova = static_cast<char*>(std::malloc(laje));
         proxima_laje_ *= 2;
       } else {
         nova = static_cast<char*>(mapear(LAJE, LAJE));
