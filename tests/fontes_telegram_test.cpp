@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tempo_cpu.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/fontes/interno.hpp"
 #include "zelvo/fontes/telegram.hpp"
@@ -331,19 +331,13 @@ TEST(ExtrairPosts, MuitosLinksNumPostEmTempoLinear) {
     bloco += fmt::format("<a href=\"https://loja.example/p{}\">l</a>", i % 100'000);
   }
 #if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-  constexpr auto LIMITE = std::chrono::seconds(60);
+  constexpr auto LIMITE = std::chrono::milliseconds(30'000);
 #else
-  constexpr auto LIMITE = std::chrono::seconds(5);
+  constexpr auto LIMITE = std::chrono::milliseconds(3'000);
 #endif
-  // CPU time of this thread: a busy machine stretches the wall clock.
-  auto cpu = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-  };
-  const auto inicio = cpu();
-  const auto posts = posts_de(post("c/1", bloco));
-  EXPECT_LT(cpu() - inicio, LIMITE);
+  std::vector<PostTelegram> posts;
+  EXPECT_LT(testes::melhor_tempo_cpu(LIMITE, [&] { posts = posts_de(post("c/1", bloco)); }),
+            LIMITE);
   ASSERT_EQ(posts.size(), 1u);
   ASSERT_EQ(posts[0].links.size(), 100'000u);
   for (int i = 0; i < 100'000; i += 997) {
