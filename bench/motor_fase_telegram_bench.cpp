@@ -5,6 +5,10 @@
 // bodies themselves hold and "acima_dos_corpos_MiB" the rest (parsing, posts, connections).
 // One run per process: the peak of a process never goes down.
 //
+// On a busy 8-core machine: 40 channels peaked at 736 MiB (416 above the bodies), 200 channels
+// at 1,974 MiB (374 above the bodies' 1,600), where all pages parsed at once had needed 5 GB for
+// 40 channels.
+//
 //   build/bench/motor_fase_telegram_bench --benchmark_filter='/200$'
 
 #include <benchmark/benchmark.h>

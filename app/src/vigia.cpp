@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <thread>
 #include <vector>
 
+#include "zelvo/core/tentar.hpp"
+#include "zelvo/core/verificar.hpp"
 #include "zelvo/motor/fase_pelando.hpp"
 #include "zelvo/motor/fase_telegram.hpp"
 #include "zelvo/store/alertas.hpp"
@@ -21,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The first cycle comes this long after the thread starts.
+// The first cycle comes this long after the thread starts, not during the start-up itself.
 constexpr auto ESPERA_INICIAL = 5s;
 
 std::optional<std::string> config(Banco& banco, std::string_view chave) {
@@ -32,12 +33,6 @@ std::optional<std::string> config(Banco& banco, std::string_view chave) {
 
 void emitir_status(Aplicacao& aplicacao, const Status& copia) {
   aplicacao.emitir(EVENTO_STATUS, json_status(copia));
-}
-
-[[noreturn]] void abortar(const char* mensagem) {
-  std::fputs(mensagem, stderr);
-  std::fputc('\n', stderr);
-  std::abort();
 }
 
 }  // namespace
@@ -232,13 +227,12 @@ void rodar_vigia(Aplicacao& aplicacao, Receptor<bool> receptor, Banco banco,
 
 std::expected<std::pair<Emissor<bool>, StatusCompartilhado>, ErroBanco> iniciar_vigia(
     std::shared_ptr<Aplicacao> aplicacao, const std::filesystem::path& caminho) {
-  auto banco = abrir_banco(caminho);
-  if (!banco) return std::unexpected(std::move(banco.error()));
+  ZELVO_TENTAR(Banco banco, abrir_banco(caminho));
   auto [emissor, receptor] = criar_fila<bool>();
   auto status = std::make_shared<StatusVigia>();
   try {
     std::thread vigia([aplicacao = std::move(aplicacao), receptor = std::move(receptor),
-                       banco = std::move(*banco), status]() mutable {
+                       banco = std::move(banco), status]() mutable {
       pthread_setname_np(pthread_self(), "vigia");
       try {
         rodar_vigia(*aplicacao, std::move(receptor), std::move(banco), std::move(status));
@@ -251,7 +245,7 @@ std::expected<std::pair<Emissor<bool>, StatusCompartilhado>, ErroBanco> iniciar_
     });
     vigia.detach();
   } catch (const std::system_error&) {
-    abortar("criar a thread do vigia");
+    falha_fatal("criar a thread do vigia");
   }
   return std::pair{std::move(emissor), std::move(status)};
 }

@@ -1,3 +1,7 @@
+// The HTML layer: the selector reader and matcher, the arena that holds a parse to its budget,
+// the document (parse, element index, matches). The text is prepared for the parser (nesting and
+// attribute cuts) in preparo_html.cpp.
+
 #include "zelvo/fontes/html.hpp"
 
 #include <fmt/format.h>
@@ -7,11 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <csetjmp>
 #include <cstdlib>
 
+#include "preparo_html.hpp"
+#include "texto_fontes.hpp"
 #include "zelvo/core/utf8.hpp"
 #include "zelvo/core/verificar.hpp"
 
@@ -23,19 +28,9 @@ namespace {
 const GumboNode* gumbo(const No* no) { return reinterpret_cast<const GumboNode*>(no); }
 const No* no_de(const GumboNode* no) { return reinterpret_cast<const No*>(no); }
 
-bool eh_espaco_ascii(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-char minuscula_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool iguais_sem_caixa(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (minuscula_ascii(a[i]) != minuscula_ascii(b[i])) return false;
-  }
-  return true;
-}
+using fontes_interno::eh_espaco_ascii;
+using fontes_interno::iguais_sem_caixa;
+using fontes_interno::minuscula_ascii;
 
 // ----- selector text
 
@@ -169,9 +164,9 @@ bool tipo_igual(const GumboNode* no, std::string_view tipo) {
 // Small blocks come in power-of-two classes carved from slabs and are reused through one
 // free list per class (gumbo frees and regrows many short buffers while it parses); large blocks
 // are mapped on their own and kept in a list. Every block carries its class in the 8 bytes before
-// it. Slabs and large blocks are mapped from the system, not taken from malloc, so that a
-// document's memory goes back to the system when it dies: malloc keeps freed memory in the heap
-// of the thread that freed it, and the Telegram phase parses on hundreds of threads.
+// it. Full-size slabs and large blocks are mapped from the system, not taken from malloc, so that
+// a big document's memory goes back to the system when it dies: malloc keeps freed memory in the
+// heap of the thread that freed it, and the Telegram phase parses on hundreds of threads.
 //
 // The arena also holds the parse to its budget. gumbo cannot be told that memory ran out, so an
 // allocation past the budget (or one the system refuses, or one after the parse's CPU time ran
@@ -189,7 +184,11 @@ class Arena {
   ~Arena() {
     while (lajes_ != nullptr) {
       const Laje laje = *static_cast<Laje*>(lajes_);
-      desmapear(lajes_, laje.tamanho);
+      if (laje.tamanho < LAJE) {
+        std::free(lajes_);
+      } else {
+        desmapear(lajes_, laje.tamanho);
+      }
       lajes_ = laje.anterior;
     }
     Grande* g = grandes_.prox;
@@ -326,7 +325,9 @@ class Arena {
       reservar(laje);
       char* nova = nullptr;
       if (laje < LAJE) {
-        nova = static_cast<char*>(mapear(laje, 4096));
+        // The first slabs, all a real page of 20 posts needs, come from malloc's warm heap: a
+        // small page then costs no system call.
+        nova = static_cast<char*>(std::malloc(laje));
         proxima_laje_ *= 2;
       } else {
         nova = static_cast<char*>(mapear(LAJE, LAJE));
@@ -374,295 +375,6 @@ class Arena {
   bool armado_ = false;
   std::jmp_buf salto_;
 };
-
-// ----- preparation of the text
-
-// gumbo's tree construction checks the stack of open elements for every start tag, so a page of
-// n nested elements costs n² (100,000 nested divs: about 20 seconds). Real pages nest a few dozen
-// levels; a page nested deeper than this is cut before the start tag that goes past it.
-constexpr std::size_t PROFUNDIDADE_MAXIMA = 4096;
-
-// gumbo compares every attribute of a tag with the ones before it, and merges the attributes of
-// every later <html> and <body> tag into the first in the same way, so n attributes cost n²
-// (80,000 on one element: 15 seconds). Real elements carry a handful; the attributes of a tag
-// past this many are dropped, and so are those of all <html> (or all <body>) tags together.
-constexpr std::size_t ATRIBUTOS_MAXIMOS = 64;
-
-bool eh_vazio(std::string_view nome) {
-  static constexpr std::string_view VAZIOS[] = {
-      "area", "base",  "basefont", "bgsound", "br",   "col",   "embed",  "frame", "hr",
-      "img",  "input", "keygen",   "link",    "meta", "param", "source", "track", "wbr"};
-  return std::find(std::begin(VAZIOS), std::end(VAZIOS), nome) != std::end(VAZIOS);
-}
-
-// Elements whose contents are text up to their end tag in HTML content (not inside svg or math).
-// <noscript> is not among them: gumbo parses it as a page without scripts does, as markup.
-bool eh_texto_cru(std::string_view nome) {
-  static constexpr std::string_view CRUS[] = {"script", "style",  "textarea", "title",
-                                              "xmp",    "iframe", "noembed",  "noframes"};
-  return std::find(std::begin(CRUS), std::end(CRUS), nome) != std::end(CRUS);
-}
-
-// Elements whose start tag closes an open one of the same kind right above it (<p><p>, <li><li>).
-bool fecha_irmao(std::string_view nome) {
-  static constexpr std::string_view LISTA[] = {"p",  "li", "dt",    "dd",       "option",
-                                               "tr", "td", "th",    "optgroup", "rb",
-                                               "rt", "rp", "tbody", "thead",    "tfoot"};
-  return std::find(std::begin(LISTA), std::end(LISTA), nome) != std::end(LISTA);
-}
-
-std::size_t achar_sem_caixa(std::string_view t, std::string_view agulha, std::size_t desde) {
-  while (true) {
-    desde = t.find('<', desde);
-    if (desde == std::string_view::npos) return desde;
-    if (iguais_sem_caixa(t.substr(desde, agulha.size()), agulha)) return desde;
-    ++desde;
-  }
-}
-
-// Elements at which the parser stops looking for the element an end tag closes.
-bool eh_limite_de_escopo(std::string_view nome) {
-  static constexpr std::string_view LIMITES[] = {"html",    "table",    "td",     "th",
-                                                 "caption", "template", "applet", "marquee",
-                                                 "object",  "svg",      "math"};
-  return std::find(std::begin(LIMITES), std::end(LIMITES), nome) != std::end(LIMITES);
-}
-
-// The attributes of one tag as the HTML tokenizer reads them, from just after the tag name.
-struct Atributos {
-  std::size_t fim = std::string_view::npos;    // one past '>'; npos: the text ends in the tag
-  std::size_t corte = std::string_view::npos;  // start of the first attribute past the cap
-  std::size_t quantos = 0;
-  bool auto_fechada = false;  // ended by "/>"
-};
-
-Atributos ler_atributos(std::string_view t, std::size_t i, std::size_t cabem) {
-  enum class Estado {
-    antes_nome,
-    nome,
-    depois_nome,
-    antes_valor,
-    entre_aspas,
-    sem_aspas,
-    depois_aspas,
-    barra
-  };
-  Atributos r;
-  Estado e = Estado::antes_nome;
-  char aspas = 0;
-  auto novo = [&](std::size_t pos) {
-    if (r.quantos++ == cabem) r.corte = pos;
-  };
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    const bool espaco = eh_espaco_ascii(c);
-    switch (e) {
-      case Estado::antes_nome:
-        if (espaco) break;
-        if (c == '/') {
-          e = Estado::barra;
-        } else if (c == '>') {
-          r.fim = i + 1;
-          return r;
-        } else {
-          novo(i);
-          e = Estado::nome;
-        }
-        break;
-      case Estado::nome:
-        if (espaco) {
-          e = Estado::depois_nome;
-        } else if (c == '/') {
-          e = Estado::barra;
-        } else if (c == '=') {
-          e = Estado::antes_valor;
-        } else if (c == '>') {
-          r.fim = i + 1;
-          return r;
-        }
-        break;
-      case Estado::depois_nome:
-        if (espaco) break;
-        if (c == '/') {
-          e = Estado::barra;
-        } else if (c == '=') {
-          e = Estado::antes_valor;
-        } else if (c == '>') {
-          r.fim = i + 1;
-          return r;
-        } else {
-          novo(i);
-          e = Estado::nome;
-        }
-        break;
-      case Estado::antes_valor:
-        if (espaco) break;
-        if (c == '"' || c == '\'') {
-          aspas = c;
-          e = Estado::entre_aspas;
-        } else if (c == '>') {
-          r.fim = i + 1;
-          return r;
-        } else {
-          e = Estado::sem_aspas;
-        }
-        break;
-      case Estado::entre_aspas:
-        if (c == aspas) e = Estado::depois_aspas;
-        break;
-      case Estado::sem_aspas:
-        if (espaco) {
-          e = Estado::antes_nome;
-        } else if (c == '>') {
-          r.fim = i + 1;
-          return r;
-        }
-        break;
-      case Estado::depois_aspas:
-        if (espaco) {
-          e = Estado::antes_nome;
-        } else if (c == '/') {
-          e = Estado::barra;
-        } else if (c == '>') {
-          r.fim = i + 1;
-          return r;
-        } else {
-          e = Estado::antes_nome;
-          --i;  // read again as the start of a name
-        }
-        break;
-      case Estado::barra:
-        if (c == '>') {
-          r.fim = i + 1;
-          r.auto_fechada = true;
-          return r;
-        }
-        e = Estado::antes_nome;
-        --i;
-        break;
-    }
-  }
-  return r;
-}
-
-// The text the parser gets: cut before the start tag past PROFUNDIDADE_MAXIMA, attributes past
-// ATRIBUTOS_MAXIMOS left out. A rough tree builder follows the nesting the parser will build
-// closely enough: an end tag closes the nearest open element of its name unless a scope boundary
-// or more than a few dozen levels lie between (then the parser would ignore it, or the page is
-// absurd anyway); void elements and self-closed svg/math elements do not nest; comments and
-// raw-text contents are skipped. Where it may differ from the parser it errs on the side of
-// counting too deep and of reading markup where the parser may see text.
-std::string preparar(std::string_view t) {
-  constexpr std::size_t BUSCA_MAXIMA = 64;
-  std::string saida;
-  std::size_t copiado = 0;  // t[copiado..] not yet in `saida`
-  auto concluir = [&](std::size_t ate) {
-    if (ate > copiado) saida.append(t.substr(copiado, ate - copiado));
-    return std::move(saida);
-  };
-  std::vector<std::string> pilha;
-  // Open svg and math elements: only inside them does "/>" close an element, and the contents of
-  // <script>, <style>... are markup there.
-  std::size_t estrangeiros = 0;
-  std::size_t atributos_html = 0;
-  std::size_t atributos_body = 0;
-  auto eh_estrangeiro = [](std::string_view nome) { return nome == "svg" || nome == "math"; };
-  auto desempilhar = [&] {
-    if (eh_estrangeiro(pilha.back())) --estrangeiros;
-    pilha.pop_back();
-  };
-  auto fechar = [&](const std::string& nome) {
-    const std::size_t n = pilha.size();
-    for (std::size_t k = 0; k < std::min(n, BUSCA_MAXIMA); ++k) {
-      const std::string& aberto = pilha[n - 1 - k];
-      if (aberto == nome) {
-        while (pilha.size() > n - 1 - k) desempilhar();
-        return;
-      }
-      if (eh_limite_de_escopo(aberto)) return;
-    }
-  };
-  auto ler_nome = [&](std::size_t& i) {
-    std::string nome;
-    while (i < t.size() && !eh_espaco_ascii(t[i]) && t[i] != '/' && t[i] != '>') {
-      nome.push_back(minuscula_ascii(t[i]));
-      ++i;
-    }
-    return nome;
-  };
-  // Reads a tag's attributes from `i` and leaves out those past `cabem`; then `i` is past the
-  // tag, npos when the text ends inside it.
-  auto atributos = [&](std::size_t& i, std::size_t cabem) {
-    const Atributos a = ler_atributos(t, i, cabem);
-    if (a.corte != std::string_view::npos) {
-      saida.append(t.substr(copiado, a.corte - copiado));
-      // The parser drops a tag the text ends in: the rest of the text is of no use.
-      copiado = a.fim == std::string_view::npos ? t.size() : a.fim;
-      if (a.fim != std::string_view::npos) saida.append(a.auto_fechada ? "/>" : ">");
-    }
-    i = a.fim;
-    return a;
-  };
-  std::size_t i = 0;
-  while ((i = t.find('<', i)) != std::string_view::npos) {
-    const std::size_t ini = i;
-    if (i + 1 >= t.size()) break;
-    const char c = t[i + 1];
-    if (t.substr(i, 4) == "<!--") {
-      // "<!-->" and "<!--->" are whole comments; "--!>" ends one too.
-      if (t.substr(i + 4, 1) == ">") {
-        i += 5;
-        continue;
-      }
-      if (t.substr(i + 4, 2) == "->") {
-        i += 6;
-        continue;
-      }
-      const std::size_t fim = std::min(t.find("-->", i + 4), t.find("--!>", i + 4));
-      if (fim == std::string_view::npos) break;
-      i = fim + (t[fim + 2] == '!' ? 4 : 3);
-    } else if (c == '!' || c == '?') {
-      const std::size_t fim = t.find('>', i);
-      if (fim == std::string_view::npos) break;
-      i = fim + 1;
-    } else if (c == '/' && i + 2 < t.size() && std::isalpha(static_cast<unsigned char>(t[i + 2]))) {
-      i += 2;
-      const std::string nome = ler_nome(i);
-      atributos(i, ATRIBUTOS_MAXIMOS);
-      if (i == std::string_view::npos) break;
-      fechar(nome);
-    } else if (std::isalpha(static_cast<unsigned char>(c))) {
-      i += 1;
-      const std::string nome = ler_nome(i);
-      std::size_t* acumulados = nome == "html"   ? &atributos_html
-                                : nome == "body" ? &atributos_body
-                                                 : nullptr;
-      const std::size_t cabem = acumulados
-                                    ? ATRIBUTOS_MAXIMOS - std::min(*acumulados, ATRIBUTOS_MAXIMOS)
-                                    : ATRIBUTOS_MAXIMOS;
-      const Atributos a = atributos(i, cabem);
-      if (i == std::string_view::npos) break;
-      if (acumulados) *acumulados += a.quantos;
-      // "<div/>" opens a div like "<div>"; "/>" closes only void and foreign elements.
-      const bool auto_fechada = a.auto_fechada && (estrangeiros > 0 || eh_estrangeiro(nome));
-      // The parser keeps one html, head and body element: later tags of these open nothing.
-      if (eh_vazio(nome) || auto_fechada || acumulados || nome == "head") continue;
-      if (nome == "plaintext") break;
-      if (fecha_irmao(nome) && !pilha.empty() && pilha.back() == nome) desempilhar();
-      if (pilha.size() >= PROFUNDIDADE_MAXIMA) return concluir(ini);
-      pilha.push_back(nome);
-      if (eh_estrangeiro(nome)) ++estrangeiros;
-      if (estrangeiros == 0 && eh_texto_cru(nome)) {
-        const std::size_t fim = achar_sem_caixa(t, "</" + nome, i);
-        if (fim == std::string_view::npos) break;
-        i = fim;
-      }
-    } else {
-      i += 1;
-    }
-  }
-  return concluir(t.size());
-}
 
 }  // namespace
 
@@ -752,7 +464,8 @@ std::expected<Documento, ErroDocumento> Documento::ler(std::string_view texto,
                                                        const LimitesDocumento& limites) {
   // The tree points into the text it was parsed from (the written names of unknown elements,
   // for one): the document keeps that text, whoever owns the caller's.
-  std::string preparado = utf8_valido(texto) ? preparar(texto) : preparar(reparar_utf8(texto));
+  std::string preparado = utf8_valido(texto) ? fontes_interno::preparar_html(texto)
+                                             : fontes_interno::preparar_html(reparar_utf8(texto));
   auto impl = std::make_unique<Impl>(std::move(preparado), limites);
   Impl& d = *impl;
   if (!d.arena.cobrar(d.texto.capacity())) return std::unexpected(erro_de_memoria(limites));

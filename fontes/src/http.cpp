@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -47,6 +48,14 @@ void iniciar_curl() {
   std::call_once(uma_vez, [] {
     // Without the library's global state nothing can be fetched; this never happens in use.
     ZELVO_VERIFICAR(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK, "iniciar a libcurl");
+#if defined(__GLIBC__)
+    // Bodies of megabytes are made and freed on hundreds of reader threads. By default glibc
+    // raises the size above which it maps memory after the first such block is freed; later
+    // bodies then stay in the heap of the thread that freed them, and a phase of 200 channels
+    // held its freed bodies beside its posts (0.9 GB above the bodies' own size). Blocks from
+    // 1 MiB up are mapped and go back to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   });
 }
 

@@ -22,6 +22,19 @@ inline std::string minusculas_ascii(std::string_view s) {
   return r;
 }
 
+// The white space of the HTML tokenizer.
+inline bool eh_espaco_ascii(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+inline bool iguais_sem_caixa(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (minuscula_ascii(a[i]) != minuscula_ascii(b[i])) return false;
+  }
+  return true;
+}
+
 inline bool eh_digito(char c) { return c >= '0' && c <= '9'; }
 
 // An optional "+" or "-", then one or more ASCII digits and nothing else, within 64 bits.

@@ -5,6 +5,7 @@
 #include "zelvo/core/avaliacao.hpp"
 #include "zelvo/core/busca.hpp"
 #include "zelvo/core/loja.hpp"
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/core/texto.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
@@ -50,10 +51,9 @@ ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
         fmt::format("{}\n{} \u00b7 {}", oferta.titulo, oferta.texto_preco,
                     oferta.loja ? std::string_view(*oferta.loja) : "loja não informada");
     const ContextoAlerta contexto{oferta.url, origem, texto, agora};
-    auto gravado = inserir_alerta(banco, *candidato, contexto);
-    if (!gravado) return std::unexpected(std::move(gravado.error()));
-    const bool repetido = !gravado->has_value();
-    relatorio.achados.push_back(Achado{std::move(*candidato), std::move(*gravado), oferta.url,
+    ZELVO_TENTAR(auto gravado, inserir_alerta(banco, *candidato, contexto));
+    const bool repetido = !gravado.has_value();
+    relatorio.achados.push_back(Achado{std::move(*candidato), std::move(gravado), oferta.url,
                                        std::move(origem), oferta.titulo, repetido});
   }
   return {};
@@ -62,28 +62,24 @@ ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
 ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente, Instante agora,
                                        Relogio& relogio) {
   Relatorio relatorio;
-  auto descanso = ler_config(banco, "descanso_pelando");
-  if (!descanso) return std::unexpected(std::move(descanso.error()));
-  if (*descanso) {
-    const auto ate = ler_instante(**descanso);
+  ZELVO_TENTAR(const auto descanso, ler_config(banco, "descanso_pelando"));
+  if (descanso) {
+    const auto ate = ler_instante(*descanso);
     if (ate && *ate > agora) {
       relatorio.descansando.emplace_back("pelando");
       return relatorio;
     }
   }
-  auto monitores = monitores_ativos(banco);
-  if (!monitores) return std::unexpected(std::move(monitores.error()));
+  ZELVO_TENTAR(const auto monitores, monitores_ativos(banco));
 
-  const std::vector<Busca> buscas = montar_buscas(*monitores);
+  const std::vector<Busca> buscas = montar_buscas(monitores);
   for (std::size_t i = 0; i < buscas.size(); ++i) {
     const Busca& busca = buscas[i];
     if (i > 0) relogio.dormir(PAUSA_ENTRE_BUSCAS);
     const std::string nome = fmt::format("pelando:{}", busca.consulta);
     auto ofertas = buscar_pelando(agente, busca.consulta);
     if (ofertas) {
-      if (auto r = processar_ofertas(banco, busca, *ofertas, agora, relatorio); !r) {
-        return std::unexpected(std::move(r.error()));
-      }
+      ZELVO_TENTAR_VOID(processar_ofertas(banco, busca, *ofertas, agora, relatorio));
       relatorio.lidos.push_back(nome);
       continue;
     }
@@ -91,9 +87,7 @@ ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente, Insta
     relatorio.falhas.emplace_back(nome, erro.texto());
     if (erro.tipo == ErroFonte::Tipo::Http && status_de_recusa(erro.status)) {
       const std::string ate = texto_instante_completo(fim_do_descanso(agora));
-      if (auto r = gravar_config(banco, "descanso_pelando", ate); !r) {
-        return std::unexpected(std::move(r.error()));
-      }
+      ZELVO_TENTAR_VOID(gravar_config(banco, "descanso_pelando", ate));
       return relatorio;
     }
   }

@@ -7,6 +7,7 @@
 
 #include "zelvo/core/analise.hpp"
 #include "zelvo/core/avaliacao.hpp"
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/monitores.hpp"
@@ -81,13 +82,11 @@ std::vector<LeituraCanal> ler_canais_em_paralelo(FilaLeitura fila, const Leitore
 ResultadoBanco<Relatorio> fase_telegram(Banco& banco, const Leitores& leitores, Instante agora,
                                         const OpcoesCiclo& opcoes) {
   Relatorio relatorio;
-  auto monitores = monitores_ativos(banco);
-  if (!monitores) return std::unexpected(std::move(monitores.error()));
-  auto canais = ler_canais(banco);
-  if (!canais) return std::unexpected(std::move(canais.error()));
+  ZELVO_TENTAR(const auto monitores, monitores_ativos(banco));
+  ZELVO_TENTAR(const auto canais, ler_canais(banco));
 
   FilaLeitura fila;
-  for (const Canal& canal : *canais) {
+  for (const Canal& canal : canais) {
     if (!canal.ativo) continue;
     if (canal.descanso_ate && *canal.descanso_ate > agora) {
       relatorio.descansando.push_back(canal.nome);
@@ -106,11 +105,8 @@ ResultadoBanco<Relatorio> fase_telegram(Banco& banco, const Leitores& leitores, 
   for (LeituraCanal& leitura : leituras) {
     const std::string& nome = leitura.nome.nome();
     if (leitura.resultado) {
-      if (auto r = processar_posts(banco, leitura.nome, leitura.ultimo_post, *leitura.resultado,
-                                   *monitores, agora, opcoes, relatorio);
-          !r) {
-        return std::unexpected(std::move(r.error()));
-      }
+      ZELVO_TENTAR_VOID(processar_posts(banco, leitura.nome, leitura.ultimo_post,
+                                        *leitura.resultado, monitores, agora, opcoes, relatorio));
       relatorio.lidos.push_back(nome);
       continue;
     }
@@ -119,9 +115,7 @@ ResultadoBanco<Relatorio> fase_telegram(Banco& banco, const Leitores& leitores, 
     std::optional<Instante> descanso;
     if (status && status_de_recusa(*status)) descanso = agora + DESCANSO;
     std::string mensagem = falha.texto();
-    if (auto r = registrar_falha_canal(banco, nome, mensagem, descanso, agora); !r) {
-      return std::unexpected(std::move(r.error()));
-    }
+    ZELVO_TENTAR_VOID(registrar_falha_canal(banco, nome, mensagem, descanso, agora));
     relatorio.falhas.emplace_back(nome, std::move(mensagem));
   }
   return relatorio;
@@ -158,20 +152,17 @@ ResultadoBanco<void> processar_posts(Banco& banco, const NomeCanal& nome,
       std::string link = post.links.empty() ? post.url : post.links.front();
       std::string origem = fmt::format("{} {}", nome.texto(), post.url);
       const ContextoAlerta contexto{link, origem, post.texto, agora};
-      auto gravado = inserir_alerta(banco, *candidato, contexto);
-      if (!gravado) return std::unexpected(std::move(gravado.error()));
-      const bool repetido = !gravado->has_value();
-      relatorio.achados.push_back(Achado{std::move(*candidato), std::move(*gravado),
-                                         std::move(link), std::move(origem), post.texto, repetido});
+      ZELVO_TENTAR(auto gravado, inserir_alerta(banco, *candidato, contexto));
+      const bool repetido = !gravado.has_value();
+      relatorio.achados.push_back(Achado{std::move(*candidato), std::move(gravado), std::move(link),
+                                         std::move(origem), post.texto, repetido});
     }
   }
   if (!posts.empty()) {
     const auto maior =
         std::max_element(posts.begin(), posts.end(),
                          [](const PostTelegram& a, const PostTelegram& b) { return a.id < b.id; });
-    if (auto r = registrar_leitura_canal(banco, nome.nome(), maior->id, agora); !r) {
-      return std::unexpected(std::move(r.error()));
-    }
+    ZELVO_TENTAR_VOID(registrar_leitura_canal(banco, nome.nome(), maior->id, agora));
   }
   return {};
 }

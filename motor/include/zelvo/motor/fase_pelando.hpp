@@ -21,8 +21,11 @@
 
 namespace zelvo {
 
+// The deals site is searched gently: at most this many searches a cycle, this far apart, so one
+// cycle never asks it more than about one page a second.
 inline constexpr std::size_t MAX_BUSCAS = 20;
 inline constexpr std::chrono::milliseconds PAUSA_ENTRE_BUSCAS{1500};
+// Older deals are long gone or already seen.
 inline constexpr std::int64_t IDADE_MAXIMA_OFERTA = 10'080;  // minutes: 7 days
 
 struct Busca {
@@ -34,12 +37,13 @@ struct Busca {
 std::vector<Busca> montar_buscas(const std::vector<MonitorCompilado>& monitores);
 
 // The pauses between searches go through `relogio`.
-ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente, Instante agora,
-                                       Relogio& relogio = relogio_real());
+[[nodiscard]] ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente,
+                                                     Instante agora,
+                                                     Relogio& relogio = relogio_real());
 
-ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
-                                       const std::vector<OfertaPelando>& ofertas, Instante agora,
-                                       Relatorio& relatorio);
+[[nodiscard]] ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
+                                                     const std::vector<OfertaPelando>& ofertas,
+                                                     Instante agora, Relatorio& relatorio);
 
 Analise oferta_como_analise(const OfertaPelando& oferta);
 

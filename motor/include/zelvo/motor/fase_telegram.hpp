@@ -43,17 +43,18 @@ struct LeituraCanal {
 
 using FilaLeitura = std::vector<std::pair<NomeCanal, std::optional<std::int64_t>>>;
 
-ResultadoBanco<Relatorio> fase_telegram(Banco& banco, const Agente& agente, Instante agora,
-                                        const OpcoesCiclo& opcoes);
+[[nodiscard]] ResultadoBanco<Relatorio> fase_telegram(Banco& banco, const Agente& agente,
+                                                      Instante agora, const OpcoesCiclo& opcoes);
 
 // One reader thread per queue entry, all sharing `agente`; results in queue order.
 std::vector<LeituraCanal> ler_canais_em_paralelo(FilaLeitura fila, const Agente& agente);
 
-ResultadoBanco<void> processar_posts(Banco& banco, const NomeCanal& nome,
-                                     std::optional<std::int64_t> ultimo_post,
-                                     const std::vector<PostTelegram>& posts,
-                                     const std::vector<MonitorCompilado>& monitores, Instante agora,
-                                     const OpcoesCiclo& opcoes, Relatorio& relatorio);
+[[nodiscard]] ResultadoBanco<void> processar_posts(Banco& banco, const NomeCanal& nome,
+                                                   std::optional<std::int64_t> ultimo_post,
+                                                   const std::vector<PostTelegram>& posts,
+                                                   const std::vector<MonitorCompilado>& monitores,
+                                                   Instante agora, const OpcoesCiclo& opcoes,
+                                                   Relatorio& relatorio);
 
 namespace interno {
 
@@ -68,8 +69,8 @@ Leitores leitores_do_agente(const Agente& agente);
 
 std::vector<LeituraCanal> ler_canais_em_paralelo(FilaLeitura fila, const Leitores& leitores);
 
-ResultadoBanco<Relatorio> fase_telegram(Banco& banco, const Leitores& leitores, Instante agora,
-                                        const OpcoesCiclo& opcoes);
+[[nodiscard]] ResultadoBanco<Relatorio> fase_telegram(Banco& banco, const Leitores& leitores,
+                                                      Instante agora, const OpcoesCiclo& opcoes);
 
 }  // namespace interno
 
