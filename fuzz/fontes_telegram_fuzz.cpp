@@ -1,0 +1,9 @@
+// A channel's preview page as the network gives it.
+
+#include "comum.hpp"
+#include "zelvo/fontes/telegram.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
+  (void)zelvo::extrair_posts(zelvo::fuzz::texto(dados, tamanho));
+  return 0;
+}
