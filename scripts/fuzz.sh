@@ -5,6 +5,7 @@
 # the input that did it is kept in build-fuzz/achados/<alvo>/ and belongs, once understood, in
 # tests/fixtures/fuzz/<alvo>/ and the layer's normal tests.
 #   scripts/fuzz.sh            every target, about a minute each, all within ten minutes
+#   scripts/fuzz.sh ALVO...    only those targets
 #   ZELVO_FUZZ_SEGUNDOS=N      N seconds per target instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,14 @@ dir=build-fuzz
 cmake -S . -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELVO_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$dir" -j "$(nproc)" --target zelvo_fuzz
+
+if [ $# -gt 0 ]; then
+  escolhidos=()
+  for entrada in "${ALVOS[@]}"; do
+    for pedido in "$@"; do [ "${entrada%%:*}" = "$pedido" ] && escolhidos+=("$entrada"); done
+  done
+  ALVOS=("${escolhidos[@]}")
+fi
 
 total=540
 segundos=${ZELVO_FUZZ_SEGUNDOS:-$((total / ${#ALVOS[@]} < 60 ? total / ${#ALVOS[@]} : 60))}
@@ -65,14 +74,15 @@ for entrada in "${ALVOS[@]}"; do
   log="$dir/relatorios/$alvo.log"
   inicio=$SECONDS
   rc=0
-  "$dir/fuzz/$alvo" -max_total_time="$segundos" -timeout=1 -rss_limit_mb=2048 \
+  # A report written while the time-out alarm fires can hang the fuzzer: it is killed then.
+  timeout -k 10 $((segundos + 60)) "$dir/fuzz/$alvo" -max_total_time="$segundos" -timeout=1 -rss_limit_mb=2048 \
     -max_len="${TAMANHO[$alvo]:-4096}" -print_final_stats=1 -artifact_prefix="$achados/" \
     "$corpus" "$sementes" "${anteriores[@]}" > "$log" 2>&1 || rc=$?
-  execucoes=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  cobertura=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  execucoes=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1 || true)
+  cobertura=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
   resultado=ok
   if [ "$rc" -ne 0 ]; then
-    resultado="FALHOU ($(ls "$achados" | head -1)); veja $log"
+    resultado="FALHOU ($( (ls "$achados" || true) | head -1)); veja $log"
     falhas+=("$alvo")
   fi
   printf '%-24s %8s %12s %8s  %s\n' "$alvo" $((SECONDS - inicio)) "${execucoes:-?}" \
