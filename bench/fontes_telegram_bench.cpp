@@ -42,7 +42,7 @@ void BM_ExtrairPosts(benchmark::State& state) {
   for (auto _ : state) {
     auto posts = zelvo::extrair_posts(p);
     benchmark::DoNotOptimize(posts);
-    if (posts.size() != static_cast<std::size_t>(state.range(0))) {
+    if (!posts || posts->size() != static_cast<std::size_t>(state.range(0))) {
       state.SkipWithError("número de posts errado");
       break;
     }

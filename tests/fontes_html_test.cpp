@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,16 @@
 
 namespace zelvo::html {
 namespace {
+
+// A document of a page that must read within the budgets.
+Documento documento(std::string_view texto) {
+  auto d = Documento::ler(texto);
+  if (!d) {
+    ADD_FAILURE() << d.error().mensagem;
+    return *Documento::ler("");
+  }
+  return std::move(*d);
+}
 
 // The "id" attributes of the matches, in order, joined by spaces.
 std::string ids(const Documento& doc, std::span<const Elemento> els) {
@@ -45,7 +56,7 @@ TEST(SeletorDeathTest, FixoInvalidoParaOPrograma) {
 }
 
 TEST(Seletor, SemanticaDasCondicoes) {
-  const Documento doc(R"(<!DOCTYPE html><body>
+  const Documento doc = documento(R"(<!DOCTYPE html><body>
     <div id="d1" class="tgme_widget_message js-widget_message" data-post="c/1"></div>
     <div id="d2" class="tgme_widget_message_wrap" data-post="c/2"></div>
     <div id="d3" class="x  tgme_widget_message
@@ -81,7 +92,7 @@ TEST(Seletor, SemanticaDasCondicoes) {
 }
 
 TEST(Seletor, CombinadorDeDescendenteEEscopo) {
-  const Documento doc(R"(<body>
+  const Documento doc = documento(R"(<body>
     <h3 id="h"><span><a id="a1" data-deal-id="1"></a></span></h3>
     <a id="a2" data-deal-id="2"></a>
     <div id="card" class="card"><h3><a id="a3" data-deal-id="3"></a><a id="a4"></a></h3>
@@ -109,7 +120,7 @@ TEST(Seletor, CombinadorDeDescendenteEEscopo) {
 }
 
 TEST(Texto, IncluiEspacosIgnoraComentariosETemplates) {
-  const Documento doc(
+  const Documento doc = documento(
       "<div id=t>a <!-- oculto --><b>b</b> <i> </i><template>nunca</template>c&amp;d"
       "<![CDATA[x]]><svg><![CDATA[cd]]></svg></div>");
   const Seletor s = seletor_fixo("div");
@@ -201,8 +212,15 @@ TEST(Documento, PaginasHostisTerminamRapidoESemQuebrar) {
     SCOPED_TRACE(c.nome);
     std::size_t posts = 0;
     std::size_t ofertas = 0;
-    const auto t_posts = medir([&] { posts = extrair_posts(c.pagina).size(); });
-    const auto t_ofertas = medir([&] { ofertas = extrair_ofertas(c.pagina).size(); });
+    // Read, or refused for its cost: either way in time and without breaking.
+    const auto t_posts = medir([&] {
+      const auto r = extrair_posts(c.pagina);
+      posts = r ? r->size() : 0;
+    });
+    const auto t_ofertas = medir([&] {
+      const auto r = extrair_ofertas(c.pagina);
+      ofertas = r ? r->size() : 0;
+    });
     EXPECT_LT(t_posts, LIMITE) << t_posts.count() << " ms";
     EXPECT_LT(t_ofertas, LIMITE) << t_ofertas.count() << " ms";
     std::printf("  %-28s posts %5lld ms, ofertas %5lld ms\n", c.nome.c_str(),
@@ -216,7 +234,7 @@ TEST(Documento, CortaAninhamentoAbsurdoMasGuardaPaginasNormais) {
   for (int i = 0; i < 10'000; ++i) fundo += "<div>";
   fundo += "<p id=perdido>depois</p>";
   const Seletor p = seletor_fixo("p");
-  EXPECT_TRUE(Documento(fundo).selecionar(p).empty());
+  EXPECT_TRUE(documento(fundo).selecionar(p).empty());
 
   // Many siblings, closed or implicitly closed, are not nesting.
   std::string largo = "<ul>";
@@ -224,9 +242,154 @@ TEST(Documento, CortaAninhamentoAbsurdoMasGuardaPaginasNormais) {
     largo += "<li><p>item<br><img src=x/><svg><path d='M0 0'/><g><path/></g></svg></li>";
   }
   largo += "</ul><script>for(i=0;i<9;i++)document.write('<div>')</script><p id=fim>fim</p>";
-  const Documento doc(largo);
+  const Documento doc = documento(largo);
   ASSERT_EQ(doc.selecionar(p).size(), 10'001u);
   EXPECT_EQ(atributo(doc.selecionar(p).back().no, "id"), "fim");
+}
+
+}  // namespace
+}  // namespace zelvo::html
+
+namespace zelvo::html {
+namespace {
+
+std::string repetir(std::string_view s, std::size_t n) {
+  std::string r;
+  r.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+TEST(Documento, GuardaOTextoQueAArvoreAponta) {
+  // Ill-formed UTF-8 is repaired into a text of the document's own, and the written names of
+  // unknown elements point into that text.
+  const std::string pagina =
+      "<div class=\"tgme_widget_message\" data-post=\"c/1\"><x-y></x-y>"
+      "<div class=\"tgme_widget_message_text js-message_text\">oi \xFF</div></div>";
+  const auto posts = extrair_posts(pagina);
+  ASSERT_TRUE(posts) << posts.error().mensagem;
+  ASSERT_EQ(posts->size(), 1u);
+  EXPECT_EQ((*posts)[0].texto, "oi \uFFFD");
+
+  // The caller's text may die at once, valid or not.
+  for (const std::string fim : {"", "\xFF"}) {
+    auto doc = Documento::ler(std::string("<body><x-y id=a>t</x-y><tg-emoji>e</tg-emoji>") + fim);
+    ASSERT_TRUE(doc);
+    const std::string sujeira(4096, 'z');  // reuses the freed text's memory, if it was freed
+    const auto els = doc->selecionar(seletor_fixo("x-y"));
+    ASSERT_EQ(els.size(), 1u) << sujeira.size();
+    EXPECT_EQ(nome_elemento(els[0].no), "x-y");
+    EXPECT_EQ(doc->selecionar(seletor_fixo("tg-emoji")).size(), 1u);
+  }
+}
+
+TEST(Documento, PaginaQuePassaDoOrcamentoEhRecusadaSemAbortar) {
+  const std::string normal = "<body><div id=a><p>um</p><p>dois</p></div></body>";
+  struct Caso {
+    std::string nome;
+    std::string pagina;
+    LimitesDocumento limites;
+    std::string erro;  // empty: it reads
+  };
+  const Caso casos[] = {
+      {"página normal", normal, {}, ""},
+      {"memória pequena",
+       repetir("<p>x</p>", 100'000),
+       {.memoria = 1u << 20},
+       "página pesada demais para ler: passou de 1 MiB de memória"},
+      {"o texto sozinho passa",
+       std::string(2u << 20, 'x'),
+       {.memoria = 1u << 20},
+       "página pesada demais para ler: passou de 1 MiB de memória"},
+      {"poucos elementos",
+       normal,
+       {.elementos = 4},
+       "página pesada demais para ler: passou de 4 elementos"},
+      {"exatamente os elementos", normal, {.elementos = 7}, ""},  // html head body div p p
+      {"tempo de CPU",
+       repetir("<p>x</p>", 200'000),
+       {.tempo = std::chrono::nanoseconds(1)},
+       "página pesada demais para ler: passou de 0 s de processamento"},
+      // 8 MB of paragraphs took 886 MB; a formatting element with attributes left open is
+      // copied into every paragraph after it (1.5 to 3.3 GB, then an abort).
+      {"8 MB de parágrafos",
+       repetir("<p>x</p>", 1'000'000),
+       {},
+       "página pesada demais para ler: passou de 160 MiB de memória"},
+      {"formatação aberta",
+       "<b class=a id=b title=c data-x=d>" + repetir("<p>texto</p>", 1'000'000),
+       {},
+       "página pesada demais para ler: passou de 160 MiB de memória"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto doc = Documento::ler(c.pagina, c.limites);
+    if (c.erro.empty()) {
+      ASSERT_TRUE(doc) << doc.error().mensagem;
+      EXPECT_EQ(doc->selecionar(seletor_fixo("p")).size(), 2u);
+    } else {
+      ASSERT_FALSE(doc);
+      EXPECT_EQ(doc.error().mensagem, c.erro);
+    }
+  }
+}
+
+TEST(Documento, AtributosAlemDoLimiteSaoDeixadosDeFora) {
+  // gumbo compares each attribute with all before it: 80,000 on one element took 15 s.
+  std::string muitos;
+  for (int i = 0; i < 80'000; ++i) muitos += fmt::format(" a{}=\"v{}\"", i, i);
+  struct Caso {
+    std::string nome;
+    std::string pagina;
+    std::string seletor;  // the element that carries the attributes
+  };
+  const Caso casos[] = {
+      {"distintos num elemento", "<div id=x" + muitos + "><p>depois</p></div>", "div"},
+      {"repetidos", "<div id=x" + repetir(" a", 1'000'000) + "><p>depois</p></div>", "div"},
+      {"auto-fechado em svg", "<svg><path id=x" + muitos + "/><p>depois</p></svg>", "path"},
+      {"em tags de fim", "<div id=x></div" + muitos + "><p>depois</p>", "div"},
+      // Every later <body> tag adds its attributes to the first one.
+      {"espalhados por tags body",
+       "<body id=x>" + repetir("<body a>", 1) +
+           [] {
+             std::string r;
+             for (int i = 0; i < 80'000; ++i) r += fmt::format("<body b{}>", i);
+             return r;
+           }() +
+           "<p>depois</p>",
+       "body"},
+      {"tag sem fim", "<p>depois</p><div id=x" + muitos, "p"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto inicio = std::chrono::steady_clock::now();
+    const auto doc = Documento::ler(c.pagina);
+    ASSERT_TRUE(doc) << doc.error().mensagem;
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, LIMITE);
+    const auto els = doc->selecionar(seletor_fixo(c.seletor));
+    ASSERT_EQ(els.size(), 1u);
+    if (c.seletor != "p") {
+      EXPECT_EQ(atributo(els[0].no, "id"), "x");  // the first attributes stay
+      EXPECT_FALSE(atributo(els[0].no, "a100").has_value());
+      EXPECT_FALSE(atributo(els[0].no, "b100").has_value());
+    }
+    // What follows the tag is read as before.
+    const auto p = doc->selecionar(seletor_fixo("p"));
+    ASSERT_EQ(p.size(), 1u);
+    std::string texto;
+    textos(p[0].no, [&](std::string_view t) { texto += t; });
+    EXPECT_EQ(texto, "depois");
+  }
+
+  // Up to the limit every attribute is kept, with quoted '>' and '/' inside values.
+  std::string sessenta_e_quatro;
+  for (int i = 0; i < 64; ++i) sessenta_e_quatro += fmt::format(" a{}='>/{}'", i, i);
+  const auto doc = Documento::ler("<div" + sessenta_e_quatro + " extra>t</div>");
+  ASSERT_TRUE(doc);
+  const auto div = doc->selecionar(seletor_fixo("div"));
+  ASSERT_EQ(div.size(), 1u);
+  EXPECT_EQ(atributo(div[0].no, "a63"), ">/63");
+  EXPECT_FALSE(atributo(div[0].no, "extra").has_value());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "zelvo/fontes/interno.hpp"
 #include "zelvo/fontes/pelando.hpp"
 #include "zelvo/testes/fixtures.hpp"
 #include "zelvo/testes/servidor_https.hpp"
@@ -12,6 +13,16 @@ namespace zelvo {
 namespace {
 
 using testes::ler_fixture;
+
+// The deals of a page that must read within the budgets.
+std::vector<OfertaPelando> ofertas_de(std::string_view pagina) {
+  auto r = extrair_ofertas(pagina);
+  if (!r) {
+    ADD_FAILURE() << r.error().mensagem;
+    return {};
+  }
+  return std::move(*r);
+}
 
 const std::string BASE(BASE_PELANDO);
 
@@ -117,7 +128,7 @@ TEST(NoSitePelando, BaseSoComoEnderecoInteiroOuSeguidaDeSeparador) {
 }
 
 TEST(ExtrairOfertas, PaginaSalva) {
-  const auto ofertas = extrair_ofertas(ler_fixture("pelando_busca.html"));
+  const auto ofertas = ofertas_de(ler_fixture("pelando_busca.html"));
   ASSERT_EQ(ofertas.size(), 4u);
 
   OfertaPelando tv;
@@ -206,10 +217,10 @@ TEST(ExtrairOfertas, NumerosEEnderecosDosCards) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    EXPECT_EQ(ids_de(extrair_ofertas(c.pagina)), c.ids);
+    EXPECT_EQ(ids_de(ofertas_de(c.pagina)), c.ids);
   }
-  const auto rel = extrair_ofertas(card("data-deal-id=\"7\" href=\"/oferta/123\"") +
-                                   card("data-deal-id=\"8\" href=\"//evil.example/x\""));
+  const auto rel = ofertas_de(card("data-deal-id=\"7\" href=\"/oferta/123\"") +
+                              card("data-deal-id=\"8\" href=\"//evil.example/x\""));
   ASSERT_EQ(rel.size(), 2u);
   EXPECT_EQ(rel[0].url, BASE + "/oferta/123");
   // A "//" href joins the base as a path: it still stays on the site.
@@ -256,7 +267,7 @@ TEST(ExtrairOfertas, CamposDoCard) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    const auto o = extrair_ofertas(card("data-deal-id=\"1\" href=\"/d/1\"", c.partes));
+    const auto o = ofertas_de(card("data-deal-id=\"1\" href=\"/d/1\"", c.partes));
     ASSERT_EQ(o.size(), 1u);
     EXPECT_EQ(o[0].texto_preco, c.texto_preco);
     EXPECT_EQ(o[0].preco, c.preco);
@@ -265,13 +276,13 @@ TEST(ExtrairOfertas, CamposDoCard) {
 }
 
 TEST(ExtrairOfertas, TituloIdadeEAtividade) {
-  const auto o = extrair_ofertas(card("data-deal-id=\"1\" href=\"/d/1\" data-inactive=\"true\"",
-                                      "<span class=\"_timestamp_z\"> 3 <b>dias</b> </span>",
-                                      "  Fone <b>JBL</b>\n Tune  ") +
-                                 card("data-deal-id=\"2\" href=\"/d/2\" data-inactive=\"True\"",
-                                      "<span class=\"_timestamp_z\">há 2 h</span>", "") +
-                                 card("data-deal-id=\"3\" href=\"/d/3\" data-inactive=\"1\"") +
-                                 card("data-deal-id=\"4\" href=\"/d/4\" data-inactive"));
+  const auto o = ofertas_de(card("data-deal-id=\"1\" href=\"/d/1\" data-inactive=\"true\"",
+                                 "<span class=\"_timestamp_z\"> 3 <b>dias</b> </span>",
+                                 "  Fone <b>JBL</b>\n Tune  ") +
+                            card("data-deal-id=\"2\" href=\"/d/2\" data-inactive=\"True\"",
+                                 "<span class=\"_timestamp_z\">há 2 h</span>", "") +
+                            card("data-deal-id=\"3\" href=\"/d/3\" data-inactive=\"1\"") +
+                            card("data-deal-id=\"4\" href=\"/d/4\" data-inactive"));
   ASSERT_EQ(o.size(), 4u);
   EXPECT_EQ(o[0].titulo, "Fone JBL Tune");
   EXPECT_EQ(o[0].minutos, 4320);
@@ -285,9 +296,9 @@ TEST(ExtrairOfertas, TituloIdadeEAtividade) {
 }
 
 TEST(ExtrairOfertas, PaginasSemCards) {
-  EXPECT_TRUE(extrair_ofertas("").empty());
-  EXPECT_TRUE(extrair_ofertas("<html><body><p>Nenhum resultado</p></body></html>").empty());
-  EXPECT_TRUE(extrair_ofertas(ler_fixture("telegram_previa.html")).empty());
+  EXPECT_TRUE(ofertas_de("").empty());
+  EXPECT_TRUE(ofertas_de("<html><body><p>Nenhum resultado</p></body></html>").empty());
+  EXPECT_TRUE(ofertas_de(ler_fixture("telegram_previa.html")).empty());
 }
 
 class BuscarPelando : public ::testing::Test {
@@ -323,6 +334,24 @@ TEST_F(BuscarPelando, PaginaVaziaNaoEhErroEErrosPassamSemMudar) {
     EXPECT_EQ(r.error().texto(),
               "HTTP " + std::to_string(status) + " em https://www.pelando.com.br/busca/tv");
   }
+}
+
+TEST_F(BuscarPelando, PaginaPesadaDemaisEhFalhaDeRede) {
+  auto opcoes = srv.opcoes_agente();
+  opcoes.leitura.elementos = 100;
+  std::string pagina;
+  for (int i = 0; i < 50; ++i)
+    pagina += card("data-deal-id=\"" + std::to_string(i) + "\" href=\"/d\"");
+  srv.responder("/busca/tv", testes::Resposta(pagina));
+  auto r = buscar_pelando(interno::agente_identificado(opcoes), "tv");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().tipo, ErroFonte::Tipo::Rede);
+  EXPECT_EQ(r.error().texto(),
+            "falha de rede em https://www.pelando.com.br/busca/tv: página pesada demais para ler: "
+            "passou de 100 elementos");
+  auto normal = buscar_pelando(agente, "tv");
+  ASSERT_TRUE(normal.has_value()) << normal.error().texto();
+  EXPECT_EQ(normal->size(), 50u);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tempo_cpu.hpp"
 #include "zelvo/core/unicode.hpp"
+#include "zelvo/fontes/interno.hpp"
 #include "zelvo/fontes/telegram.hpp"
 #include "zelvo/testes/fixtures.hpp"
 #include "zelvo/testes/servidor_https.hpp"
@@ -13,6 +17,16 @@ namespace zelvo {
 namespace {
 
 using testes::ler_fixture;
+
+// The posts of a page that must read within the budgets.
+std::vector<PostTelegram> posts_de(std::string_view pagina) {
+  auto r = extrair_posts(pagina);
+  if (!r) {
+    ADD_FAILURE() << r.error().mensagem;
+    return {};
+  }
+  return std::move(*r);
+}
 
 // ----- channel names
 
@@ -123,7 +137,7 @@ TEST(SegmentosDoCaminho, PedacosNaoVazios) {
 // ----- preview page
 
 TEST(ExtrairPosts, PaginaSalva) {
-  const auto posts = extrair_posts(ler_fixture("telegram_previa.html"));
+  const auto posts = posts_de(ler_fixture("telegram_previa.html"));
   ASSERT_EQ(posts.size(), 3u);
 
   // Sorted by number, posts of another channel, without text or with blank text left out.
@@ -157,9 +171,9 @@ TEST(ExtrairPosts, PaginaSalva) {
 }
 
 TEST(ExtrairPosts, PaginaSemPostsEPaginasQueNaoSaoPrevia) {
-  EXPECT_TRUE(extrair_posts(ler_fixture("telegram_sem_previa.html")).empty());
-  EXPECT_TRUE(extrair_posts("").empty());
-  EXPECT_TRUE(extrair_posts("\xff\xfe binário \x00\x01").empty());
+  EXPECT_TRUE(posts_de(ler_fixture("telegram_sem_previa.html")).empty());
+  EXPECT_TRUE(posts_de("").empty());
+  EXPECT_TRUE(posts_de("\xff\xfe binário \x00\x01").empty());
 }
 
 // One post element with the given data-post and inner markup.
@@ -211,9 +225,9 @@ TEST(ExtrairPosts, NumerosECanaisDoDataPost) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    EXPECT_EQ(ids_de(extrair_posts(c.pagina)), c.esperado);
+    EXPECT_EQ(ids_de(posts_de(c.pagina)), c.esperado);
   }
-  const auto iguais = extrair_posts(post("c/9", "primeiro") + post("c/9", "segundo"));
+  const auto iguais = posts_de(post("c/9", "primeiro") + post("c/9", "segundo"));
   ASSERT_EQ(iguais.size(), 2u);
   EXPECT_EQ(iguais[0].texto, "primeiro");
   EXPECT_EQ(iguais[1].texto, "segundo");
@@ -243,7 +257,7 @@ TEST(ExtrairPosts, TextoComQuebrasEEspacos) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    const auto posts = extrair_posts(post("c/1", c.bloco));
+    const auto posts = posts_de(post("c/1", c.bloco));
     if (c.texto.empty()) {
       EXPECT_TRUE(posts.empty());
     } else {
@@ -288,8 +302,7 @@ TEST(ExtrairPosts, LinksExternos) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    const auto posts =
-        extrair_posts(post("c/1", "texto <a href=\"" + std::string(c.href) + "\">l</a>"));
+    const auto posts = posts_de(post("c/1", "texto <a href=\"" + std::string(c.href) + "\">l</a>"));
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].links.size(), c.entra ? 1u : 0u);
     if (c.entra) {
@@ -299,7 +312,7 @@ TEST(ExtrairPosts, LinksExternos) {
 
   // Order of first appearance, exact repeats out, other letter case in, &amp; decoded, and links
   // outside the text block (footer, author) count too.
-  const auto posts = extrair_posts(
+  const auto posts = posts_de(
       post("c/1",
            "<a href=\"https://amzn.to/B\">1</a> <a href=\"https://Amzn.to/b?a=1&amp;b=2\">2</a>"
            "<a href=\"https://amzn.to/B\">3</a><a href=\"https://amzn.to/b\">4</a><a>sem href</a>",
@@ -308,6 +321,50 @@ TEST(ExtrairPosts, LinksExternos) {
   EXPECT_EQ(posts[0].links,
             (std::vector<std::string>{"https://amzn.to/B", "https://Amzn.to/b?a=1&b=2",
                                       "https://amzn.to/b", "https://magazineluiza.com.br/x"}));
+}
+
+TEST(ExtrairPosts, MuitosLinksNumPostEmTempoLinear) {
+  // 100,000 distinct links, then 20,000 repeats of the first ones: the repeat check once took
+  // 47 s for 200,000 links.
+  std::string bloco = "oferta";
+  for (int i = 0; i < 120'000; ++i) {
+    bloco += fmt::format("<a href=\"https://loja.example/p{}\">l</a>", i % 100'000);
+  }
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+  constexpr auto LIMITE = std::chrono::milliseconds(30'000);
+#else
+  constexpr auto LIMITE = std::chrono::milliseconds(3'000);
+#endif
+  std::vector<PostTelegram> posts;
+  EXPECT_LT(testes::melhor_tempo_cpu(LIMITE, [&] { posts = posts_de(post("c/1", bloco)); }),
+            LIMITE);
+  ASSERT_EQ(posts.size(), 1u);
+  ASSERT_EQ(posts[0].links.size(), 100'000u);
+  for (int i = 0; i < 100'000; i += 997) {
+    EXPECT_EQ(posts[0].links[i], fmt::format("https://loja.example/p{}", i));
+  }
+}
+
+TEST(ExtrairPosts, PostsAninhadosNaoMultiplicamOTexto) {
+  // Each post takes the first text block and every link inside it, so posts nested in posts
+  // would each hold everything below them: here 4,000 copies of 200 KB of text and links.
+  std::string pagina;
+  for (int i = 1; i <= 4000; ++i) {
+    pagina += fmt::format("<div class=\"tgme_widget_message\" data-post=\"c/{}\">", i);
+  }
+  pagina += "<div class=\"tgme_widget_message_text js-message_text\">" + std::string(100'000, 'x') +
+            "</div>";
+  for (int i = 0; i < 2000; ++i) pagina += "<a href=\"https://loja.example/x\">l</a>";
+  const auto inicio = std::chrono::steady_clock::now();
+  const auto r = extrair_posts(pagina);
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(20));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mensagem,
+            "página pesada demais para ler: o conteúdo aninhado passa do tamanho da página");
+
+  // A few nested posts, as broken markup may give, still read.
+  const auto poucos = posts_de(post("c/1", "fora " + post("c/2", "dentro")));
+  EXPECT_EQ(ids_de(poucos), "c/1 c/2");
 }
 
 TEST(ExtrairPosts, DatasComDeslocamento) {
@@ -326,8 +383,8 @@ TEST(ExtrairPosts, DatasComDeslocamento) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.datetime);
-    const auto posts = extrair_posts(
-        post("c/1", "t", "<time datetime=\"" + std::string(c.datetime) + "\">x</time>"));
+    const auto posts =
+        posts_de(post("c/1", "t", "<time datetime=\"" + std::string(c.datetime) + "\">x</time>"));
     ASSERT_EQ(posts.size(), 1u);
     if (c.utc.empty()) {
       EXPECT_FALSE(posts[0].quando.has_value());
@@ -337,7 +394,7 @@ TEST(ExtrairPosts, DatasComDeslocamento) {
     }
   }
   // No time element, or one without the attribute: no time, post kept.
-  const auto sem = extrair_posts(post("c/1", "t", "<time>10:00</time>"));
+  const auto sem = posts_de(post("c/1", "t", "<time>10:00</time>"));
   ASSERT_EQ(sem.size(), 1u);
   EXPECT_FALSE(sem[0].quando.has_value());
 }
@@ -402,6 +459,25 @@ TEST_F(BuscarCanal, ErrosDaBuscaPassamSemMudar) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::Rede);
   EXPECT_EQ(r.error().texto().rfind("falha de rede em https://t.me/s/lento: ", 0), 0u);
+}
+
+TEST_F(BuscarCanal, PaginaPesadaDemaisEhFalhaDeRede) {
+  auto opcoes = srv.opcoes_agente();
+  opcoes.leitura.memoria = 1u << 20;
+  std::string pagina;
+  for (int i = 1; i <= 20'000; ++i) pagina += post(fmt::format("canal_x/{}", i), "oferta");
+  srv.responder("/s/canal_x", testes::Resposta(pagina));
+  auto r = buscar_canal(interno::agente_navegador(opcoes), canal("canal_x"));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().tipo, ErroTelegram::Tipo::Rede);
+  EXPECT_FALSE(r.error().status().has_value());
+  EXPECT_EQ(r.error().texto(),
+            "falha de rede em https://t.me/s/canal_x: página pesada demais para ler: passou de 1 "
+            "MiB de memória");
+  // The program's own budget reads it.
+  auto normal = buscar_canal(agente, canal("canal_x"));
+  ASSERT_TRUE(normal.has_value()) << normal.error().texto();
+  EXPECT_EQ(normal->size(), 20'000u);
 }
 
 TEST_F(BuscarCanal, VariasThreadsComOMesmoAgente) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "zelvo/fontes/interno.hpp"
 #include "zelvo/motor/fase_telegram.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
@@ -212,6 +213,29 @@ TEST_F(FaseTelegram, RecusaDoSiteDescansaQuinzeMinutosOutrasFalhasNao) {
   EXPECT_NE(std::find(depois.lidos.begin(), depois.lidos.end(), "muitos"), depois.lidos.end());
   EXPECT_EQ(ler("muitos").descanso_ate, std::nullopt);
   EXPECT_EQ(ler("muitos").ultimo_erro, std::nullopt);
+}
+
+TEST_F(FaseTelegram, PaginaPesadaDemaisEhFalhaSoDaqueleCanal) {
+  auto opcoes = srv_.opcoes_agente();
+  opcoes.leitura.memoria = 1u << 20;
+  agente_.emplace(interno::agente_navegador(opcoes));
+  canal("canalleve");
+  pagina("canalleve", {post_qualquer(7)});
+  canal("canalpesado");
+  std::vector<PostFalso> muitos;
+  for (std::int64_t id = 1; id <= 2000; ++id) muitos.push_back(post_qualquer(id));
+  pagina("canalpesado", muitos);
+
+  const Relatorio r = rodar();
+  EXPECT_EQ(r.lidos, std::vector<std::string>{"canalleve"});
+  const std::string mensagem =
+      "falha de rede em https://t.me/s/canalpesado: página pesada demais para ler: passou de 1 "
+      "MiB de memória";
+  ASSERT_EQ(r.falhas.size(), 1u);
+  EXPECT_EQ(r.falhas[0], (std::pair<std::string, std::string>{"canalpesado", mensagem}));
+  EXPECT_EQ(ler("canalpesado").ultimo_erro, mensagem);
+  EXPECT_EQ(ler("canalpesado").descanso_ate, std::nullopt);
+  EXPECT_EQ(ler("canalleve").ultimo_post, 7);
 }
 
 TEST_F(FaseTelegram, InativoENomeInvalidoNaoSaoLidos) {

@@ -18,7 +18,7 @@ using teste::PastaTemporaria;
 const char* const ESQUEMA =
     "SELECT type || ':' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name";
 
-TEST(CaminhoBanco, SegueZelvoDbAppdataOuPastaAtual) {
+TEST(CaminhoBanco, SegueZelvoDbAppdataDadosDoUsuarioOuPastaAtual) {
   using Ambiente = std::map<std::string, std::string>;
   struct Caso {
     const char* nome;
@@ -36,6 +36,25 @@ TEST(CaminhoBanco, SegueZelvoDbAppdataOuPastaAtual) {
        {{"ZELVO_DB", ""}, {"APPDATA", "/appdata"}},
        "/appdata/zelvo-platform/zelvo.db"},
       {"ZELVO_DB vazio e sem APPDATA", {{"ZELVO_DB", ""}}, "./zelvo-platform/zelvo.db"},
+      {"sem APPDATA, nos dados do usuário sob HOME",
+       {{"HOME", "/home/u"}},
+       "/home/u/.local/share/zelvo-platform/zelvo.db"},
+      {"sem APPDATA, sob XDG_DATA_HOME",
+       {{"ZELVO_DB", ""}, {"XDG_DATA_HOME", "/dados"}, {"HOME", "/home/u"}},
+       "/dados/zelvo-platform/zelvo.db"},
+      {"XDG_DATA_HOME relativo é ignorado",
+       {{"XDG_DATA_HOME", "dados"}, {"HOME", "/home/u"}},
+       "/home/u/.local/share/zelvo-platform/zelvo.db"},
+      {"XDG_DATA_HOME vazio",
+       {{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}},
+       "/home/u/.local/share/zelvo-platform/zelvo.db"},
+      {"HOME relativo, pasta atual", {{"HOME", "u"}}, "./zelvo-platform/zelvo.db"},
+      {"APPDATA mantém a sua regra",
+       {{"APPDATA", "/appdata"}, {"XDG_DATA_HOME", "/dados"}, {"HOME", "/home/u"}},
+       "/appdata/zelvo-platform/zelvo.db"},
+      {"ZELVO_DB vence tudo",
+       {{"ZELVO_DB", "/z.db"}, {"XDG_DATA_HOME", "/dados"}, {"HOME", "/home/u"}},
+       "/z.db"},
   };
   for (const auto& c : casos) {
     auto ler = [&](const char* nome) -> std::optional<std::string> {
@@ -52,13 +71,20 @@ TEST(CaminhoBanco, LeOAmbienteDoProcesso) {
   struct Caso {
     const char* zelvo_db;  // nullptr: unset
     const char* appdata;
+    const char* xdg_data_home;
+    const char* home;
     const char* esperado;
   };
   const Caso casos[] = {
-      {"/dados/z.db", "/appdata", "/dados/z.db"},
-      {"", "/appdata", "/appdata/zelvo-platform/zelvo.db"},
-      {nullptr, nullptr, "./zelvo-platform/zelvo.db"},
+      {"/dados/z.db", "/appdata", nullptr, "/home/u", "/dados/z.db"},
+      {"", "/appdata", nullptr, "/home/u", "/appdata/zelvo-platform/zelvo.db"},
+      {nullptr, nullptr, "/xdg", "/home/u", "/xdg/zelvo-platform/zelvo.db"},
+      {nullptr, nullptr, nullptr, "/home/u", "/home/u/.local/share/zelvo-platform/zelvo.db"},
+      {nullptr, nullptr, nullptr, nullptr, "./zelvo-platform/zelvo.db"},
   };
+  const char* home_original = std::getenv("HOME");
+  const std::optional<std::string> home_guardado =
+      home_original ? std::optional<std::string>(home_original) : std::nullopt;
   auto definir = [](const char* nome, const char* valor) {
     if (valor != nullptr) {
       setenv(nome, valor, 1);
@@ -69,10 +95,14 @@ TEST(CaminhoBanco, LeOAmbienteDoProcesso) {
   for (const auto& c : casos) {
     definir("ZELVO_DB", c.zelvo_db);
     definir("APPDATA", c.appdata);
+    definir("XDG_DATA_HOME", c.xdg_data_home);
+    definir("HOME", c.home);
     EXPECT_EQ(caminho_banco(), std::filesystem::path(c.esperado)) << c.esperado;
   }
   unsetenv("ZELVO_DB");
   unsetenv("APPDATA");
+  unsetenv("XDG_DATA_HOME");
+  definir("HOME", home_guardado ? home_guardado->c_str() : nullptr);
 }
 
 TEST(AbrirBanco, CriaPastasQueFaltamEPreparaAConexao) {
@@ -91,6 +121,19 @@ TEST(AbrirBanco, CriaPastasQueFaltamEPreparaAConexao) {
             (std::vector<std::string>{"table:alertas", "index:alertas_dedupe", "table:canais",
                                       "table:config", "table:monitores", "index:pesquisas_monitor",
                                       "table:pesquisas_preco"}));
+}
+
+TEST(AbrirBanco, PastasCriadasSaoFechadasAosOutros) {
+  PastaTemporaria pasta;
+  std::filesystem::create_directory(pasta / "existente");
+  std::filesystem::permissions(pasta / "existente", std::filesystem::perms(0755));
+  auto banco = abrir_banco(pasta / "existente/zelvo-platform/zelvo.db");
+  ASSERT_TRUE(banco.has_value()) << banco.error().mensagem();
+  auto modo = [](const std::filesystem::path& p) {
+    return std::filesystem::status(p).permissions() & std::filesystem::perms::all;
+  };
+  EXPECT_EQ(modo(pasta / "existente/zelvo-platform"), std::filesystem::perms(0700));
+  EXPECT_EQ(modo(pasta / "existente"), std::filesystem::perms(0755));  // not ours to change
 }
 
 TEST(AbrirBanco, CaminhoImpossivelDaErroSqlite) {

@@ -1,6 +1,9 @@
 #include "zelvo/app/popup.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "zelvo/core/json.hpp"
 #include "zelvo/core/loja.hpp"
@@ -32,6 +35,41 @@ ConteudoPopup empurrar_no_popup(ConteudoPopup& fila, std::vector<ItemPopup> novo
   }
   fila.itens = std::move(novos);
   return fila;
+}
+
+double altura_popup(double altura_conteudo) {
+  // NaN from a broken page would slip through a plain clamp.
+  if (std::isnan(altura_conteudo)) return 80.0;
+  return std::clamp(altura_conteudo, 80.0, 720.0);
+}
+
+namespace {
+
+// Drops the fraction, holding values beyond the 32-bit range at its ends.
+std::int64_t inteiro_32_truncado(double v) {
+  constexpr double MINIMO = std::numeric_limits<std::int32_t>::min();
+  constexpr double MAXIMO = std::numeric_limits<std::int32_t>::max();
+  if (std::isnan(v)) return 0;
+  return static_cast<std::int64_t>(std::trunc(std::clamp(v, MINIMO, MAXIMO)));
+}
+
+std::int32_t para_32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+PontoTela posicao_popup(const AreaTela& area, double escala, PontoTela externa, PontoTela interna,
+                        double altura) {
+  // 380 of width plus 14 of margin; the height plus the same margin.
+  const std::int64_t dx = inteiro_32_truncado(394.0 * escala);
+  const std::int64_t dy = inteiro_32_truncado((altura + 14.0) * escala);
+  const std::int64_t x =
+      std::int64_t{area.x} + area.largura + (externa.x - std::int64_t{interna.x}) - dx;
+  const std::int64_t y =
+      std::int64_t{area.y} + area.altura + (externa.y - std::int64_t{interna.y}) - dy;
+  return {para_32(x), para_32(y)};
 }
 
 namespace {

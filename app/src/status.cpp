@@ -15,6 +15,12 @@ void instante(json::Escritor& e, const std::optional<Instante>& t) {
 std::string json_status(const Status& s) {
   json::Escritor e;
   e.objeto();
+  escrever_campos_status(e, s);
+  e.fim_objeto();
+  return std::move(e).resultado();
+}
+
+void escrever_campos_status(json::Escritor& e, const Status& s) {
   e.chave("rodando").booleano(s.rodando);
   e.chave("pausado").booleano(s.pausado);
   e.chave("intervalo_min").natural(s.intervalo_min);
@@ -32,8 +38,6 @@ std::string json_status(const Status& s) {
   e.chave("busca_intervalo_min").natural(s.busca_intervalo_min);
   e.chave("busca_ultima");
   instante(e, s.busca_ultima);
-  e.fim_objeto();
-  return std::move(e).resultado();
 }
 
 }  // namespace zelvo

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "zelvo/core/citacao.hpp"
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/core/texto.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
@@ -29,9 +30,8 @@ std::expected<std::vector<TermoCompilado>, ErroTermo> compilar_lista(
   saida.reserve(termos.size());
   for (const std::string& t : termos) {
     if (aparar(t).empty()) continue;
-    auto c = compilar_termo(t);
-    if (!c) return std::unexpected(std::move(c.error()));
-    saida.push_back(std::move(*c));
+    ZELVO_TENTAR(auto c, compilar_termo(t));
+    saida.push_back(std::move(c));
   }
   return saida;
 }
@@ -144,15 +144,12 @@ std::expected<TermoCompilado, ErroTermo> compilar_termo(std::string_view termo) 
 
 std::expected<Casamento, ErroTermo> compilar_casamento(const CasamentoCfg& cfg) {
   Casamento c;
-  auto algum = compilar_lista(cfg.algum);
-  if (!algum) return std::unexpected(std::move(algum.error()));
-  c.algum = std::move(*algum);
-  auto todos = compilar_lista(cfg.todos);
-  if (!todos) return std::unexpected(std::move(todos.error()));
-  c.todos = std::move(*todos);
-  auto nenhum = compilar_lista(cfg.nenhum);
-  if (!nenhum) return std::unexpected(std::move(nenhum.error()));
-  c.nenhum = std::move(*nenhum);
+  ZELVO_TENTAR(auto algum, compilar_lista(cfg.algum));
+  c.algum = std::move(algum);
+  ZELVO_TENTAR(auto todos, compilar_lista(cfg.todos));
+  c.todos = std::move(todos);
+  ZELVO_TENTAR(auto nenhum, compilar_lista(cfg.nenhum));
+  c.nenhum = std::move(nenhum);
   return c;
 }
 

@@ -73,8 +73,8 @@ const Regex& re_rs() {
 }
 
 const Regex& re_de_por() {
-  static const Regex re = regex_fixa(
-      R"((?i)\bde\s*:?\s*~?R\$\s*(NUM)~?[\s\S]{0,40}?\bpor\s*:?\s*\*?R\$\s*(NUM))");
+  static const Regex re =
+      regex_fixa(R"((?i)\bde\s*:?\s*~?R\$\s*(NUM)~?[\s\S]{0,40}?\bpor\s*:?\s*\*?R\$\s*(NUM))");
   return re;
 }
 
@@ -123,9 +123,9 @@ std::optional<std::int64_t> ler_valor(std::string_view texto) {
 }
 
 void anexar_reais(std::string& saida, std::int64_t centavos) {
-  const std::uint64_t absoluto =
-      centavos < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(centavos)
-                   : static_cast<std::uint64_t>(centavos);
+  const std::uint64_t absoluto = centavos < 0
+                                     ? std::uint64_t{0} - static_cast<std::uint64_t>(centavos)
+                                     : static_cast<std::uint64_t>(centavos);
   char digitos[24];
   std::size_t n = 0;
   std::uint64_t reais = absoluto / 100;

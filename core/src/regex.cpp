@@ -4,11 +4,10 @@
 #include <fmt/format.h>
 #include <pcre2.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "zelvo/core/preco.hpp"
+#include "zelvo/core/verificar.hpp"
 
 namespace zelvo {
 namespace {
@@ -261,10 +260,7 @@ Regex regex_fixa(std::string_view padrao) {
     }
   }
   auto r = Regex::compilar(p);
-  if (!r) {
-    std::fprintf(stderr, "regex fixa válida: %s: %s\n", p.c_str(), r.error().c_str());
-    std::abort();
-  }
+  if (!r) falha_fatal("regex fixa válida", p + ": " + r.error());
   return std::move(*r);
 }
 

@@ -7,9 +7,8 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
-#include <cstdlib>
-
 #include "zelvo/core/utf8.hpp"
+#include "zelvo/core/verificar.hpp"
 
 namespace zelvo {
 namespace {
@@ -18,10 +17,8 @@ const icu::Normalizer2& nfd() {
   static const icu::Normalizer2* const instancia = [] {
     UErrorCode erro = U_ZERO_ERROR;
     const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(erro);
-    if (U_FAILURE(erro) || n == nullptr) {
-      // Without its data files ICU cannot decompose anything; nothing sensible can go on.
-      std::abort();
-    }
+    // Without its data files ICU cannot decompose anything; nothing sensible can go on.
+    ZELVO_VERIFICAR(U_SUCCESS(erro) && n != nullptr, "dados de normalização do ICU ausentes");
     return n;
   }();
   return *instancia;

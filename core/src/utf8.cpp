@@ -83,8 +83,8 @@ char32_t proximo_cp(std::string_view s, std::size_t& i) {
     i += 3;
     return cp;
   }
-  const char32_t cp = ((c & 0x07u) << 18) | ((b(i + 1) & 0x3Fu) << 12) |
-                      ((b(i + 2) & 0x3Fu) << 6) | (b(i + 3) & 0x3Fu);
+  const char32_t cp = ((c & 0x07u) << 18) | ((b(i + 1) & 0x3Fu) << 12) | ((b(i + 2) & 0x3Fu) << 6) |
+                      (b(i + 3) & 0x3Fu);
   i += 4;
   return cp;
 }

@@ -1,21 +1,27 @@
 #include "zelvo/fontes/html.hpp"
 
+#include <fmt/format.h>
+#include <gumbo.h>
+#include <sys/mman.h>
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstdio>
+#include <chrono>
+#include <csetjmp>
 #include <cstdlib>
-#include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "zelvo/core/utf8.hpp"
+#include "zelvo/core/verificar.hpp"
 
 namespace zelvo::html {
 
 namespace {
+
+// A `No` is never defined: it is the parser's node under another name, converted only here.
+const GumboNode* gumbo(const No* no) { return reinterpret_cast<const GumboNode*>(no); }
+const No* no_de(const GumboNode* no) { return reinterpret_cast<const No*>(no); }
 
 bool eh_espaco_ascii(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
@@ -153,7 +159,7 @@ bool tem_classe(std::string_view valor, std::string_view classe) {
 bool tipo_igual(const GumboNode* no, std::string_view tipo) {
   const GumboElement& el = no->v.element;
   if (el.tag != GUMBO_TAG_UNKNOWN) return tipo == gumbo_normalized_tagname(el.tag);
-  return iguais_sem_caixa(nome_elemento(no), tipo);
+  return iguais_sem_caixa(nome_elemento(no_de(no)), tipo);
 }
 
 // ----- memory of one parse
@@ -162,18 +168,34 @@ bool tipo_igual(const GumboNode* no, std::string_view tipo) {
 // gumbo's own destroy walks the tree recursively and would overflow the stack on deep pages.
 // Small blocks come in power-of-two classes carved from slabs and are reused through one
 // free list per class (gumbo frees and regrows many short buffers while it parses); large blocks
-// are plain malloc blocks kept in a list. Every block carries its class in the 8 bytes before it.
+// are mapped on their own and kept in a list. Every block carries its class in the 8 bytes before
+// it. Slabs and large blocks are mapped from the system, not taken from malloc, so that a
+// document's memory goes back to the system when it dies: malloc keeps freed memory in the heap
+// of the thread that freed it, and the Telegram phase parses on hundreds of threads.
+//
+// The arena also holds the parse to its budget. gumbo cannot be told that memory ran out, so an
+// allocation past the budget (or one the system refuses, or one after the parse's CPU time ran
+// out) jumps back to the start of the parse with `longjmp`: between the two there are only
+// gumbo's C frames and the two trivial ones of this class, and everything gumbo got so far
+// belongs to the arena, which is dropped whole.
 class Arena {
  public:
-  Arena() = default;
+  enum class Estouro { nenhum, memoria, tempo };
+
+  Arena(std::size_t orcamento, std::chrono::nanoseconds tempo)
+      : orcamento_(orcamento), prazo_cpu_(tempo_de_cpu() + tempo) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
   ~Arena() {
-    for (void* p : lajes_) std::free(p);
+    while (lajes_ != nullptr) {
+      const Laje laje = *static_cast<Laje*>(lajes_);
+      desmapear(lajes_, laje.tamanho);
+      lajes_ = laje.anterior;
+    }
     Grande* g = grandes_.prox;
     while (g != &grandes_) {
       Grande* prox = g->prox;
-      std::free(g);
+      desmapear(g, g->tamanho);
       g = prox;
     }
   }
@@ -183,34 +205,105 @@ class Arena {
     if (p != nullptr) static_cast<Arena*>(ud)->devolver(p);
   }
 
+  // Charges memory held outside the arena (the text, the index) to the same budget.
+  bool cobrar(std::size_t n) {
+    if (n > orcamento_ - usado_) {
+      estouro_ = Estouro::memoria;
+      return false;
+    }
+    usado_ += n;
+    return true;
+  }
+
+  // Runs gumbo on `texto`; nothing when the budget ran out, `estouro()` says which.
+  GumboOutput* analisar(GumboOptions& op, std::string_view texto) {
+    op.allocator = &Arena::alocar;
+    op.deallocator = &Arena::liberar;
+    op.userdata = this;
+    // Nothing in this frame changes between setjmp and a jump back.
+    if (setjmp(salto_) != 0) return nullptr;
+    armado_ = true;
+    GumboOutput* saida = gumbo_parse_with_options(&op, texto.data(), texto.size());
+    armado_ = false;
+    return saida;
+  }
+
+  Estouro estouro() const { return estouro_; }
+
  private:
   static constexpr std::size_t CABECALHO = 16;
   static constexpr std::size_t MENOR = 32;         // class 0
   static constexpr std::size_t MAIOR = 64u << 10;  // largest pooled block
   static constexpr std::size_t LAJE = 2u << 20;
   static constexpr std::uint64_t CLASSE_GRANDE = ~std::uint64_t{0};
+  // Reading the thread's CPU clock is a system call: look at it every this many allocations.
+  static constexpr unsigned PASSO_DO_RELOGIO = 1024;
+
+  struct Laje {  // at the start of every slab
+    void* anterior;
+    std::size_t tamanho;
+  };
+  static_assert(sizeof(Laje) <= CABECALHO);
+
+  static std::size_t em_paginas(std::size_t n) { return (n + 4095) & ~std::size_t{4095}; }
+
+  // Fresh zeroed memory of `n` bytes (a multiple of the page), aligned to `alinhamento`; null
+  // when the system refuses.
+  static void* mapear(std::size_t n, std::size_t alinhamento) {
+    const std::size_t pedido = n + (alinhamento > 4096 ? alinhamento : 0);
+    void* p = mmap(nullptr, pedido, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    if (pedido == n) return p;
+    const auto inicio = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t alinhado = (inicio + alinhamento - 1) & ~(alinhamento - 1);
+    if (alinhado > inicio) munmap(p, alinhado - inicio);
+    const std::uintptr_t fim = alinhado + n;
+    if (inicio + pedido > fim) munmap(reinterpret_cast<void*>(fim), inicio + pedido - fim);
+    return reinterpret_cast<void*>(alinhado);
+  }
+  static void desmapear(void* p, std::size_t n) { munmap(p, n); }
 
   struct Grande {
     Grande* ant;
     Grande* prox;
-    std::uint64_t reservado;
+    std::uint64_t tamanho;
     std::uint64_t classe;
   };
   static_assert(sizeof(Grande) == 32);
+
+  static std::chrono::nanoseconds tempo_de_cpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  }
 
   static std::uint64_t& classe_de(void* p) {
     return *reinterpret_cast<std::uint64_t*>(static_cast<char*>(p) - 8);
   }
 
-  [[noreturn]] static void sem_memoria() {
-    std::fputs("memória esgotada ao ler HTML\n", stderr);
-    std::abort();
+  [[noreturn]] void estourar(Estouro motivo) {
+    estouro_ = motivo;
+    // Only ever reached from gumbo's calls into the arena while it parses.
+    ZELVO_VERIFICAR(armado_, "estouro fora da leitura do HTML");
+    armado_ = false;
+    std::longjmp(salto_, 1);
+  }
+
+  void reservar(std::size_t n) {
+    if (n > orcamento_ - usado_) estourar(Estouro::memoria);
+    usado_ += n;
   }
 
   void* obter(std::size_t n) {
+    if (++chamadas_ % PASSO_DO_RELOGIO == 0 && tempo_de_cpu() > prazo_cpu_) {
+      estourar(Estouro::tempo);
+    }
     if (n > MAIOR - CABECALHO) {
-      auto* g = static_cast<Grande*>(std::malloc(sizeof(Grande) + n));
-      if (g == nullptr) sem_memoria();
+      const std::size_t tamanho = em_paginas(sizeof(Grande) + n);
+      reservar(tamanho);
+      auto* g = static_cast<Grande*>(mapear(tamanho, 4096));
+      if (g == nullptr) estourar(Estouro::memoria);
+      g->tamanho = tamanho;
       g->classe = CLASSE_GRANDE;
       g->prox = grandes_.prox;
       g->ant = &grandes_;
@@ -228,20 +321,23 @@ class Arena {
     if (resto_ < tamanho) {
       // The rest of the old slab stays unused. Slabs double from 64 KiB, so a small page
       // costs no system call once the heap is warm; full-size slabs are huge-page aligned.
+      // Each slab begins with a link to the one before: nothing here may throw.
       const std::size_t laje = proxima_laje_;
+      reservar(laje);
+      char* nova = nullptr;
       if (laje < LAJE) {
-        livre_ = static_cast<char*>(std::malloc(laje));
+        nova = static_cast<char*>(mapear(laje, 4096));
         proxima_laje_ *= 2;
       } else {
-        livre_ = static_cast<char*>(std::aligned_alloc(LAJE, LAJE));
-#if defined(__linux__)
+        nova = static_cast<char*>(mapear(LAJE, LAJE));
         // A big parse touches a lot of fresh memory; huge pages cut its page faults by 512.
-        if (livre_ != nullptr) madvise(livre_, LAJE, MADV_HUGEPAGE);
-#endif
+        if (nova != nullptr) madvise(nova, LAJE, MADV_HUGEPAGE);
       }
-      if (livre_ == nullptr) sem_memoria();
-      lajes_.push_back(livre_);
-      resto_ = laje;
+      if (nova == nullptr) estourar(Estouro::memoria);
+      *reinterpret_cast<Laje*>(nova) = Laje{lajes_, laje};
+      lajes_ = nova;
+      livre_ = nova + CABECALHO;
+      resto_ = laje - CABECALHO;
     }
     char* bloco = livre_ + CABECALHO;
     livre_ += tamanho;
@@ -256,27 +352,41 @@ class Arena {
       Grande* g = static_cast<Grande*>(p) - 1;
       g->ant->prox = g->prox;
       g->prox->ant = g->ant;
-      std::free(g);
+      usado_ -= g->tamanho;
+      desmapear(g, g->tamanho);
       return;
     }
     *static_cast<void**>(p) = livres_[classe];
     livres_[classe] = p;
   }
 
-  std::vector<void*> lajes_;
+  void* lajes_ = nullptr;  // the newest slab
   char* livre_ = nullptr;
   std::size_t resto_ = 0;
   std::size_t proxima_laje_ = MAIOR;
   void* livres_[12] = {};  // 32 B << 11 = 64 KiB
   Grande grandes_{&grandes_, &grandes_, 0, CLASSE_GRANDE};
+  std::size_t orcamento_;
+  std::size_t usado_ = 0;
+  std::chrono::nanoseconds prazo_cpu_;
+  unsigned chamadas_ = 0;
+  Estouro estouro_ = Estouro::nenhum;
+  bool armado_ = false;
+  std::jmp_buf salto_;
 };
 
-// ----- nesting guard
+// ----- preparation of the text
 
 // gumbo's tree construction checks the stack of open elements for every start tag, so a page of
 // n nested elements costs n² (100,000 nested divs: about 20 seconds). Real pages nest a few dozen
 // levels; a page nested deeper than this is cut before the start tag that goes past it.
 constexpr std::size_t PROFUNDIDADE_MAXIMA = 4096;
+
+// gumbo compares every attribute of a tag with the ones before it, and merges the attributes of
+// every later <html> and <body> tag into the first in the same way, so n attributes cost n²
+// (80,000 on one element: 15 seconds). Real elements carry a handful; the attributes of a tag
+// past this many are dropped, and so are those of all <html> (or all <body>) tags together.
+constexpr std::size_t ATRIBUTOS_MAXIMOS = 64;
 
 bool eh_vazio(std::string_view nome) {
   static constexpr std::string_view VAZIOS[] = {
@@ -285,9 +395,11 @@ bool eh_vazio(std::string_view nome) {
   return std::find(std::begin(VAZIOS), std::end(VAZIOS), nome) != std::end(VAZIOS);
 }
 
+// Elements whose contents are text up to their end tag in HTML content (not inside svg or math).
+// <noscript> is not among them: gumbo parses it as a page without scripts does, as markup.
 bool eh_texto_cru(std::string_view nome) {
-  static constexpr std::string_view CRUS[] = {"script", "style",   "textarea", "title",   "xmp",
-                                              "iframe", "noembed", "noframes", "noscript"};
+  static constexpr std::string_view CRUS[] = {"script", "style",  "textarea", "title",
+                                              "xmp",    "iframe", "noembed",  "noframes"};
   return std::find(std::begin(CRUS), std::end(CRUS), nome) != std::end(CRUS);
 }
 
@@ -316,17 +428,144 @@ bool eh_limite_de_escopo(std::string_view nome) {
   return std::find(std::begin(LIMITES), std::end(LIMITES), nome) != std::end(LIMITES);
 }
 
-// A rough tokenizer that follows the nesting the parser will build closely enough: an end tag
-// closes the nearest open element of its name unless a scope boundary or more than a few dozen
-// levels lie between (then the parser would ignore it, or the page is absurd anyway); void
-// elements and self-closed svg/math elements do not nest; comments and raw-text contents are
-// skipped. Errs on the side of
-// counting too deep. Returns how many bytes to keep.
-std::size_t corte_de_profundidade(std::string_view t) {
+// The attributes of one tag as the HTML tokenizer reads them, from just after the tag name.
+struct Atributos {
+  std::size_t fim = std::string_view::npos;    // one past '>'; npos: the text ends in the tag
+  std::size_t corte = std::string_view::npos;  // start of the first attribute past the cap
+  std::size_t quantos = 0;
+  bool auto_fechada = false;  // ended by "/>"
+};
+
+Atributos ler_atributos(std::string_view t, std::size_t i, std::size_t cabem) {
+  enum class Estado {
+    antes_nome,
+    nome,
+    depois_nome,
+    antes_valor,
+    entre_aspas,
+    sem_aspas,
+    depois_aspas,
+    barra
+  };
+  Atributos r;
+  Estado e = Estado::antes_nome;
+  char aspas = 0;
+  auto novo = [&](std::size_t pos) {
+    if (r.quantos++ == cabem) r.corte = pos;
+  };
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    const bool espaco = eh_espaco_ascii(c);
+    switch (e) {
+      case Estado::antes_nome:
+        if (espaco) break;
+        if (c == '/') {
+          e = Estado::barra;
+        } else if (c == '>') {
+          r.fim = i + 1;
+          return r;
+        } else {
+          novo(i);
+          e = Estado::nome;
+        }
+        break;
+      case Estado::nome:
+        if (espaco) {
+          e = Estado::depois_nome;
+        } else if (c == '/') {
+          e = Estado::barra;
+        } else if (c == '=') {
+          e = Estado::antes_valor;
+        } else if (c == '>') {
+          r.fim = i + 1;
+          return r;
+        }
+        break;
+      case Estado::depois_nome:
+        if (espaco) break;
+        if (c == '/') {
+          e = Estado::barra;
+        } else if (c == '=') {
+          e = Estado::antes_valor;
+        } else if (c == '>') {
+          r.fim = i + 1;
+          return r;
+        } else {
+          novo(i);
+          e = Estado::nome;
+        }
+        break;
+      case Estado::antes_valor:
+        if (espaco) break;
+        if (c == '"' || c == '\'') {
+          aspas = c;
+          e = Estado::entre_aspas;
+        } else if (c == '>') {
+          r.fim = i + 1;
+          return r;
+        } else {
+          e = Estado::sem_aspas;
+        }
+        break;
+      case Estado::entre_aspas:
+        if (c == aspas) e = Estado::depois_aspas;
+        break;
+      case Estado::sem_aspas:
+        if (espaco) {
+          e = Estado::antes_nome;
+        } else if (c == '>') {
+          r.fim = i + 1;
+          return r;
+        }
+        break;
+      case Estado::depois_aspas:
+        if (espaco) {
+          e = Estado::antes_nome;
+        } else if (c == '/') {
+          e = Estado::barra;
+        } else if (c == '>') {
+          r.fim = i + 1;
+          return r;
+        } else {
+          e = Estado::antes_nome;
+          --i;  // read again as the start of a name
+        }
+        break;
+      case Estado::barra:
+        if (c == '>') {
+          r.fim = i + 1;
+          r.auto_fechada = true;
+          return r;
+        }
+        e = Estado::antes_nome;
+        --i;
+        break;
+    }
+  }
+  return r;
+}
+
+// The text the parser gets: cut before the start tag past PROFUNDIDADE_MAXIMA, attributes past
+// ATRIBUTOS_MAXIMOS left out. A rough tree builder follows the nesting the parser will build
+// closely enough: an end tag closes the nearest open element of its name unless a scope boundary
+// or more than a few dozen levels lie between (then the parser would ignore it, or the page is
+// absurd anyway); void elements and self-closed svg/math elements do not nest; comments and
+// raw-text contents are skipped. Where it may differ from the parser it errs on the side of
+// counting too deep and of reading markup where the parser may see text.
+std::string preparar(std::string_view t) {
   constexpr std::size_t BUSCA_MAXIMA = 64;
+  std::string saida;
+  std::size_t copiado = 0;  // t[copiado..] not yet in `saida`
+  auto concluir = [&](std::size_t ate) {
+    if (ate > copiado) saida.append(t.substr(copiado, ate - copiado));
+    return std::move(saida);
+  };
   std::vector<std::string> pilha;
-  // Open svg and math elements: only inside them does "/>" close an element.
+  // Open svg and math elements: only inside them does "/>" close an element, and the contents of
+  // <script>, <style>... are markup there.
   std::size_t estrangeiros = 0;
+  std::size_t atributos_html = 0;
+  std::size_t atributos_body = 0;
   auto eh_estrangeiro = [](std::string_view nome) { return nome == "svg" || nome == "math"; };
   auto desempilhar = [&] {
     if (eh_estrangeiro(pilha.back())) --estrangeiros;
@@ -351,15 +590,37 @@ std::size_t corte_de_profundidade(std::string_view t) {
     }
     return nome;
   };
+  // Reads a tag's attributes from `i` and leaves out those past `cabem`; then `i` is past the
+  // tag, npos when the text ends inside it.
+  auto atributos = [&](std::size_t& i, std::size_t cabem) {
+    const Atributos a = ler_atributos(t, i, cabem);
+    if (a.corte != std::string_view::npos) {
+      saida.append(t.substr(copiado, a.corte - copiado));
+      // The parser drops a tag the text ends in: the rest of the text is of no use.
+      copiado = a.fim == std::string_view::npos ? t.size() : a.fim;
+      if (a.fim != std::string_view::npos) saida.append(a.auto_fechada ? "/>" : ">");
+    }
+    i = a.fim;
+    return a;
+  };
   std::size_t i = 0;
   while ((i = t.find('<', i)) != std::string_view::npos) {
     const std::size_t ini = i;
     if (i + 1 >= t.size()) break;
     const char c = t[i + 1];
     if (t.substr(i, 4) == "<!--") {
-      const std::size_t fim = t.find("-->", i + 4);
+      // "<!-->" and "<!--->" are whole comments; "--!>" ends one too.
+      if (t.substr(i + 4, 1) == ">") {
+        i += 5;
+        continue;
+      }
+      if (t.substr(i + 4, 2) == "->") {
+        i += 6;
+        continue;
+      }
+      const std::size_t fim = std::min(t.find("-->", i + 4), t.find("--!>", i + 4));
       if (fim == std::string_view::npos) break;
-      i = fim + 3;
+      i = fim + (t[fim + 2] == '!' ? 4 : 3);
     } else if (c == '!' || c == '?') {
       const std::size_t fim = t.find('>', i);
       if (fim == std::string_view::npos) break;
@@ -367,43 +628,31 @@ std::size_t corte_de_profundidade(std::string_view t) {
     } else if (c == '/' && i + 2 < t.size() && std::isalpha(static_cast<unsigned char>(t[i + 2]))) {
       i += 2;
       const std::string nome = ler_nome(i);
-      const std::size_t fim = t.find('>', i);
-      if (fim == std::string_view::npos) break;
-      i = fim + 1;
+      atributos(i, ATRIBUTOS_MAXIMOS);
+      if (i == std::string_view::npos) break;
       fechar(nome);
     } else if (std::isalpha(static_cast<unsigned char>(c))) {
       i += 1;
       const std::string nome = ler_nome(i);
-      // Attributes up to the closing '>', quoted values may hold a '>'.
-      char aspas = 0;
-      bool depois_de_igual = false;
-      while (i < t.size()) {
-        const char d = t[i];
-        if (aspas != 0) {
-          if (d == aspas) aspas = 0;
-        } else if (d == '>') {
-          break;
-        } else if ((d == '"' || d == '\'') && depois_de_igual) {
-          aspas = d;
-        }
-        if (aspas == 0 && d == '=') {
-          depois_de_igual = true;
-        } else if (!eh_espaco_ascii(d)) {
-          depois_de_igual = false;
-        }
-        ++i;
-      }
-      if (i >= t.size()) break;
+      std::size_t* acumulados = nome == "html"   ? &atributos_html
+                                : nome == "body" ? &atributos_body
+                                                 : nullptr;
+      const std::size_t cabem = acumulados
+                                    ? ATRIBUTOS_MAXIMOS - std::min(*acumulados, ATRIBUTOS_MAXIMOS)
+                                    : ATRIBUTOS_MAXIMOS;
+      const Atributos a = atributos(i, cabem);
+      if (i == std::string_view::npos) break;
+      if (acumulados) *acumulados += a.quantos;
       // "<div/>" opens a div like "<div>"; "/>" closes only void and foreign elements.
-      const bool auto_fechada = t[i - 1] == '/' && (estrangeiros > 0 || eh_estrangeiro(nome));
-      ++i;
-      if (eh_vazio(nome) || auto_fechada) continue;
+      const bool auto_fechada = a.auto_fechada && (estrangeiros > 0 || eh_estrangeiro(nome));
+      // The parser keeps one html, head and body element: later tags of these open nothing.
+      if (eh_vazio(nome) || auto_fechada || acumulados || nome == "head") continue;
       if (nome == "plaintext") break;
       if (fecha_irmao(nome) && !pilha.empty() && pilha.back() == nome) desempilhar();
-      if (pilha.size() >= PROFUNDIDADE_MAXIMA) return ini;
+      if (pilha.size() >= PROFUNDIDADE_MAXIMA) return concluir(ini);
       pilha.push_back(nome);
       if (eh_estrangeiro(nome)) ++estrangeiros;
-      if (eh_texto_cru(nome)) {
+      if (estrangeiros == 0 && eh_texto_cru(nome)) {
         const std::size_t fim = achar_sem_caixa(t, "</" + nome, i);
         if (fim == std::string_view::npos) break;
         i = fim;
@@ -412,7 +661,7 @@ std::size_t corte_de_profundidade(std::string_view t) {
       i += 1;
     }
   }
-  return t.size();
+  return concluir(t.size());
 }
 
 }  // namespace
@@ -422,6 +671,7 @@ std::size_t corte_de_profundidade(std::string_view t) {
 std::expected<Seletor, std::string> Seletor::compilar(std::string_view texto) {
   auto compostos = LeitorSeletor(texto).ler();
   if (!compostos) return std::unexpected(compostos.error());
+  // The match pass keeps how many compounds each element's path satisfies in one byte.
   if (compostos->size() > 64) return std::unexpected(std::string("seletor longo demais"));
   static std::atomic<std::uint64_t> proximo_id{1};
   Seletor s;
@@ -432,18 +682,16 @@ std::expected<Seletor, std::string> Seletor::compilar(std::string_view texto) {
 
 Seletor seletor_fixo(std::string_view texto) {
   auto s = Seletor::compilar(texto);
-  if (!s) {
-    std::fputs("seletor fixo válido\n", stderr);
-    std::abort();
-  }
+  ZELVO_VERIFICAR(s.has_value(), "seletor fixo válido");
   return std::move(*s);
 }
 
-bool Seletor::Composto::casa(const GumboNode* no) const {
+bool Seletor::Composto::casa(const No* no_publico) const {
+  const GumboNode* no = gumbo(no_publico);
   if (no == nullptr || no->type != GUMBO_NODE_ELEMENT) return false;
   if (!tipo.empty() && !tipo_igual(no, tipo)) return false;
   for (const Condicao& c : condicoes) {
-    const auto valor = atributo(no, c.tipo == Condicao::Tipo::classe ? "class" : c.nome);
+    const auto valor = atributo(no_publico, c.tipo == Condicao::Tipo::classe ? "class" : c.nome);
     if (!valor) return false;
     switch (c.tipo) {
       case Condicao::Tipo::classe:
@@ -460,11 +708,11 @@ bool Seletor::Composto::casa(const GumboNode* no) const {
   return true;
 }
 
-bool Seletor::casa(const GumboNode* no) const {
+bool Seletor::casa(const No* no) const {
   if (compostos_.empty() || !compostos_.back().casa(no)) return false;
   std::size_t k = compostos_.size() - 1;
-  for (const GumboNode* a = no->parent; a != nullptr && k > 0; a = a->parent) {
-    if (compostos_[k - 1].casa(a)) --k;
+  for (const GumboNode* a = gumbo(no)->parent; a != nullptr && k > 0; a = a->parent) {
+    if (compostos_[k - 1].casa(no_de(a))) --k;
   }
   return k == 0;
 }
@@ -472,26 +720,54 @@ bool Seletor::casa(const GumboNode* no) const {
 // ----- Documento
 
 struct Documento::Impl {
+  // The arena is built before and dropped after the tree it holds; the text outlives both.
+  std::string texto;
   Arena arena;
   GumboOutput* saida = nullptr;
-  std::vector<std::uint32_t> pai;  // index of the parent element; UINT32_MAX for top elements
+  std::vector<Elemento> elementos;  // all elements in pre-order
+  std::vector<std::uint32_t> pai;   // index of the parent element; UINT32_MAX for top elements
+  // Filled by the const `selecionar`: the document belongs to one thread at a time.
   mutable std::vector<std::pair<std::uint64_t, std::vector<Elemento>>> cache;
+
+  Impl(std::string t, const LimitesDocumento& limites)
+      : texto(std::move(t)), arena(limites.memoria, limites.tempo) {}
 };
 
-Documento::Documento(std::string_view texto) : impl_(std::make_unique<Impl>()) {
-  std::string reparado;
-  if (!utf8_valido(texto)) {
-    reparado = reparar_utf8(texto);
-    texto = reparado;
-  }
-  texto = texto.substr(0, corte_de_profundidade(texto));
+namespace {
+
+ErroDocumento erro_de_memoria(const LimitesDocumento& limites) {
+  return {fmt::format("página pesada demais para ler: passou de {} MiB de memória",
+                      limites.memoria >> 20)};
+}
+
+}  // namespace
+
+Documento::Documento(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Documento::Documento(Documento&&) noexcept = default;
+Documento& Documento::operator=(Documento&&) noexcept = default;
+// The arena frees the tree; gumbo_destroy_output is deliberately never called.
+Documento::~Documento() = default;
+
+std::expected<Documento, ErroDocumento> Documento::ler(std::string_view texto,
+                                                       const LimitesDocumento& limites) {
+  // The tree points into the text it was parsed from (the written names of unknown elements,
+  // for one): the document keeps that text, whoever owns the caller's.
+  std::string preparado = utf8_valido(texto) ? preparar(texto) : preparar(reparar_utf8(texto));
+  auto impl = std::make_unique<Impl>(std::move(preparado), limites);
+  Impl& d = *impl;
+  if (!d.arena.cobrar(d.texto.capacity())) return std::unexpected(erro_de_memoria(limites));
 
   GumboOptions op = kGumboDefaultOptions;
   op.max_errors = 0;  // the default keeps a copy of the open-element stack per error
-  op.allocator = &Arena::alocar;
-  op.deallocator = &Arena::liberar;
-  op.userdata = &impl_->arena;
-  impl_->saida = gumbo_parse_with_options(&op, texto.data(), texto.size());
+  d.saida = d.arena.analisar(op, d.texto);
+  if (d.saida == nullptr) {
+    if (d.arena.estouro() == Arena::Estouro::tempo) {
+      return std::unexpected(ErroDocumento{
+          fmt::format("página pesada demais para ler: passou de {} s de processamento",
+                      std::chrono::duration_cast<std::chrono::seconds>(limites.tempo).count())});
+    }
+    return std::unexpected(erro_de_memoria(limites));
+  }
 
   // Pre-order numbering of the elements; `fim` is set when the walk leaves an element.
   struct Quadro {
@@ -500,34 +776,46 @@ Documento::Documento(std::string_view texto) : impl_(std::make_unique<Impl>()) {
     std::uint32_t indice;
   };
   std::vector<Quadro> pilha;
-  pilha.push_back({&impl_->saida->document->v.document.children, 0, UINT32_MAX});
+  pilha.push_back({&d.saida->document->v.document.children, 0, UINT32_MAX});
+  const std::size_t por_elemento = sizeof(Elemento) + sizeof(std::uint32_t);
   while (!pilha.empty()) {
     Quadro& q = pilha.back();
     if (q.i >= q.filhos->length) {
       if (q.indice != UINT32_MAX) {
-        elementos_[q.indice].fim = static_cast<std::uint32_t>(elementos_.size());
+        d.elementos[q.indice].fim = static_cast<std::uint32_t>(d.elementos.size());
       }
       pilha.pop_back();
       continue;
     }
     const auto* n = static_cast<const GumboNode*>(q.filhos->data[q.i++]);
     if (n->type != GUMBO_NODE_ELEMENT) continue;
-    const auto indice = static_cast<std::uint32_t>(elementos_.size());
-    impl_->pai.push_back(q.indice);
-    elementos_.push_back({n, indice, indice + 1});
+    if (d.elementos.size() == limites.elementos) {
+      return std::unexpected(ErroDocumento{
+          fmt::format("página pesada demais para ler: passou de {} elementos", limites.elementos)});
+    }
+    if (d.elementos.size() == d.elementos.capacity()) {
+      const std::size_t mais = std::max<std::size_t>(d.elementos.size(), 1024);
+      if (!d.arena.cobrar(mais * por_elemento)) return std::unexpected(erro_de_memoria(limites));
+      d.elementos.reserve(d.elementos.size() + mais);
+      d.pai.reserve(d.elementos.size() + mais);
+    }
+    const auto indice = static_cast<std::uint32_t>(d.elementos.size());
+    d.pai.push_back(q.indice);
+    d.elementos.push_back({no_de(n), indice, indice + 1});
     pilha.push_back({&n->v.element.children, 0, indice});
   }
+  return Documento(std::move(impl));
 }
 
-// The arena frees the tree; gumbo_destroy_output is deliberately never called.
-Documento::~Documento() = default;
+const No* Documento::raiz() const { return no_de(impl_->saida->document); }
 
-const GumboNode* Documento::raiz() const { return impl_->saida->document; }
+std::size_t Documento::quantidade_de_elementos() const { return impl_->elementos.size(); }
 
 std::span<const Elemento> Documento::selecionar(const Seletor& s) const {
   for (const auto& [chave, lista] : impl_->cache) {
     if (chave == s.id()) return lista;
   }
+  const std::vector<Elemento>& elementos = impl_->elementos;
   // One pass in pre-order: alcance[i] is how many of the ancestor compounds (left to right)
   // the path from the top down to element i satisfies, taken greedily. An element matches when
   // it matches the last compound and its parent's path satisfies all the others.
@@ -536,14 +824,14 @@ std::span<const Elemento> Documento::selecionar(const Seletor& s) const {
   std::vector<Elemento> achados;
   std::vector<std::uint8_t> alcance;
   const bool precisa_alcance = k > 0;
-  if (precisa_alcance) alcance.resize(elementos_.size());
-  for (std::size_t i = 0; i < elementos_.size(); ++i) {
+  if (precisa_alcance) alcance.resize(elementos.size());
+  for (std::size_t i = 0; i < elementos.size(); ++i) {
     const std::uint32_t p = impl_->pai[i];
     const std::size_t acima = p == UINT32_MAX || !precisa_alcance ? 0 : alcance[p];
-    if (acima >= k && cs[k].casa(elementos_[i].no)) achados.push_back(elementos_[i]);
+    if (acima >= k && cs[k].casa(elementos[i].no)) achados.push_back(elementos[i]);
     if (precisa_alcance) {
       std::size_t aqui = acima;
-      if (aqui < k && cs[aqui].casa(elementos_[i].no)) ++aqui;
+      if (aqui < k && cs[aqui].casa(elementos[i].no)) ++aqui;
       alcance[i] = static_cast<std::uint8_t>(aqui);
     }
   }
@@ -569,7 +857,8 @@ std::optional<Elemento> Documento::primeiro_em(const Elemento& el, const Seletor
 
 // ----- helpers
 
-std::optional<std::string_view> atributo(const GumboNode* el, std::string_view nome) {
+std::optional<std::string_view> atributo(const No* no, std::string_view nome) {
+  const GumboNode* el = gumbo(no);
   if (el == nullptr || el->type != GUMBO_NODE_ELEMENT) return std::nullopt;
   const GumboVector& attrs = el->v.element.attributes;
   for (unsigned i = 0; i < attrs.length; ++i) {
@@ -579,12 +868,52 @@ std::optional<std::string_view> atributo(const GumboNode* el, std::string_view n
   return std::nullopt;
 }
 
-std::string_view nome_elemento(const GumboNode* el) {
+std::string_view nome_elemento(const No* no) {
+  const GumboNode* el = gumbo(no);
   if (el == nullptr || el->type != GUMBO_NODE_ELEMENT) return {};
   if (el->v.element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(el->v.element.tag);
   GumboStringPiece p = el->v.element.original_tag;
   gumbo_tag_from_original_text(&p);
   return std::string_view(p.data, p.length);
 }
+
+namespace interno {
+
+void percorrer(const No* raiz, void* contexto, FuncaoTexto texto, FuncaoElemento elemento) {
+  struct Quadro {
+    const GumboVector* filhos;
+    unsigned i;
+  };
+  auto filhos = [](const GumboNode* n) -> const GumboVector* {
+    if (n->type == GUMBO_NODE_ELEMENT) return &n->v.element.children;
+    if (n->type == GUMBO_NODE_DOCUMENT) return &n->v.document.children;
+    return nullptr;  // template contents (GUMBO_NODE_TEMPLATE) and leaves
+  };
+  std::vector<Quadro> pilha;
+  if (const GumboVector* f = filhos(gumbo(raiz))) pilha.push_back({f, 0});
+  while (!pilha.empty()) {
+    Quadro& q = pilha.back();
+    if (q.i >= q.filhos->length) {
+      pilha.pop_back();
+      continue;
+    }
+    const auto* n = static_cast<const GumboNode*>(q.filhos->data[q.i++]);
+    switch (n->type) {
+      case GUMBO_NODE_TEXT:
+      case GUMBO_NODE_WHITESPACE:
+      case GUMBO_NODE_CDATA:
+        texto(contexto, std::string_view(n->v.text.text));
+        break;
+      case GUMBO_NODE_ELEMENT:
+        elemento(contexto, no_de(n));
+        pilha.push_back({&n->v.element.children, 0});
+        break;
+      default:  // comments; templates keep their contents out of the tree
+        break;
+    }
+  }
+}
+
+}  // namespace interno
 
 }  // namespace zelvo::html

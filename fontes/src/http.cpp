@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "zelvo/core/utf8.hpp"
+#include "zelvo/core/verificar.hpp"
+#include "zelvo/fontes/interno.hpp"
 
 namespace zelvo {
 
@@ -44,30 +45,33 @@ void destravar(CURL*, curl_lock_data dado, void* usuario) {
 void iniciar_curl() {
   static std::once_flag uma_vez;
   std::call_once(uma_vez, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      // Without the library's global state nothing can be fetched; this never happens in use.
-      std::fputs("iniciar a libcurl\n", stderr);
-      std::abort();
-    }
+    // Without the library's global state nothing can be fetched; this never happens in use.
+    ZELVO_VERIFICAR(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK, "iniciar a libcurl");
   });
 }
 
-struct Easy {
-  CURL* h = curl_easy_init();
-  ~Easy() {
-    if (h != nullptr) curl_easy_cleanup(h);
-  }
+struct LiberarEasy {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
+using Easy = std::unique_ptr<CURL, LiberarEasy>;
 
-struct ListaCabecalhos {
-  curl_slist* lista = nullptr;
-  ~ListaCabecalhos() { curl_slist_free_all(lista); }
+// A header list owns its nodes; appending may fail for lack of memory and then leaves it as is.
+class ListaCabecalhos {
+ public:
+  curl_slist* lista() const { return lista_.get(); }
   bool anexar(const std::string& linha) {
-    curl_slist* nova = curl_slist_append(lista, linha.c_str());
+    curl_slist* nova = curl_slist_append(lista_.get(), linha.c_str());
     if (nova == nullptr) return false;
-    lista = nova;
+    (void)lista_.release();  // `nova` begins with the old nodes
+    lista_.reset(nova);
     return true;
   }
+
+ private:
+  struct Liberar {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  };
+  std::unique_ptr<curl_slist, Liberar> lista_;
 };
 
 struct Leitura {
@@ -126,6 +130,15 @@ std::size_t escrever(char* dados, std::size_t, std::size_t n, void* usuario) {
   if (n > l->limite - l->corpo.size()) {
     l->excedeu = true;
     return 0;
+  }
+  if (l->corpo.empty()) {
+    // Grown by doubling, a body of 8 MiB would hold 15 MiB; the announced length (compressed
+    // when gzip is used) is the better first guess.
+    curl_off_t tamanho = -1;
+    curl_easy_getinfo(l->h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamanho);
+    if (tamanho > 0) {
+      l->corpo.reserve(std::min(static_cast<std::size_t>(tamanho), l->limite));
+    }
   }
   l->corpo.append(dados, n);
   return n;
@@ -216,6 +229,8 @@ Agente agente_identificado(OpcoesAgente opcoes) {
   return criar_agente(UA_IDENTIFICADO, std::move(opcoes));
 }
 
+const OpcoesAgente& opcoes_do_agente(const Agente& agente) { return agente.estado().opcoes; }
+
 }  // namespace interno
 
 Agente agente_navegador() { return interno::agente_navegador({}); }
@@ -225,9 +240,9 @@ std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::str
   const Agente::Estado& estado = agente.estado();
   const interno::OpcoesAgente& op = estado.opcoes;
 
-  Easy easy;
-  if (easy.h == nullptr) return std::unexpected(erro_de_rede(url, "out of memory"));
-  CURL* h = easy.h;
+  const Easy easy(curl_easy_init());
+  if (easy == nullptr) return std::unexpected(erro_de_rede(url, "out of memory"));
+  CURL* h = easy.get();
 
   ListaCabecalhos cabecalhos;
   ListaCabecalhos conectar_a;
@@ -257,7 +272,7 @@ std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::str
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
   curl_easy_setopt(h, CURLOPT_USERAGENT, estado.user_agent.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos.lista);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos.lista());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, escrever);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &leitura);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, cabecalho);
@@ -265,7 +280,7 @@ std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::str
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro_buf);
   if (estado.share != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, estado.share);
   if (!op.arquivo_ca.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, op.arquivo_ca.c_str());
-  if (conectar_a.lista != nullptr) curl_easy_setopt(h, CURLOPT_CONNECT_TO, conectar_a.lista);
+  if (conectar_a.lista() != nullptr) curl_easy_setopt(h, CURLOPT_CONNECT_TO, conectar_a.lista());
 
   const CURLcode rc = curl_easy_perform(h);
   long status = 0;
@@ -280,8 +295,12 @@ std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::str
     return std::unexpected(erro_de_rede(url, interno::descrever_falha(rc, erro_buf)));
   }
   if (status != 200) return std::unexpected(ErroFonte::http(endereco, status_u16(status)));
-  if (utf8_valido(leitura.corpo)) return std::move(leitura.corpo);
-  return reparar_utf8(leitura.corpo);
+  if (!utf8_valido(leitura.corpo)) return reparar_utf8(leitura.corpo);
+  // The Telegram phase holds every channel's body at once: no more than a quarter spare.
+  if (leitura.corpo.capacity() - leitura.corpo.size() > leitura.corpo.size() / 4) {
+    leitura.corpo.shrink_to_fit();
+  }
+  return std::move(leitura.corpo);
 }
 
 }  // namespace zelvo

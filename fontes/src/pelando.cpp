@@ -4,9 +4,12 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "leitura.hpp"
 #include "texto_fontes.hpp"
 #include "zelvo/core/preco.hpp"
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/core/unicode.hpp"
+#include "zelvo/fontes/interno.hpp"
 
 namespace zelvo {
 
@@ -95,7 +98,7 @@ std::string url_busca_pelando(std::string_view consulta) {
   return r;
 }
 
-std::string texto_normalizado(const GumboNode* el) {
+std::string texto_normalizado(const html::No* el) {
   std::string r;
   bool primeira = true;
   html::textos(el, [&](std::string_view t) { fontes_interno::anexar_palavras(t, r, primeira); });
@@ -161,21 +164,41 @@ std::optional<OfertaPelando> ler_oferta(const html::Documento& doc, const html::
   return o;
 }
 
-std::vector<OfertaPelando> extrair_ofertas(std::string_view pagina) {
-  const html::Documento doc(pagina);
+namespace interno {
+
+std::expected<std::vector<OfertaPelando>, html::ErroDocumento> extrair_ofertas(
+    std::string_view pagina, const html::LimitesDocumento& limites) {
+  const fontes_interno::VagaDeLeitura vaga;
+  ZELVO_TENTAR(const html::Documento doc, html::Documento::ler(pagina, limites));
+  fontes_interno::OrcamentoSaida orcamento(pagina);
   std::unordered_set<std::string> vistos;
   std::vector<OfertaPelando> ofertas;
   for (const html::Elemento& card : doc.selecionar(sel_oferta())) {
-    if (auto o = ler_oferta(doc, card, vistos)) ofertas.push_back(std::move(*o));
+    auto o = ler_oferta(doc, card, vistos);
+    if (!o) continue;
+    // Only a new deal number reads texts: nested cards cost at most their distinct titles.
+    const std::size_t custo =
+        o->titulo.size() + o->texto_preco.size() + (o->loja ? o->loja->size() : 0);
+    if (!orcamento.gastar(custo)) return std::unexpected(fontes_interno::OrcamentoSaida::erro());
+    ofertas.push_back(std::move(*o));
   }
   return ofertas;
 }
 
+}  // namespace interno
+
+std::expected<std::vector<OfertaPelando>, html::ErroDocumento> extrair_ofertas(
+    std::string_view pagina) {
+  return interno::extrair_ofertas(pagina, {});
+}
+
 std::expected<std::vector<OfertaPelando>, ErroFonte> buscar_pelando(const Agente& agente,
                                                                     std::string_view consulta) {
-  auto pagina = baixar_html(agente, url_busca_pelando(consulta));
-  if (!pagina) return std::unexpected(std::move(pagina.error()));
-  return extrair_ofertas(*pagina);
+  const std::string url = url_busca_pelando(consulta);
+  ZELVO_TENTAR(const std::string pagina, baixar_html(agente, url));
+  auto ofertas = interno::extrair_ofertas(pagina, interno::opcoes_do_agente(agente).leitura);
+  if (!ofertas) return std::unexpected(ErroFonte::rede(url, std::move(ofertas.error().mensagem)));
+  return std::move(*ofertas);
 }
 
 }  // namespace zelvo

@@ -3,12 +3,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_set>
 
+#include "leitura.hpp"
 #include "texto_fontes.hpp"
 #include "zelvo/core/citacao.hpp"
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
 #include "zelvo/fontes/html.hpp"
+#include "zelvo/fontes/interno.hpp"
 
 namespace zelvo {
 
@@ -143,13 +147,18 @@ bool host_ignorado(std::string_view host) {
   return false;
 }
 
-std::string texto_do_post(const GumboNode* bloco) {
+// Every text and element walked is charged to `orcamento`; nothing once it ran out.
+std::string texto_do_post(const html::No* bloco, fontes_interno::OrcamentoSaida& orcamento) {
   std::string bruto;
   html::percorrer(
-      bloco, [&](std::string_view t) { bruto.append(t); },
-      [&](const GumboNode* el) {
-        if (el->v.element.tag == GUMBO_TAG_BR) bruto.push_back('\n');
+      bloco,
+      [&](std::string_view t) {
+        if (orcamento.gastar(t.size())) bruto.append(t);
+      },
+      [&](const html::No* el) {
+        if (orcamento.gastar(1) && html::nome_elemento(el) == "br") bruto.push_back('\n');
       });
+  if (orcamento.esgotado()) return {};
 
   // Each line reduced to its words; runs of three or more line feeds become two.
   std::string texto;
@@ -175,7 +184,9 @@ std::string texto_do_post(const GumboNode* bloco) {
   return texto;
 }
 
-void juntar_link(std::string_view href, std::vector<std::string>& links) {
+// `vistos` holds the post's links so far; its views point into the document.
+void juntar_link(std::string_view href, std::vector<std::string>& links,
+                 std::unordered_set<std::string_view>& vistos) {
   const std::string_view link = aparar(href);
   std::string_view resto;
   if (link.starts_with("https://")) {
@@ -190,7 +201,8 @@ void juntar_link(std::string_view href, std::vector<std::string>& links) {
   std::string_view h = host;
   remover_prefixos(h, "www.");
   if (h.empty() || host_ignorado(h)) return;
-  if (std::find(links.begin(), links.end(), link) != links.end()) return;
+  // A hash set: a post can hold hundreds of thousands of links.
+  if (!vistos.insert(link).second) return;
   links.emplace_back(link);
 }
 
@@ -200,10 +212,16 @@ std::string url_previa(const NomeCanal& canal) {
   return fmt::format("https://{}/s/{}", HOST_TELEGRAM_CURTO, canal.nome());
 }
 
-std::vector<PostTelegram> extrair_posts(std::string_view pagina) {
-  const html::Documento doc(pagina);
+namespace interno {
+
+std::expected<std::vector<PostTelegram>, html::ErroDocumento> extrair_posts(
+    std::string_view pagina, const html::LimitesDocumento& limites) {
+  const fontes_interno::VagaDeLeitura vaga;
+  ZELVO_TENTAR(const html::Documento doc, html::Documento::ler(pagina, limites));
+  fontes_interno::OrcamentoSaida orcamento(pagina);
   std::vector<PostTelegram> posts;
   std::optional<std::string> referencia;
+  std::unordered_set<std::string_view> vistos;
 
   for (const html::Elemento& msg : doc.selecionar(sel_mensagem())) {
     const std::string_view data_post = html::atributo(msg.no, "data-post").value_or("");
@@ -220,15 +238,21 @@ std::vector<PostTelegram> extrair_posts(std::string_view pagina) {
 
     const std::optional<html::Elemento> bloco = doc.primeiro_em(msg, sel_texto_mensagem());
     if (!bloco) continue;
-    std::string texto = texto_do_post(bloco->no);
+    std::string texto = texto_do_post(bloco->no, orcamento);
+    if (orcamento.esgotado()) return std::unexpected(fontes_interno::OrcamentoSaida::erro());
     if (texto.empty()) continue;
 
     PostTelegram post;
     if (const auto data = doc.primeiro_em(msg, sel_data())) {
       post.quando = ler_instante(html::atributo(data->no, "datetime"));
     }
+    vistos.clear();
     for (const html::Elemento& a : doc.selecionar_em(msg, sel_link())) {
-      juntar_link(html::atributo(a.no, "href").value_or(""), post.links);
+      const std::string_view href = html::atributo(a.no, "href").value_or("");
+      if (!orcamento.gastar(href.size() + 1)) {
+        return std::unexpected(fontes_interno::OrcamentoSaida::erro());
+      }
+      juntar_link(href, post.links, vistos);
     }
     post.canal = std::string(canal);
     post.id = *numero;
@@ -241,13 +265,25 @@ std::vector<PostTelegram> extrair_posts(std::string_view pagina) {
   return posts;
 }
 
+}  // namespace interno
+
+std::expected<std::vector<PostTelegram>, html::ErroDocumento> extrair_posts(
+    std::string_view pagina) {
+  return interno::extrair_posts(pagina, {});
+}
+
 std::expected<std::vector<PostTelegram>, ErroTelegram> buscar_canal(const Agente& agente,
                                                                     const NomeCanal& canal) {
-  auto pagina = baixar_html(agente, url_previa(canal));
+  const std::string url = url_previa(canal);
+  auto pagina = baixar_html(agente, url);
   if (!pagina) return std::unexpected(ErroTelegram::de_fonte(std::move(pagina.error())));
-  std::vector<PostTelegram> posts = extrair_posts(*pagina);
-  if (posts.empty()) return std::unexpected(ErroTelegram::sem_previa());
-  return posts;
+  auto posts = interno::extrair_posts(*pagina, interno::opcoes_do_agente(agente).leitura);
+  if (!posts) {
+    return std::unexpected(
+        ErroTelegram::de_fonte(ErroFonte::rede(url, std::move(posts.error().mensagem))));
+  }
+  if (posts->empty()) return std::unexpected(ErroTelegram::sem_previa());
+  return std::move(*posts);
 }
 
 }  // namespace zelvo

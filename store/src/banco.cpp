@@ -1,6 +1,7 @@
 #include "zelvo/store/banco.hpp"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <system_error>
@@ -116,8 +117,18 @@ std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente) {
   if (auto zelvo_db = ler_ambiente("ZELVO_DB"); zelvo_db && !zelvo_db->empty()) {
     return std::filesystem::path(*zelvo_db);
   }
+  if (auto appdata = ler_ambiente("APPDATA")) {
+    return std::filesystem::path(*appdata) / "zelvo-platform" / "zelvo.db";
+  }
+  // Without APPDATA the current folder would give one database per way of starting the program
+  // (menu, terminal, session start): the user's data folder is the same for all of them. A
+  // relative XDG_DATA_HOME is invalid and ignored.
   std::filesystem::path base(".");
-  if (auto appdata = ler_ambiente("APPDATA")) base = std::filesystem::path(*appdata);
+  if (auto xdg = ler_ambiente("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
+    base = std::filesystem::path(*xdg);
+  } else if (auto home = ler_ambiente("HOME"); home && std::filesystem::path(*home).is_absolute()) {
+    base = std::filesystem::path(*home) / ".local" / "share";
+  }
   return base / "zelvo-platform" / "zelvo.db";
 }
 
@@ -136,9 +147,13 @@ Banco& Banco::operator=(Banco&& outro) noexcept = default;
 
 ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
   if (caminho.has_parent_path()) {
-    // A failure shows up as the open's own error just below.
-    std::error_code ignorado;
-    std::filesystem::create_directories(caminho.parent_path(), ignorado);
+    // Folders made here hold the user's data: closed to others. A failure shows up as the
+    // open's own error just below.
+    std::filesystem::path atual;
+    for (const auto& parte : caminho.parent_path()) {
+      atual /= parte;
+      ::mkdir(atual.c_str(), 0700);
+    }
   }
   ZELVO_TENTAR(sql::Conexao conexao,
                sql::Conexao::abrir(caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |

@@ -62,4 +62,12 @@ bool tratar_comando(ChamadaComando chamada, std::shared_ptr<Aplicacao> aplicacao
 // "Command {} not found", the name in place of {}.
 std::string texto_comando_inexistente(std::string_view nome);
 
+// Reads the arguments of the command `nome` from `argumentos` exactly as `tratar_comando` would,
+// without looking at any state or running the body: the rejection text of the first argument that
+// fails, or nothing when they all read. A name that is no command gives
+// `texto_comando_inexistente`. Meant for fuzzing the argument readers.
+[[nodiscard]] std::expected<void, std::string> ler_argumentos_comando(std::string_view nome,
+                                                                      std::string_view argumentos,
+                                                                      bool bruta = false);
+
 }  // namespace zelvo

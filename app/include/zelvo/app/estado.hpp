@@ -3,10 +3,12 @@
 // started, and never replaced while the process runs.
 
 #include <filesystem>
+#include <memory>
 
 #include "zelvo/app/status.hpp"
 #include "zelvo/core/fila_mensagens.hpp"
 #include "zelvo/core/trava_envenenavel.hpp"
+#include "zelvo/ia/porta.hpp"
 #include "zelvo/store/banco.hpp"
 
 namespace zelvo {
@@ -16,6 +18,8 @@ struct Estado {
   StatusCompartilhado status_vigia;
   std::filesystem::path caminho_banco;
   Envenenavel<Banco> conexao;  // the command layer's own connection
+  // The user's AI tool; the tests put a scripted one in its place.
+  std::shared_ptr<PortaIa> ia = porta_ia_do_sistema();
 };
 
 }  // namespace zelvo

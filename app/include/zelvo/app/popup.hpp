@@ -36,6 +36,30 @@ using FilaPopup = Envenenavel<ConteudoPopup>;
 // `mais`. Returns the content to send. Pure; the caller holds the lock.
 ConteudoPopup empurrar_no_popup(ConteudoPopup& fila, std::vector<ItemPopup> novos);
 
+// The pop-up's height in logical pixels: the page's content height held within 80 to 720.
+double altura_popup(double altura_conteudo);
+
+// A rectangle or a point in physical pixels.
+struct AreaTela {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t largura = 0;
+  std::int32_t altura = 0;
+};
+struct PontoTela {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+
+  bool operator==(const PontoTela&) const = default;
+};
+
+// Where the pop-up's outer top-left corner goes so that its client area, 380 × `altura` logical
+// pixels, ends 14 logical pixels short of the work area's right and bottom edges, whatever the
+// frame: `externa` and `interna` are the window's outer and client-area origins now. `altura` is
+// the clamped height. Pure.
+PontoTela posicao_popup(const AreaTela& area_trabalho, double escala, PontoTela externa,
+                        PontoTela interna, double altura);
+
 // The pop-up line of one match of a cycle. Pure.
 ItemPopup item_do_alerta(const Achado& achado);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zelvo/core/instante.hpp"
+#include "zelvo/core/json.hpp"
 #include "zelvo/core/trava_envenenavel.hpp"
 
 namespace zelvo {
@@ -36,5 +37,8 @@ using StatusCompartilhado = std::shared_ptr<StatusVigia>;
 // One object with the 12 keys in field order; instants as UTC text (fraction only when not zero)
 // or null, `falhas` as an array of [name, message] arrays.
 std::string json_status(const Status& status);
+// The same 12 members written into an object the caller has opened (the `status` reply adds
+// its own after them).
+void escrever_campos_status(json::Escritor& e, const Status& status);
 
 }  // namespace zelvo

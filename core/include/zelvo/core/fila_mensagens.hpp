@@ -64,7 +64,7 @@ class Emissor {
   }
   ~Emissor() { soltar(); }
 
-  std::expected<void, FilaSemReceptor> enviar(T valor) const {
+  [[nodiscard]] std::expected<void, FilaSemReceptor> enviar(T valor) const {
     if (!e_) return std::unexpected(FilaSemReceptor{});
     {
       std::lock_guard trava(e_->m);
@@ -109,7 +109,7 @@ class Receptor {
   ~Receptor() { soltar(); }
 
   // Next message; waits until `prazo` on `relogio`'s monotonic clock (not at all when it passed).
-  std::expected<T, FimEspera> receber_ate(Relogio::Ponto prazo, Relogio& relogio) {
+  [[nodiscard]] std::expected<T, FimEspera> receber_ate(Relogio::Ponto prazo, Relogio& relogio) {
     if (!e_) return std::unexpected(FimEspera::fechada);
     std::unique_lock trava(e_->m);
     relogio.esperar_ate(trava, e_->cv, prazo,

@@ -8,6 +8,10 @@
 // `LeitorValor` reads from an already parsed `Valor` (no position, the description alone). A
 // record decoder is written once against `Leitor` and serves both.
 //
+// Map: the value (`Valor`, `Membro`), the writer (`escrever`, `Escritor`), records (`Presenca`,
+// `Campo`, `Registro`), the reader interface (`Leitor`) and its two implementations, then the
+// helpers a decoder is written with (`ler_texto`, `ler_valor`, `opcional`, `vetor`, `guardar`).
+//
 // Positions: the line counts from 1; the column is the number of bytes read on that line
 // (0 before the first byte), so an error met at a byte that was only peeked at counts it.
 
@@ -23,6 +27,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "zelvo/core/tentar.hpp"
 
 namespace zelvo::json {
 
@@ -227,32 +233,34 @@ class Leitor {
  public:
   virtual ~Leitor() = default;
 
-  virtual Resultado<bool> booleano() = 0;
-  virtual Resultado<std::int64_t> i64() = 0;
-  virtual Resultado<std::int32_t> i32() = 0;
-  virtual Resultado<std::uint64_t> u64() = 0;
-  virtual Resultado<std::uint32_t> u32() = 0;
-  virtual Resultado<std::uint16_t> u16() = 0;
-  virtual Resultado<std::uint8_t> u8() = 0;
+  [[nodiscard]] virtual Resultado<bool> booleano() = 0;
+  [[nodiscard]] virtual Resultado<std::int64_t> i64() = 0;
+  [[nodiscard]] virtual Resultado<std::int32_t> i32() = 0;
+  [[nodiscard]] virtual Resultado<std::uint64_t> u64() = 0;
+  [[nodiscard]] virtual Resultado<std::uint32_t> u32() = 0;
+  [[nodiscard]] virtual Resultado<std::uint16_t> u16() = 0;
+  [[nodiscard]] virtual Resultado<std::uint8_t> u8() = 0;
   // Any number (integer, fraction or exponent) as a float.
-  virtual Resultado<double> f64() = 0;
-  virtual Resultado<std::string> texto() = 0;
+  [[nodiscard]] virtual Resultado<double> f64() = 0;
+  [[nodiscard]] virtual Resultado<std::string> texto() = 0;
   // Any JSON value.
-  virtual Resultado<Valor> valor() = 0;
+  [[nodiscard]] virtual Resultado<Valor> valor() = 0;
   // Skips one value, which must still be well formed.
-  virtual Resultado<void> ignorar() = 0;
+  [[nodiscard]] virtual Resultado<void> ignorar() = 0;
   // True and the null consumed when the next value is null; false and nothing consumed
   // otherwise. The start of every optional value.
-  virtual Resultado<bool> nulo() = 0;
+  [[nodiscard]] virtual Resultado<bool> nulo() = 0;
   // An array; `elemento` reads each element in order.
-  virtual Resultado<void> lista(const std::function<Resultado<void>(Leitor&)>& elemento) = 0;
+  [[nodiscard]] virtual Resultado<void> lista(
+      const std::function<Resultado<void>(Leitor&)>& elemento) = 0;
   // An enumerated value: a string holding one of `nomes` (exact comparison), or an object of one
   // key, the name, whose value is null. Answers the index in `nomes`.
-  virtual Resultado<std::size_t> variante(std::span<const std::string_view> nomes) = 0;
+  [[nodiscard]] virtual Resultado<std::size_t> variante(
+      std::span<const std::string_view> nomes) = 0;
   // A record, as an object (keys in any order, unknown keys skipped, repeated ones refused,
   // missing ones per `Presenca`) or as an array of its values in field order. `campo` gets the
   // field's index and must read its value.
-  virtual Resultado<void> registro(
+  [[nodiscard]] virtual Resultado<void> registro(
       const Registro& r, const std::function<Resultado<void>(std::size_t, Leitor&)>& campo) = 0;
 };
 
@@ -260,26 +268,27 @@ class LeitorTexto final : public Leitor {
  public:
   explicit LeitorTexto(std::string_view texto) : s_(texto) {}
 
-  Resultado<bool> booleano() override;
-  Resultado<std::int64_t> i64() override;
-  Resultado<std::int32_t> i32() override;
-  Resultado<std::uint64_t> u64() override;
-  Resultado<std::uint32_t> u32() override;
-  Resultado<std::uint16_t> u16() override;
-  Resultado<std::uint8_t> u8() override;
-  Resultado<double> f64() override;
-  Resultado<std::string> texto() override;
-  Resultado<Valor> valor() override;
-  Resultado<void> ignorar() override;
-  Resultado<bool> nulo() override;
-  Resultado<void> lista(const std::function<Resultado<void>(Leitor&)>& elemento) override;
-  Resultado<std::size_t> variante(std::span<const std::string_view> nomes) override;
-  Resultado<void> registro(
+  [[nodiscard]] Resultado<bool> booleano() override;
+  [[nodiscard]] Resultado<std::int64_t> i64() override;
+  [[nodiscard]] Resultado<std::int32_t> i32() override;
+  [[nodiscard]] Resultado<std::uint64_t> u64() override;
+  [[nodiscard]] Resultado<std::uint32_t> u32() override;
+  [[nodiscard]] Resultado<std::uint16_t> u16() override;
+  [[nodiscard]] Resultado<std::uint8_t> u8() override;
+  [[nodiscard]] Resultado<double> f64() override;
+  [[nodiscard]] Resultado<std::string> texto() override;
+  [[nodiscard]] Resultado<Valor> valor() override;
+  [[nodiscard]] Resultado<void> ignorar() override;
+  [[nodiscard]] Resultado<bool> nulo() override;
+  [[nodiscard]] Resultado<void> lista(
+      const std::function<Resultado<void>(Leitor&)>& elemento) override;
+  [[nodiscard]] Resultado<std::size_t> variante(std::span<const std::string_view> nomes) override;
+  [[nodiscard]] Resultado<void> registro(
       const Registro& r,
       const std::function<Resultado<void>(std::size_t, Leitor&)>& campo) override;
 
   // After the document: only whitespace may follow ("trailing characters").
-  Resultado<void> fim();
+  [[nodiscard]] Resultado<void> fim();
 
  private:
   struct Numero;
@@ -287,118 +296,121 @@ class LeitorTexto final : public Leitor {
   Erro erro_aqui(std::string descricao) const;
   Erro erro_adiante(std::string descricao) const;
   Erro posicionar(Erro e) const;
-  Resultado<void> ident(std::string_view resto);
-  Resultado<Numero> numero(bool positivo);
-  Resultado<bool> fracao();
-  Resultado<bool> expoente();
-  Resultado<std::string> string_apos_aspas();
-  Resultado<void> pular_string();
-  Resultado<void> pular_inteiro();
-  Resultado<void> escape(std::string& saida);
-  Resultado<std::uint16_t> hex4();
+  [[nodiscard]] Resultado<void> ident(std::string_view resto);
+  [[nodiscard]] Resultado<Numero> numero(bool positivo);
+  [[nodiscard]] Resultado<bool> fracao();
+  [[nodiscard]] Resultado<bool> expoente();
+  [[nodiscard]] Resultado<std::string> string_apos_aspas();
+  [[nodiscard]] Resultado<void> pular_string();
+  [[nodiscard]] Resultado<void> pular_inteiro();
+  [[nodiscard]] Resultado<void> escape(std::string& saida);
+  [[nodiscard]] Resultado<std::uint16_t> hex4();
   Erro tipo_invalido(std::string_view esperado);
   template <class T>
-  Resultado<T> inteiro(std::string_view nome);
-  Resultado<bool> proximo_elemento(bool& primeiro);
-  Resultado<std::optional<std::string>> proxima_chave(bool& primeiro);
-  Resultado<void> dois_pontos();
-  Resultado<void> fim_lista();
-  Resultado<void> fim_objeto();
-  Resultado<void> entrar();
+  [[nodiscard]] Resultado<T> inteiro(std::string_view nome);
+  [[nodiscard]] Resultado<bool> proximo_elemento(bool& primeiro);
+  [[nodiscard]] Resultado<std::optional<std::string>> proxima_chave(bool& primeiro);
+  [[nodiscard]] Resultado<void> dois_pontos();
+  [[nodiscard]] Resultado<void> fim_lista();
+  [[nodiscard]] Resultado<void> fim_objeto();
+  [[nodiscard]] Resultado<void> entrar();
   void sair() { ++profundidade_restante_; }
-  Resultado<std::size_t> nome_da_variante(std::span<const std::string_view> nomes);
+  [[nodiscard]] Resultado<std::size_t> nome_da_variante(std::span<const std::string_view> nomes);
+
+  // Each open list or object costs one call frame of `valor` or of a record reader. 128 levels is
+  // far beyond any document the system reads (monitor documents and the AI's answers nest a few
+  // levels) and keeps a hostile text from running a thread out of stack. `ignorar` skips values
+  // without recursing, so the limit applies only where a tree or a record is built.
+  static constexpr int PROFUNDIDADE_MAXIMA = 128;
 
   std::string_view s_;
   std::size_t i_ = 0;
-  int profundidade_restante_ = 128;
+  int profundidade_restante_ = PROFUNDIDADE_MAXIMA;
 };
 
 class LeitorValor final : public Leitor {
  public:
   explicit LeitorValor(const Valor& v) : v_(&v) {}
 
-  Resultado<bool> booleano() override;
-  Resultado<std::int64_t> i64() override;
-  Resultado<std::int32_t> i32() override;
-  Resultado<std::uint64_t> u64() override;
-  Resultado<std::uint32_t> u32() override;
-  Resultado<std::uint16_t> u16() override;
-  Resultado<std::uint8_t> u8() override;
-  Resultado<double> f64() override;
-  Resultado<std::string> texto() override;
-  Resultado<Valor> valor() override;
-  Resultado<void> ignorar() override;
-  Resultado<bool> nulo() override;
-  Resultado<void> lista(const std::function<Resultado<void>(Leitor&)>& elemento) override;
-  Resultado<std::size_t> variante(std::span<const std::string_view> nomes) override;
-  Resultado<void> registro(
+  [[nodiscard]] Resultado<bool> booleano() override;
+  [[nodiscard]] Resultado<std::int64_t> i64() override;
+  [[nodiscard]] Resultado<std::int32_t> i32() override;
+  [[nodiscard]] Resultado<std::uint64_t> u64() override;
+  [[nodiscard]] Resultado<std::uint32_t> u32() override;
+  [[nodiscard]] Resultado<std::uint16_t> u16() override;
+  [[nodiscard]] Resultado<std::uint8_t> u8() override;
+  [[nodiscard]] Resultado<double> f64() override;
+  [[nodiscard]] Resultado<std::string> texto() override;
+  [[nodiscard]] Resultado<Valor> valor() override;
+  [[nodiscard]] Resultado<void> ignorar() override;
+  [[nodiscard]] Resultado<bool> nulo() override;
+  [[nodiscard]] Resultado<void> lista(
+      const std::function<Resultado<void>(Leitor&)>& elemento) override;
+  [[nodiscard]] Resultado<std::size_t> variante(std::span<const std::string_view> nomes) override;
+  [[nodiscard]] Resultado<void> registro(
       const Registro& r,
       const std::function<Resultado<void>(std::size_t, Leitor&)>& campo) override;
 
  private:
   template <class T>
-  Resultado<T> inteiro(std::string_view nome);
+  [[nodiscard]] Resultado<T> inteiro(std::string_view nome);
   const Valor* v_;
 };
 
 // Reads the whole text as one value through `ler` (a callable taking `Leitor&` and returning a
 // `Resultado`): whitespace may surround it, anything else after it is "trailing characters".
 template <class F>
-auto ler_texto(std::string_view texto, F&& ler) -> std::invoke_result_t<F, Leitor&> {
+[[nodiscard]] auto ler_texto(std::string_view texto, F&& ler) -> std::invoke_result_t<F, Leitor&> {
   LeitorTexto leitor(texto);
   auto r = std::invoke(std::forward<F>(ler), static_cast<Leitor&>(leitor));
   if (!r) return r;
-  if (auto fim = leitor.fim(); !fim) return std::unexpected(std::move(fim.error()));
+  ZELVO_TENTAR_VOID(leitor.fim());
   return r;
 }
 
 // Reads a parsed value through `ler`; its errors carry no position.
 template <class F>
-auto ler_valor(const Valor& v, F&& ler) -> std::invoke_result_t<F, Leitor&> {
+[[nodiscard]] auto ler_valor(const Valor& v, F&& ler) -> std::invoke_result_t<F, Leitor&> {
   LeitorValor leitor(v);
   return std::invoke(std::forward<F>(ler), static_cast<Leitor&>(leitor));
 }
 
 // The whole text as one JSON value (nesting limited to 128 levels).
-Resultado<Valor> analisar(std::string_view texto);
+[[nodiscard]] Resultado<Valor> analisar(std::string_view texto);
 
 // Helpers for the usual field forms.
 
 // Null reads as none; anything else through `ler`.
 template <class F>
-auto opcional(Leitor& l, F&& ler)
+[[nodiscard]] auto opcional(Leitor& l, F&& ler)
     -> Resultado<std::optional<typename std::invoke_result_t<F, Leitor&>::value_type>> {
   using T = typename std::invoke_result_t<F, Leitor&>::value_type;
-  auto n = l.nulo();
-  if (!n) return std::unexpected(std::move(n.error()));
-  if (*n) return std::optional<T>{};
-  auto v = std::invoke(std::forward<F>(ler), l);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return std::optional<T>{std::move(*v)};
+  ZELVO_TENTAR(auto n, l.nulo());
+  if (n) return std::optional<T>{};
+  ZELVO_TENTAR(auto v, std::invoke(std::forward<F>(ler), l));
+  return std::optional<T>{std::move(v)};
 }
 
 // An array whose elements are each read by `ler`.
 template <class F>
-auto vetor(Leitor& l, F&& ler)
+[[nodiscard]] auto vetor(Leitor& l, F&& ler)
     -> Resultado<std::vector<typename std::invoke_result_t<F, Leitor&>::value_type>> {
   using T = typename std::invoke_result_t<F, Leitor&>::value_type;
   std::vector<T> saida;
-  auto r = l.lista([&](Leitor& e) -> Resultado<void> {
-    auto v = std::invoke(ler, e);
-    if (!v) return std::unexpected(std::move(v.error()));
-    saida.push_back(std::move(*v));
+  const auto elemento = [&](Leitor& e) -> Resultado<void> {
+    ZELVO_TENTAR(auto v, std::invoke(ler, e));
+    saida.push_back(std::move(v));
     return {};
-  });
-  if (!r) return std::unexpected(std::move(r.error()));
+  };
+  ZELVO_TENTAR_VOID(l.lista(elemento));
   return saida;
 }
 
 // Stores the result of a read into `destino` (for use inside a `registro` callback):
 //   case 0: return guardar(c.nome, l.texto());
 template <class T, class U>
-Resultado<void> guardar(T& destino, Resultado<U>&& r) {
-  if (!r) return std::unexpected(std::move(r.error()));
-  destino = std::move(*r);
+[[nodiscard]] Resultado<void> guardar(T& destino, Resultado<U>&& r) {
+  ZELVO_TENTAR(destino, std::move(r));
   return {};
 }
 

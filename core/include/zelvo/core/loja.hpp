@@ -33,9 +33,9 @@ enum class Loja : std::uint8_t {
 inline constexpr std::size_t NUM_LOJAS = 14;
 
 inline constexpr std::array<Loja, NUM_LOJAS> TODAS_AS_LOJAS = {
-    Loja::amazon,     Loja::mercadolivre, Loja::shopee,   Loja::aliexpress, Loja::magalu,
-    Loja::kabum,      Loja::casasbahia,   Loja::americanas, Loja::carrefour, Loja::fastshop,
-    Loja::decathlon,  Loja::netshoes,     Loja::centauro, Loja::nike,
+    Loja::amazon,    Loja::mercadolivre, Loja::shopee,     Loja::aliexpress, Loja::magalu,
+    Loja::kabum,     Loja::casasbahia,   Loja::americanas, Loja::carrefour,  Loja::fastshop,
+    Loja::decathlon, Loja::netshoes,     Loja::centauro,   Loja::nike,
 };
 
 // The key ("amazon", "mercadolivre", ...): the store's identity in stored JSON, replies and keys.

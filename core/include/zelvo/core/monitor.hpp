@@ -120,9 +120,9 @@ struct TextoPost {
   explicit TextoPost(std::string_view texto);
 };
 
-std::expected<MonitorCompilado, ErroMonitor> compilar_monitor(MonitorCfg cfg);
-std::expected<Casamento, ErroTermo> compilar_casamento(const CasamentoCfg& cfg);
-std::expected<TermoCompilado, ErroTermo> compilar_termo(std::string_view termo);
+[[nodiscard]] std::expected<MonitorCompilado, ErroMonitor> compilar_monitor(MonitorCfg cfg);
+[[nodiscard]] std::expected<Casamento, ErroTermo> compilar_casamento(const CasamentoCfg& cfg);
+[[nodiscard]] std::expected<TermoCompilado, ErroTermo> compilar_termo(std::string_view termo);
 
 bool termo_casa(std::string_view normalizado, std::string_view dobrado,
                 const TermoCompilado& termo);

@@ -77,7 +77,7 @@ struct ErroPesquisa {
   bool operator==(const ErroPesquisa&) const = default;
 };
 
-std::expected<PesquisaPreco, ErroPesquisa> validar_pesquisa(PesquisaBruta bruta);
+[[nodiscard]] std::expected<PesquisaPreco, ErroPesquisa> validar_pesquisa(PesquisaBruta bruta);
 
 // Keeps, in order, at most 10 sources whose trimmed link is usable.
 std::vector<Fonte> filtrar_fontes(std::vector<FonteBruta> brutas);

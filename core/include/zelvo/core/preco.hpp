@@ -2,12 +2,12 @@
 // Money text (reading and showing amounts in reais) and the price of a deal post.
 // Amounts are signed 64-bit counts of centavos.
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "zelvo/core/regex.hpp"
 

@@ -62,9 +62,9 @@ class Correspondencia {
 class Regex {
  public:
   // Compiles a trusted pattern (fixed in the code). Error: the engine's message with the offset.
-  static std::expected<Regex, std::string> compilar(std::string_view padrao);
+  [[nodiscard]] static std::expected<Regex, std::string> compilar(std::string_view padrao);
   // Compiles a pattern typed by the user; searches with it run under low limits.
-  static std::expected<Regex, std::string> compilar_usuario(std::string_view padrao);
+  [[nodiscard]] static std::expected<Regex, std::string> compilar_usuario(std::string_view padrao);
 
   // Whether the pattern matches anywhere in `texto`.
   bool casa(std::string_view texto) const;
@@ -96,7 +96,8 @@ class Regex {
  private:
   struct Dados;
   explicit Regex(std::shared_ptr<const Dados> d) : d_(std::move(d)) {}
-  static std::expected<Regex, std::string> compilar_com(std::string_view padrao, bool usuario);
+  [[nodiscard]] static std::expected<Regex, std::string> compilar_com(std::string_view padrao,
+                                                                      bool usuario);
   std::shared_ptr<const Dados> d_;
 };
 

@@ -7,7 +7,8 @@
 // The error goes back through `converter_erro`, found by argument-dependent lookup beside the
 // error's own type: a layer whose functions return a wider error than the ones they call (the
 // store wraps SQLite's errors in `ErroBanco`) declares the conversion next to the narrow type.
-// Without one the error passes unchanged.
+// Without one the error passes unchanged. The result is bound by reference, never copied: a
+// temporary lives to the end of the enclosing scope, and a named result is moved from.
 
 #include <expected>
 #include <utility>
@@ -35,13 +36,13 @@ constexpr decltype(auto) propagar_erro(E&& erro) {
 
 #define ZELVO_TENTAR(decl, expr) ZELVO_TENTAR_(ZELVO_CONCATENAR(tentativa_, __LINE__), decl, expr)
 #define ZELVO_TENTAR_(tmp, decl, expr)                                                       \
-  auto tmp = (expr);                                                                         \
+  auto&& tmp = (expr);                                                                       \
   if (!tmp) return std::unexpected(::zelvo::interno::propagar_erro(std::move(tmp.error()))); \
   decl = std::move(*tmp)
 
 #define ZELVO_TENTAR_VOID(expr)                                                               \
   do {                                                                                        \
-    auto tentativa_ = (expr);                                                                 \
+    auto&& tentativa_ = (expr);                                                               \
     if (!tentativa_) {                                                                        \
       return std::unexpected(::zelvo::interno::propagar_erro(std::move(tentativa_.error()))); \
     }                                                                                         \

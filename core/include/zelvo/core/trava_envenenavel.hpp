@@ -51,7 +51,7 @@ class Envenenavel {
 
   // Takes the lock. When it is poisoned the lock is released again at once and nothing is handed
   // out.
-  std::expected<Guarda, TravaEnvenenada> travar() {
+  [[nodiscard]] std::expected<Guarda, TravaEnvenenada> travar() {
     m_.lock();
     if (envenenada_.load()) {
       m_.unlock();

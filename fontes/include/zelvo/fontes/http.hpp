@@ -24,12 +24,16 @@ inline constexpr std::string_view CABECALHO_ACCEPT =
     "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 inline constexpr std::string_view CABECALHO_ACCEPT_LANGUAGE = "pt-BR,pt;q=0.9,en-US;q=0.7,en;q=0.6";
 
+// One time-out for the whole request: a channel that stalls holds its cycle at most this long.
 inline constexpr std::chrono::milliseconds TEMPO_LIMITE_PADRAO{20'000};
+// A preview page of 20 posts is about 100 KiB; a body this large is no page of ours.
 inline constexpr std::size_t LIMITE_CORPO_PADRAO = 8u * 1024u * 1024u;
+// Browsers stop at about 20; a longer chain is a loop.
 inline constexpr long MAX_REDIRECIONAMENTOS = 10;
 
 // The error of one page fetch. `Http`: the server answered, but not with 200. `Rede`: no usable
-// answer. `url` is always the address passed to baixar_html, never one reached by a redirect.
+// answer (also a page too costly to read, see html.hpp). `url` is always the address passed to
+// baixar_html, never one reached by a redirect.
 struct ErroFonte {
   enum class Tipo { Http, Rede };
 
@@ -48,17 +52,7 @@ struct ErroFonte {
 };
 
 namespace interno {
-
-// Knobs for the tests only (a short time-out, a small body limit, the test certificate, the fixed
-// hosts pointed at a server on 127.0.0.1). The program always uses the defaults.
-struct OpcoesAgente {
-  std::chrono::milliseconds tempo_limite = TEMPO_LIMITE_PADRAO;
-  std::size_t limite_corpo = LIMITE_CORPO_PADRAO;
-  std::string arquivo_ca;  // extra trusted certificate(s) in PEM; empty = system roots only
-  // libcurl connect-to entries "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT".
-  std::vector<std::string> conectar_a;
-};
-
+struct OpcoesAgente;  // the tests' seam, see zelvo/fontes/interno.hpp
 }  // namespace interno
 
 // A handle on the HTTP client. Copies share the same configuration and connection pool; any
@@ -77,22 +71,11 @@ class Agente {
 Agente agente_navegador();
 Agente agente_identificado();
 
-namespace interno {
-Agente agente_navegador(OpcoesAgente opcoes);
-Agente agente_identificado(OpcoesAgente opcoes);
-Agente criar_agente(std::string_view user_agent, OpcoesAgente opcoes);
-
-// The one-line description of a failed transfer: a fixed wording for a time-out ("timeout:
-// global"), too many redirects, a host not found and a refused connection; otherwise the
-// library's own `detalhe` (or its text for `codigo` when that is empty), line ends removed.
-// `codigo` is a CURLcode.
-std::string descrever_falha(int codigo, std::string_view detalhe);
-}  // namespace interno
-
 // GET `url` with the fixed Accept and Accept-Language headers. HTTP/1.1, at most 10 redirects
 // (http and https only), gzip decoded, whole request bounded by the time-out, body bounded while
 // it is read. Blocks for at most the time-out.
-std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::string_view url);
+[[nodiscard]] std::expected<std::string, ErroFonte> baixar_html(const Agente& agente,
+                                                                std::string_view url);
 
 // Builds the `Rede` error from a client failure description.
 ErroFonte erro_de_rede(std::string_view url, std::string_view falha);

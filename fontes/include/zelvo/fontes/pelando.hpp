@@ -34,15 +34,17 @@ struct OfertaPelando {
 // [a-z0-9._-] written as %XX.
 std::string url_busca_pelando(std::string_view consulta);
 
-// The deals of a results page, in page order. Never fails.
-std::vector<OfertaPelando> extrair_ofertas(std::string_view pagina);
+// The deals of a results page, in page order. Fails only for a page that costs more than a
+// page's budget to read (html.hpp).
+[[nodiscard]] std::expected<std::vector<OfertaPelando>, html::ErroDocumento> extrair_ofertas(
+    std::string_view pagina);
 
 // One card; `vistos` holds the deal numbers already met on the page and may grow.
 std::optional<OfertaPelando> ler_oferta(const html::Documento& doc, const html::Elemento& card,
                                         std::unordered_set<std::string>& vistos);
 
 // The texts of the element's text nodes joined by spaces, reduced to words between single spaces.
-std::string texto_normalizado(const GumboNode* el);
+std::string texto_normalizado(const html::No* el);
 
 // "agora" 0, "ontem" 1440, "N min|h|d|sem|m..." N times the unit; none otherwise, and none when
 // the product leaves the 64-bit range.
@@ -51,7 +53,8 @@ std::optional<std::int64_t> minutos_relativos(std::string_view texto);
 // True when `url` is the base itself or the base followed by "/", "?" or "#".
 bool no_site_pelando(std::string_view url);
 
-std::expected<std::vector<OfertaPelando>, ErroFonte> buscar_pelando(const Agente& agente,
-                                                                    std::string_view consulta);
+// A page too costly to read is a `Rede` failure with the reader's text.
+[[nodiscard]] std::expected<std::vector<OfertaPelando>, ErroFonte> buscar_pelando(
+    const Agente& agente, std::string_view consulta);
 
 }  // namespace zelvo

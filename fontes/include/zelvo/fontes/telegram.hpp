@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zelvo/core/instante.hpp"
+#include "zelvo/fontes/html.hpp"
 #include "zelvo/fontes/http.hpp"
 
 namespace zelvo {
@@ -48,7 +49,7 @@ struct CanalInvalido {
 };
 
 class NomeCanal;
-std::expected<NomeCanal, CanalInvalido> normalizar_canal(std::string_view entrada);
+[[nodiscard]] std::expected<NomeCanal, CanalInvalido> normalizar_canal(std::string_view entrada);
 
 // A public channel's user name: 4 to 32 ASCII letters, digits or "_", first a letter, never
 // "joinchat"; letters as the user wrote them. Built only by normalizar_canal.
@@ -67,7 +68,7 @@ class NomeCanal {
 
 // Accepts "@nome", "nome", and links to the channel, its preview or one of its posts on t.me or
 // telegram.me, with or without "https://" and "www.".
-std::expected<NomeCanal, CanalInvalido> normalizar_canal(std::string_view entrada);
+[[nodiscard]] std::expected<NomeCanal, CanalInvalido> normalizar_canal(std::string_view entrada);
 
 // The non-empty pieces of a link path between "/", "?" and "#", left to right.
 std::vector<std::string_view> segmentos_do_caminho(std::string_view caminho);
@@ -105,11 +106,14 @@ struct ErroTelegram {
 // https://t.me/s/{nome}
 std::string url_previa(const NomeCanal& canal);
 
-// Every post of a preview page, sorted by number (stable). Never fails.
-std::vector<PostTelegram> extrair_posts(std::string_view pagina);
+// Every post of a preview page, sorted by number (stable). Fails only for a page that costs more
+// than a page's budget to read (html.hpp).
+[[nodiscard]] std::expected<std::vector<PostTelegram>, html::ErroDocumento> extrair_posts(
+    std::string_view pagina);
 
-// Fetches and reads one channel's preview; a page without any post is SemPrevia.
-std::expected<std::vector<PostTelegram>, ErroTelegram> buscar_canal(const Agente& agente,
-                                                                    const NomeCanal& canal);
+// Fetches and reads one channel's preview; a page without any post is SemPrevia, one too costly
+// to read a `Rede` failure with the reader's text.
+[[nodiscard]] std::expected<std::vector<PostTelegram>, ErroTelegram> buscar_canal(
+    const Agente& agente, const NomeCanal& canal);
 
 }  // namespace zelvo

@@ -82,11 +82,14 @@ extern const std::array<std::string_view, 2> MIGRACOES;
 // Reads one environment variable; none when it is not set.
 using LerAmbiente = std::function<std::optional<std::string>(const char* nome)>;
 
-// ZELVO_DB when set and not empty, else APPDATA (or ".") / "zelvo-platform" / "zelvo.db".
+// ZELVO_DB when set and not empty, else APPDATA / "zelvo-platform" / "zelvo.db" when APPDATA is
+// set, else the same under XDG_DATA_HOME (when absolute), under HOME / ".local/share", or under
+// the current folder when neither is known.
 std::filesystem::path caminho_banco();
 std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente);
 
-// Creates the parent folder, opens or creates the file and prepares it with `migrar`.
+// Creates the missing parent folders (mode 0700), opens or creates the file and prepares it with
+// `migrar`.
 [[nodiscard]] ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho);
 
 // Busy time-out, WAL, foreign keys, then every batch not yet applied, each in one transaction

@@ -1,6 +1,7 @@
 #pragma once
-// A stand-in for the desktop shell that records every call the watcher makes, in order, with the
-// calling thread and whether the watcher's Status lock was free at that moment.
+// A stand-in for the desktop shell that records every call the watcher and the commands make, in
+// order, with the calling thread and whether the watcher's Status lock and the command layer's
+// database lock were free at that moment.
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -17,6 +19,8 @@
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/status.hpp"
 #include "zelvo/core/json.hpp"
+#include "zelvo/core/trava_envenenavel.hpp"
+#include "zelvo/store/banco.hpp"
 
 namespace zelvo::testes {
 
@@ -26,7 +30,8 @@ struct Chamada {
   std::vector<ItemPopup> itens;
   std::thread::id thread;
   bool status_livre = true;
-  std::string janela;  // for an event sent to one window only
+  bool conexao_livre = true;  // the command layer's database lock, when one is observed
+  std::string janela;         // for an event sent to one window only
 
   // For a "status" event: one field of its payload.
   json::Valor campo(std::string_view nome) const {
@@ -54,10 +59,20 @@ inline Chamada chamada(std::string tipo, std::string carga = {}, std::vector<Ite
 
 class AplicacaoGravadora final : public Aplicacao {
  public:
-  explicit AplicacaoGravadora(const StatusVigia* status = nullptr) : status_(status) {}
+  explicit AplicacaoGravadora(const StatusVigia* status = nullptr,
+                              const Envenenavel<Banco>* conexao = nullptr)
+      : status_(status), conexao_(conexao) {}
+
+  // The database lock whose state every later call records.
+  void observar_conexao(const Envenenavel<Banco>* conexao) { conexao_.store(conexao); }
 
   // Called after each call is recorded, on the caller's thread, with no lock held.
   std::function<void(const Chamada&)> ao_chamar;
+
+  // Set before the calls: the error text the matching shell operation then answers with.
+  std::optional<std::string> falha_posicionar;
+  std::optional<std::string> falha_abrir_link;
+  std::optional<std::string> falha_inicio_sistema;  // enable, disable and the query
 
   void emitir(std::string_view evento, std::string carga_json) override {
     gravar(chamada(std::string(evento), std::move(carga_json)));
@@ -72,6 +87,7 @@ class AplicacaoGravadora final : public Aplicacao {
   void fechar_janela_popup() override { gravar(chamada("fechar_popup", "")); }
   std::expected<void, std::string> posicionar_janela_popup(double altura) override {
     gravar(chamada("posicionar_popup", std::to_string(altura)));
+    if (falha_posicionar) return std::unexpected(*falha_posicionar);
     return {};
   }
   void mostrar_janela_principal() override { gravar(chamada("mostrar_principal", "")); }
@@ -80,19 +96,24 @@ class AplicacaoGravadora final : public Aplicacao {
   }
   std::expected<void, std::string> abrir_link(std::string_view link) override {
     gravar(chamada("abrir_link", std::string(link)));
+    if (falha_abrir_link) return std::unexpected(*falha_abrir_link);
     return {};
   }
   std::expected<void, std::string> ativar_inicio_sistema() override {
     gravar(chamada("inicio_ativar", ""));
+    if (falha_inicio_sistema) return std::unexpected(*falha_inicio_sistema);
     inicio_sistema_ = true;
     return {};
   }
   std::expected<void, std::string> desativar_inicio_sistema() override {
     gravar(chamada("inicio_desativar", ""));
+    if (falha_inicio_sistema) return std::unexpected(*falha_inicio_sistema);
     inicio_sistema_ = false;
     return {};
   }
   std::expected<bool, std::string> inicio_sistema_ativo() override {
+    gravar(chamada("inicio_consultar", ""));
+    if (falha_inicio_sistema) return std::unexpected(*falha_inicio_sistema);
     return inicio_sistema_.load();
   }
 
@@ -143,6 +164,8 @@ class AplicacaoGravadora final : public Aplicacao {
   void gravar(Chamada c) {
     c.thread = std::this_thread::get_id();
     c.status_livre = status_ == nullptr || !status_->ocupada();
+    const Envenenavel<Banco>* conexao = conexao_.load();
+    c.conexao_livre = conexao == nullptr || !conexao->ocupada();
     {
       std::lock_guard t(m_);
       chamadas_.push_back(c);
@@ -152,6 +175,7 @@ class AplicacaoGravadora final : public Aplicacao {
   }
 
   const StatusVigia* status_;
+  std::atomic<const Envenenavel<Banco>*> conexao_;
   std::atomic<bool> inicio_sistema_{false};
   mutable std::mutex m_;
   std::condition_variable cv_;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "zelvo/fontes/http.hpp"
+#include "zelvo/fontes/interno.hpp"
 
 namespace zelvo::testes {
 

@@ -1,0 +1,74 @@
+// The tray: an Ayatana indicator "principal" with the fixed menu. The indicator takes icons by
+// name only, so every badged icon is written as a file before the indicator exists (the icon
+// folder is read once).
+#include "zelvo/app/bandeja.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <map>
+
+#include "shell.hpp"
+
+namespace zelvo::interno {
+
+namespace {
+
+struct DadosItem {
+  Shell* shell;
+  std::string id;
+};
+
+}  // namespace
+
+std::expected<void, std::string> Shell::criar_bandeja(bool pausado) {
+  auto icones = preparar_icones_bandeja(icone_);
+  if (!icones) return std::unexpected(std::move(icones.error()));
+  icones_bandeja_ = std::move(*icones);
+
+  std::map<std::string_view, GtkWidget*> por_id;
+  GtkWidget* separador = nullptr;
+  for (const ItemMenu& item : ORDEM_CRIACAO_MENU) {
+    const bool marcavel = item.tipo == TipoItemMenu::marcavel;
+    if (item.tipo == TipoItemMenu::separador) {
+      separador = gtk_separator_menu_item_new();
+      continue;
+    }
+    GtkWidget* w = marcavel ? gtk_check_menu_item_new_with_label(std::string(item.rotulo).c_str())
+                            : gtk_menu_item_new_with_label(std::string(item.rotulo).c_str());
+    // Ticked before its handler exists, so the start-up state is not taken for a click.
+    if (marcavel) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), pausado);
+    auto* dados = new DadosItem{this, std::string(item.id)};
+    const auto ao_ativar = +[](GtkMenuItem*, gpointer d) {
+      auto* di = static_cast<DadosItem*>(d);
+      di->shell->ao_menu(di->id);
+    };
+    const gulong handler = g_signal_connect_data(
+        w, marcavel ? "toggled" : "activate", G_CALLBACK(ao_ativar), dados,
+        [](gpointer d, GClosure*) { delete static_cast<DadosItem*>(d); }, GConnectFlags{});
+    if (marcavel) {
+      item_pausa_ = w;
+      handler_pausa_ = handler;
+    }
+    por_id[item.id] = w;
+  }
+
+  menu_ = gtk_menu_new();
+  for (const ItemMenu& item : ORDEM_EXIBICAO_MENU) {
+    GtkWidget* w = item.tipo == TipoItemMenu::separador ? separador : por_id[item.id];
+    if (w) gtk_menu_shell_append(GTK_MENU_SHELL(menu_), w);
+  }
+  gtk_widget_show_all(menu_);
+
+  indicador_ = app_indicator_new_with_path(
+      std::string(ID_BANDEJA).c_str(), icones_bandeja_.nome_para(0).c_str(),
+      APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icones_bandeja_.pasta.c_str());
+  if (!indicador_) return std::unexpected(std::string("não foi possível criar o ícone da bandeja"));
+  const std::string dica = texto_dica_bandeja(0);
+  app_indicator_set_title(indicador_, dica.c_str());
+  app_indicator_set_menu(indicador_, GTK_MENU(menu_));
+  app_indicator_set_status(indicador_, APP_INDICATOR_STATUS_ACTIVE);
+  return {};
+}
+
+}  // namespace zelvo::interno

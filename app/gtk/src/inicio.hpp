@@ -1,0 +1,14 @@
+#pragma once
+// The program's entry, shared by the real program and the test program.
+
+#include "shell.hpp"
+
+namespace zelvo::interno {
+
+// Switches the program into the mode WebKitWebDriver drives; never given in a normal start.
+inline constexpr std::string_view FLAG_AUTOMACAO = "--automacao";
+
+// `base` carries what only the test program sets.
+int rodar_zelvo(int argc, char** argv, OpcoesShell base);
+
+}  // namespace zelvo::interno

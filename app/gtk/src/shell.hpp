@@ -1,0 +1,144 @@
+#pragma once
+// The desktop shell on GTK 3 and WebKitGTK: the application, its two web windows, the tray and
+// the bridge between the pages and the commands. Every GTK and WebKit call runs on the main
+// thread; the calls of `Aplicacao` may come from any thread and hop there first.
+
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "zelvo/app/aplicacao.hpp"
+#include "zelvo/app/comandos.hpp"
+#include "zelvo/app/contador.hpp"
+#include "zelvo/app/estado.hpp"
+#include "zelvo/app/imagem.hpp"
+#include "zelvo/app/manifesto.hpp"
+#include "zelvo/app/popup.hpp"
+
+namespace zelvo::interno {
+
+class Shell;
+
+// One answer of the zelvo:// scheme: plain bytes and the full content type (charset included).
+struct Recurso {
+  std::string bytes;
+  std::string tipo;
+  bool html = false;  // sent with the content policy
+};
+
+// A source of extra pages under "/teste/", present only in the test program.
+using FonteTeste = std::function<std::optional<Recurso>(std::string_view chave)>;
+// Extra commands of the test program, asked before the real ones; true when handled.
+using ComandoTeste = std::function<bool(const ChamadaComando&, Shell&, Respondedor&)>;
+
+struct OpcoesShell {
+  bool automacao = false;      // driven by WebKitWebDriver
+  FonteTeste fonte_teste;      // empty in the real program
+  ComandoTeste comando_teste;  // empty in the real program
+  std::string pagina_principal{JANELA_MAIN.pagina};
+  std::string pagina_popup{JANELA_ALERTA.pagina};
+  std::function<void(Shell&)> ao_configurar;  // after the set-up step, in the test program
+  bool medir_pintura = false;  // prints the wall-clock time of the main page's first paint
+};
+
+void fixar_tamanho(GtkWindow* janela, int largura, int altura);
+
+// Runs `f` on the main thread: at once when already there, else queued.
+void no_principal(std::function<void()> f);
+bool na_thread_principal();
+
+class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell> {
+ public:
+  Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone);
+  ~Shell() override;
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Aplicacao.
+  void emitir(std::string_view evento, std::string carga_json) override;
+  void emitir_para(std::string_view janela, std::string_view evento,
+                   std::string carga_json) override;
+  void mostrar_no_popup(std::vector<ItemPopup> itens) override;
+  void fechar_janela_popup() override;
+  std::expected<void, std::string> posicionar_janela_popup(double altura) override;
+  void mostrar_janela_principal() override;
+  void tocar_som(std::string_view nome) override;
+  void atualizar_contador(std::uint64_t nao_vistos) override;
+  void marcar_item_pausa(bool marcado) override;
+  std::expected<void, std::string> abrir_link(std::string_view link) override;
+  std::expected<void, std::string> ativar_inicio_sistema() override;
+  std::expected<void, std::string> desativar_inicio_sistema() override;
+  std::expected<bool, std::string> inicio_sistema_ativo() override;
+
+  // Start-up, on the main thread.
+  void registrar_web();           // the scheme and the automation hooks
+  void criar_janela_principal();  // hidden, its page loading
+  std::expected<void, std::string> configurar(const std::filesystem::path& caminho,
+                                              bool minimizado);
+  // Ends the process now, without waiting for the watcher.
+  [[noreturn]] static void sair(int status);
+
+  // One of the two windows with its view; the content manager tells which one a page call
+  // came from.
+  struct Vista {
+    Shell* shell = nullptr;
+    std::string rotulo;
+    GtkWidget* janela = nullptr;
+    WebKitWebView* web = nullptr;
+    WebKitUserContentManager* conteudo = nullptr;
+  };
+
+  // Page calls, from the bridge.
+  void receber_chamada(Vista& vista, JSCValue* mensagem, WebKitScriptMessageReply* resposta);
+  void recusar_ou_permitir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo);
+  void responder_esquema(WebKitURISchemeRequest* pedido);
+  WebKitWebView* vista_para_automacao();
+  void vista_fechada(Vista& vista);
+  FilaPopup* fila() { return fila_.get(); }
+  const OpcoesShell& opcoes() const { return opcoes_; }
+
+  // A tray menu entry chosen, by id.
+  void ao_menu(std::string_view id);
+
+ private:
+  Vista* vista(std::string_view rotulo);
+  std::unique_ptr<Vista> criar_vista(std::string_view rotulo, GtkWidget* janela,
+                                     std::string_view pagina);
+  void criar_janela_popup();
+  void chamar_pagina(Vista& vista, std::string_view evento, const std::string& carga);
+  std::expected<void, std::string> posicionar_agora(double altura);
+  void aplicar_contador();
+  std::expected<void, std::string> criar_bandeja(bool pausado);
+  void alternar_pausa(bool pausado);
+
+  GtkApplication* app_;
+  OpcoesShell opcoes_;
+  ImagemRgba icone_;
+  IconesBandeja icones_bandeja_;
+  WebKitWebContext* contexto_ = nullptr;
+  WebKitSettings* ajustes_ = nullptr;
+  std::unique_ptr<Vista> principal_;
+  std::unique_ptr<Vista> popup_;
+
+  AppIndicator* indicador_ = nullptr;
+  GtkWidget* menu_ = nullptr;
+  GtkWidget* item_pausa_ = nullptr;
+  gulong handler_pausa_ = 0;
+
+  std::unique_ptr<FilaPopup> fila_;
+  std::unique_ptr<Estado> estado_;
+  std::atomic<std::uint64_t> contador_{0};
+};
+
+}  // namespace zelvo::interno

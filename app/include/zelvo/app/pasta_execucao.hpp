@@ -1,0 +1,28 @@
+#pragma once
+// The per-user private runtime folder: the tray's icon files and the single-instance lock.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "zelvo/store/banco.hpp"
+
+namespace zelvo {
+
+// "$XDG_RUNTIME_DIR/<id>" when XDG_RUNTIME_DIR is an absolute path, else "<temporária>/<id>-<uid>"
+// (a shared folder, so an existing one must be a real folder of this user closed to others).
+// Created 0700 when missing.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> pasta_privada_execucao(
+    const LerAmbiente& ler_ambiente, const std::filesystem::path& temporaria = "/tmp");
+[[nodiscard]] std::expected<std::filesystem::path, std::string> pasta_privada_execucao();
+
+// Makes every missing folder of `pasta` with mode 0700, leaving existing ones as they are.
+[[nodiscard]] std::expected<void, std::string> criar_pastas_0700(
+    const std::filesystem::path& pasta);
+
+// Makes `pasta` and its missing parents with mode 0700 and checks that the folder itself belongs
+// to this user and is closed to everybody else.
+[[nodiscard]] std::expected<void, std::string> criar_pasta_privada(
+    const std::filesystem::path& pasta);
+
+}  // namespace zelvo

@@ -1,0 +1,129 @@
+#include "comandos/ia.hpp"
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "zelvo/core/tentar.hpp"
+#include "zelvo/store/canais.hpp"
+#include "zelvo/store/monitores.hpp"
+
+namespace zelvo::comandos {
+
+namespace {
+
+constexpr std::string_view IA_ATIVA = "ia_ativa";
+constexpr std::string_view IA_MODELO = "ia_modelo";
+constexpr std::uint64_t LIMITE_PESQUISAS = 200;
+
+constexpr std::string_view SEM_FERRAMENTA = "Claude Code não encontrado neste computador.";
+constexpr std::string_view SEM_LOGIN = "Faça o login do Claude primeiro (botão Conectar).";
+constexpr std::string_view IA_DESLIGADA =
+    "A pesquisa com IA está desligada: precisa da assinatura do Claude, conecte em Ajustes.";
+constexpr std::string_view NAO_RELIDA = "pesquisa gravada mas não relida";
+
+PortaIa& porta_de(Estado& estado) { return estado.ia ? *estado.ia : *porta_ia_do_sistema(); }
+
+std::unexpected<std::string> recusa(std::string_view texto) {
+  return std::unexpected(std::string(texto));
+}
+
+// On only for exactly "1"; a failed read counts as off and is not reported.
+bool ia_ligada(Banco& banco) {
+  const auto valor = ler_config(banco, IA_ATIVA);
+  return valor && *valor == "1";
+}
+
+std::optional<PesquisaGravada> achar_pesquisa(std::vector<PesquisaGravada> lista, std::int64_t id) {
+  for (PesquisaGravada& p : lista) {
+    if (p.id == id) return std::move(p);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ResultadoComando ia_status(Aplicacao&, Estado& estado) {
+  IaStatus resposta{porta_de(estado).situacao(), false};
+  {
+    ZELVO_TENTAR(auto banco, travar_banco(estado));
+    resposta.ativa = ia_ligada(*banco);
+    // A tool that answers normally without a login (it expired, say) switches the research
+    // off; a missing tool or a failed query leaves the switch alone.
+    const SituacaoIa& s = resposta.situacao;
+    if (resposta.ativa && s.instalado && !s.logado && !s.erro) {
+      ZELVO_TENTAR_VOID(em_texto(gravar_config(*banco, IA_ATIVA, "0")));
+      resposta.ativa = false;
+    }
+  }
+  return json_ia_status(resposta);
+}
+
+ResultadoComando ia_definir_ativa(Aplicacao&, Estado& estado, bool ativa) {
+  // Only switching on asks the tool, and before the lock.
+  if (ativa) {
+    const SituacaoIa situacao = porta_de(estado).situacao();
+    if (!situacao.instalado) return recusa(SEM_FERRAMENTA);
+    if (!situacao.logado) return recusa(SEM_LOGIN);
+  }
+  ZELVO_TENTAR(auto banco, travar_banco(estado));
+  ZELVO_TENTAR_VOID(em_texto(gravar_config(*banco, IA_ATIVA, ativa ? "1" : "0")));
+  return json_booleano(ativa);
+}
+
+ResultadoComando ia_conectar(PortaIa& porta) {
+  if (auto r = porta.iniciar_login(); !r) return std::unexpected(r.error().mensagem());
+  return std::string(JSON_NULO);
+}
+
+ResultadoComando pesquisar_preco(Aplicacao&, Estado& estado, const std::string& produto,
+                                 const std::string& detalhes,
+                                 std::optional<std::int64_t> monitor_id) {
+  // An id of 0 or below stands for no monitor.
+  if (monitor_id && *monitor_id <= 0) monitor_id.reset();
+  std::optional<std::string> modelo;
+  {
+    ZELVO_TENTAR(auto banco, travar_banco(estado));
+    if (!ia_ligada(*banco)) return recusa(IA_DESLIGADA);
+    // Only proves that the monitor exists, before the tool's time and cost are spent.
+    if (monitor_id) ZELVO_TENTAR_VOID(em_texto(ler_monitor(*banco, *monitor_id)));
+    ZELVO_TENTAR(modelo, em_texto(ler_config(*banco, IA_MODELO)));
+  }
+
+  // The long run holds no lock; the page's texts reach the tool on its standard input only.
+  auto resultado = porta_de(estado).pesquisar(std::move(modelo), produto, detalhes);
+  if (!resultado) return std::unexpected(resultado.error().mensagem());
+
+  std::optional<PesquisaGravada> gravada;
+  {
+    ZELVO_TENTAR(auto banco, travar_banco(estado));
+    ZELVO_TENTAR(const std::int64_t id,
+                 em_texto(gravar_pesquisa(*banco, resultado->pesquisa, monitor_id,
+                                          resultado->custo_usd, std::chrono::system_clock::now())));
+    // Read back under the same lock, so that no other research is stored in between.
+    ZELVO_TENTAR(auto ultimas, em_texto(ler_pesquisas(*banco, std::nullopt, 1)));
+    gravada = achar_pesquisa(std::move(ultimas), id);
+  }
+  if (!gravada) return recusa(NAO_RELIDA);
+  return json_pesquisa_gravada(*gravada);
+}
+
+ResultadoComando pesquisas(Estado& estado, std::optional<std::int64_t> monitor_id) {
+  std::vector<PesquisaGravada> lista;
+  {
+    ZELVO_TENTAR(auto banco, travar_banco(estado));
+    // Unlike the research, an id of 0 or below is kept: it selects that id, and so nothing.
+    ZELVO_TENTAR(lista, em_texto(ler_pesquisas(*banco, monitor_id, LIMITE_PESQUISAS)));
+  }
+  return json_pesquisas(lista);
+}
+
+ResultadoComando aplicar_pesquisa(Estado& estado, std::int64_t pesquisa_id,
+                                  std::int64_t monitor_id) {
+  ZELVO_TENTAR(auto banco, travar_banco(estado));
+  ZELVO_TENTAR_VOID(em_texto(
+      aplicar_preco_alvo(*banco, pesquisa_id, monitor_id, std::chrono::system_clock::now())));
+  return std::string(JSON_NULO);
+}
+
+}  // namespace zelvo::comandos

@@ -1,0 +1,16 @@
+#pragma once
+// The pop-up and window commands. `testar_alerta` runs as a task, off the main thread.
+
+#include "comandos/comum.hpp"
+#include "zelvo/app/aplicacao.hpp"
+#include "zelvo/app/popup.hpp"
+
+namespace zelvo::comandos {
+
+ResultadoComando conteudo_popup(FilaPopup& fila);
+ResultadoComando posicionar_popup(Aplicacao& app, double altura);
+ResultadoComando fechar_popup(Aplicacao& app);
+ResultadoComando mostrar_janela(Aplicacao& app);
+ResultadoComando testar_alerta(Aplicacao& app, Estado& estado);
+
+}  // namespace zelvo::comandos

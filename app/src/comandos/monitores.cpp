@@ -1,0 +1,77 @@
+#include "comandos/monitores.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "zelvo/core/busca.hpp"
+#include "zelvo/core/tentar.hpp"
+#include "zelvo/store/monitores.hpp"
+
+namespace zelvo::comandos {
+
+namespace {
+
+Instante agora() { return std::chrono::system_clock::now(); }
+
+}  // namespace
+
+ResultadoComando lojas() { return json_lojas(); }
+
+ResultadoComando listar_monitores(Estado& estado) {
+  ZELVO_TENTAR(auto banco, travar_banco(estado));
+  ZELVO_TENTAR(auto monitores, em_texto(ler_monitores(*banco)));
+  return json_monitores(monitores);
+}
+
+ResultadoComando salvar_monitor(Estado& estado, MonitorForm form) {
+  // The form is converted before the lock: a money message needs no database.
+  ZELVO_TENTAR(auto cfg, form_para_cfg(std::move(form)));
+  ZELVO_TENTAR(auto banco, travar_banco(estado));
+  ZELVO_TENTAR(auto id, em_texto(gravar_monitor(*banco, cfg, agora())));
+  return json_inteiro(id);
+}
+
+ResultadoComando remover_monitor(Estado& estado, std::int64_t id) {
+  ZELVO_TENTAR(auto banco, travar_banco(estado));
+  ZELVO_TENTAR(auto removido, em_texto(excluir_monitor(*banco, id)));
+  return json_booleano(removido);
+}
+
+ResultadoComando ativar_monitor(Estado& estado, std::int64_t id, bool ativo) {
+  // One critical section from the read to the write, so nothing changes the monitor between.
+  ZELVO_TENTAR(auto banco, travar_banco(estado));
+  ZELVO_TENTAR(auto monitores, em_texto(ler_monitores(*banco)));
+  MonitorCfg* achado = nullptr;
+  for (MonitorCfg& m : monitores) {
+    if (m.id == id) {
+      achado = &m;
+      break;
+    }
+  }
+  if (achado == nullptr) return std::unexpected(fmt::format("monitor #{} não existe", id));
+  achado->ativo = ativo;
+  ZELVO_TENTAR_VOID(em_texto(gravar_monitor(*banco, *achado, agora())));
+  return std::string(JSON_NULO);
+}
+
+ResultadoComando previa_busca(MonitorForm form) {
+  // Called while the user types: a form that does not convert just has no preview yet.
+  auto cfg = form_para_cfg(std::move(form));
+  if (!cfg) return std::string(JSON_NULO);
+  return json_texto_ou_nulo(consulta_busca(*cfg));
+}
+
+ResultadoComando buscas_dos_monitores(Estado& estado) {
+  ZELVO_TENTAR(auto banco, travar_banco(estado));
+  ZELVO_TENTAR(auto monitores, em_texto(ler_monitores(*banco)));
+  std::vector<std::pair<std::int64_t, std::string>> buscas;
+  for (const MonitorCfg& m : monitores) {
+    if (auto consulta = consulta_busca(m)) buscas.emplace_back(m.id, std::move(*consulta));
+  }
+  return json_buscas(buscas);
+}
+
+}  // namespace zelvo::comandos

@@ -1,0 +1,66 @@
+#include "zelvo/app/pasta_execucao.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "zelvo/app/manifesto.hpp"
+
+namespace zelvo {
+
+std::expected<void, std::string> criar_pastas_0700(const std::filesystem::path& pasta) {
+  std::filesystem::path atual;
+  for (const auto& parte : pasta) {
+    atual /= parte;
+    if (::mkdir(atual.c_str(), 0700) != 0 && errno != EEXIST) {
+      return std::unexpected(fmt::format("não foi possível criar a pasta {}: {}", atual.string(),
+                                         std::strerror(errno)));
+    }
+  }
+  return {};
+}
+
+std::expected<void, std::string> criar_pasta_privada(const std::filesystem::path& pasta) {
+  if (auto r = criar_pastas_0700(pasta); !r) return r;
+  struct stat info {};
+  if (::lstat(pasta.c_str(), &info) != 0) {
+    return std::unexpected(
+        fmt::format("não foi possível ler a pasta {}: {}", pasta.string(), std::strerror(errno)));
+  }
+  // Under a shared folder another user could have made it first, or left a link in its place.
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    return std::unexpected(fmt::format("a pasta {} não é uma pasta deste usuário", pasta.string()));
+  }
+  if ((info.st_mode & 077) != 0 && ::chmod(pasta.c_str(), 0700) != 0) {
+    return std::unexpected(fmt::format("não foi possível fechar a pasta {}: {}", pasta.string(),
+                                       std::strerror(errno)));
+  }
+  return {};
+}
+
+std::expected<std::filesystem::path, std::string> pasta_privada_execucao(
+    const LerAmbiente& ler_ambiente, const std::filesystem::path& temporaria) {
+  std::filesystem::path pasta;
+  if (auto xdg = ler_ambiente("XDG_RUNTIME_DIR");
+      xdg && std::filesystem::path(*xdg).is_absolute()) {
+    pasta = std::filesystem::path(*xdg) / ID_APLICACAO;
+  } else {
+    pasta = temporaria / fmt::format("{}-{}", ID_APLICACAO, ::geteuid());
+  }
+  if (auto r = criar_pasta_privada(pasta); !r) return std::unexpected(r.error());
+  return pasta;
+}
+
+std::expected<std::filesystem::path, std::string> pasta_privada_execucao() {
+  return pasta_privada_execucao([](const char* nome) -> std::optional<std::string> {
+    const char* valor = std::getenv(nome);
+    if (valor == nullptr) return std::nullopt;
+    return std::string(valor);
+  });
+}
+
+}  // namespace zelvo

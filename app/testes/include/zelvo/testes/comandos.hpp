@@ -1,0 +1,145 @@
+#pragma once
+// What the command tests share: a fresh database file, the application state on a connection of
+// its own, the watcher channel with its receiving side kept by the test, an empty pop-up queue,
+// the recording shell (watching the database lock), and a call that waits for the one answer.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "zelvo/app/comandos.hpp"
+#include "zelvo/app/estado.hpp"
+#include "zelvo/app/popup.hpp"
+#include "zelvo/core/fila_mensagens.hpp"
+#include "zelvo/core/relogio.hpp"
+#include "zelvo/testes/aplicacao_gravadora.hpp"
+#include "zelvo/testes/ciclo.hpp"
+
+namespace zelvo::testes {
+
+class AmbienteComandos {
+ public:
+  AmbienteComandos() {
+    auto [emissor, receptor] = criar_fila<bool>();
+    receptor_ = std::move(receptor);
+    estado_.reset(new Estado{std::move(emissor), std::make_shared<StatusVigia>(), tmp_.caminho(),
+                             Envenenavel<Banco>(tmp_.abrir())});
+    app_ = std::make_shared<AplicacaoGravadora>(estado_->status_vigia.get(), &estado_->conexao);
+  }
+
+  Estado& estado() { return *estado_; }
+  FilaPopup& fila() { return fila_; }
+  AplicacaoGravadora& app() { return *app_; }
+  std::shared_ptr<AplicacaoGravadora> app_compartilhado() { return app_; }
+  const std::filesystem::path& caminho() const { return tmp_.caminho(); }
+  EstadosRegistrados estados() { return {estado_.get(), &fila_}; }
+
+  // A second connection to the same file, to set data up or look into it beside the commands.
+  Banco& lateral() {
+    if (!lateral_) lateral_.emplace(tmp_.abrir());
+    return *lateral_;
+  }
+
+  // Raw SQL on the side connection; every row of a query as its columns joined by "|" ("NULL"
+  // for NULL).
+  void executar_sql(const std::string& comando) {
+    auto r = lateral().conexao().executar(comando);
+    ASSERT_TRUE(r.has_value()) << comando << ": " << (r ? "" : r.error().mensagem);
+  }
+  std::vector<std::string> linhas(const std::string& consulta) {
+    std::vector<std::string> saida;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(lateral().nativo(), consulta.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << consulta << ": " << sqlite3_errmsg(lateral().nativo());
+      return saida;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::string linha;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        if (i > 0) linha += '|';
+        const auto* t = sqlite3_column_text(stmt, i);
+        linha += t != nullptr ? reinterpret_cast<const char*>(t) : "NULL";
+      }
+      saida.push_back(std::move(linha));
+    }
+    sqlite3_finalize(stmt);
+    return saida;
+  }
+
+  // Starts the call and hands back the future of its one answer; none when the name selected no
+  // command. A second answer fails the test.
+  std::optional<std::future<ResultadoComando>> iniciar(
+      std::string_view nome, std::string_view argumentos = "{}",
+      std::optional<EstadosRegistrados> estados = {}, bool bruta = false) {
+    auto promessa = std::make_shared<std::promise<ResultadoComando>>();
+    auto respostas = std::make_shared<std::atomic<int>>(0);
+    auto futuro = promessa->get_future();
+    Respondedor r([promessa, respostas](ResultadoComando resultado) {
+      if (respostas->fetch_add(1) == 0) {
+        promessa->set_value(std::move(resultado));
+      } else {
+        ADD_FAILURE() << "segunda resposta";
+      }
+    });
+    const bool tratou =
+        tratar_comando(ChamadaComando{std::string(nome), std::string(argumentos), bruta}, app_,
+                       estados.value_or(this->estados()), std::move(r));
+    if (!tratou) return std::nullopt;
+    return futuro;
+  }
+
+  // Calls and waits (up to 30 s) for the answer; a name that is no command gives the shell's
+  // text for it.
+  ResultadoComando chamar(std::string_view nome, std::string_view argumentos = "{}",
+                          std::optional<EstadosRegistrados> estados = {}, bool bruta = false) {
+    auto futuro = iniciar(nome, argumentos, estados, bruta);
+    if (!futuro) return std::unexpected(texto_comando_inexistente(nome));
+    if (futuro->wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << nome << " sem resposta";
+      return std::unexpected(std::string("<sem resposta>"));
+    }
+    return futuro->get();
+  }
+
+  // What was sent on the watcher channel so far, in order.
+  std::vector<bool> mensagens_vigia() {
+    std::vector<bool> saida;
+    Relogio& relogio = relogio_real();
+    while (auto m = receptor_.receber_ate(relogio.agora(), relogio)) {
+      saida.push_back(*m);
+    }
+    return saida;
+  }
+  // The watcher is gone: later sends fail.
+  void encerrar_vigia() { receptor_ = Receptor<bool>(); }
+
+  // A thread ends abnormally while holding the database lock.
+  void envenenar_conexao() {
+    std::thread([this] {
+      try {
+        auto guarda = estado_->conexao.travar();
+        throw std::runtime_error("falha simulada");
+      } catch (const std::runtime_error&) {
+      }
+    }).join();
+  }
+
+ private:
+  BancoTemporario tmp_;
+  std::optional<Banco> lateral_;
+  Receptor<bool> receptor_;
+  std::unique_ptr<Estado> estado_;
+  FilaPopup fila_;
+  std::shared_ptr<AplicacaoGravadora> app_;
+};
+
+}  // namespace zelvo::testes

@@ -1,0 +1,146 @@
+// The alert list through the command door on a database of 100,000 alerts: from the call to the
+// reply text, with the newest 200 converted and written as JSON.
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "zelvo/app/comandos.hpp"
+#include "zelvo/app/estado.hpp"
+#include "zelvo/store/alertas.hpp"
+
+namespace {
+
+using namespace zelvo;
+namespace fs = std::filesystem;
+
+constexpr int ALERTAS = 100'000;
+
+class Pasta {
+ public:
+  Pasta() {
+    std::string modelo = (fs::temp_directory_path() / "zelvo-bench-XXXXXX").string();
+    if (mkdtemp(modelo.data()) == nullptr) std::abort();
+    caminho_ = modelo;
+  }
+  ~Pasta() {
+    std::error_code ignorado;
+    fs::remove_all(caminho_, ignorado);
+  }
+  const fs::path& caminho() const { return caminho_; }
+
+ private:
+  fs::path caminho_;
+};
+
+Banco abrir(const fs::path& arquivo) {
+  auto b = abrir_banco(arquivo);
+  if (!b) {
+    std::fprintf(stderr, "%s\n", b.error().mensagem().c_str());
+    std::abort();
+  }
+  return std::move(*b);
+}
+
+// The alert list touches no shell operation.
+class ShellMudo final : public Aplicacao {
+ public:
+  void emitir(std::string_view, std::string) override {}
+  void emitir_para(std::string_view, std::string_view, std::string) override {}
+  void mostrar_no_popup(std::vector<ItemPopup>) override {}
+  void fechar_janela_popup() override {}
+  std::expected<void, std::string> posicionar_janela_popup(double) override { return {}; }
+  void mostrar_janela_principal() override {}
+  void tocar_som(std::string_view) override {}
+  void atualizar_contador(std::uint64_t) override {}
+  void marcar_item_pausa(bool) override {}
+  std::expected<void, std::string> abrir_link(std::string_view) override { return {}; }
+  std::expected<void, std::string> ativar_inicio_sistema() override { return {}; }
+  std::expected<void, std::string> desativar_inicio_sistema() override { return {}; }
+  std::expected<bool, std::string> inicio_sistema_ativo() override { return false; }
+};
+
+// ALERTAS alerts of 50 monitors over the last 60 days, of the size a channel post gives.
+void preencher(Banco& banco) {
+  auto& c = banco.conexao();
+  if (!c.executar("BEGIN")) std::abort();
+  const Instante agora(std::chrono::sys_days{std::chrono::year{2026} / 6 / 1});
+  const std::string texto(400, 'x');
+  for (int i = 0; i < ALERTAS; ++i) {
+    auto cmd = sql::Comando::preparar(
+        c,
+        "INSERT INTO alertas (monitor_id, chave, preco, titulo, motivo, loja, link, origem, "
+        "texto, criado_em) VALUES (?1, ?2, ?3, 'Air Fryer Mondial 4L Família', "
+        "'R$ 299,90 ≤ R$ 350,00', 'mercadolivre', 'https://www.mercadolivre.com.br/p/MLB1', "
+        "'@canal https://t.me/canal/1', ?4, ?5)");
+    const Instante quando = agora - std::chrono::seconds((ALERTAS - i) * 51);
+    if (!cmd || !cmd->ligar(1, std::int64_t{i % 50 + 1}) ||
+        !cmd->ligar(2, fmt::format("produto:mercadolivre:MLB{:09}", i)) ||
+        !cmd->ligar(3, std::int64_t{10'000 + i % 5'000}) || !cmd->ligar(4, texto) ||
+        !cmd->ligar(5, texto_instante(quando)) || !cmd->executar()) {
+      std::abort();
+    }
+  }
+  if (!c.executar("COMMIT")) std::abort();
+}
+
+// Built once for every benchmark of the program.
+const fs::path& arquivo_grande() {
+  static Pasta pasta;
+  static const fs::path arquivo = [] {
+    fs::path a = pasta.caminho() / "zelvo.db";
+    Banco banco = abrir(a);
+    preencher(banco);
+    return a;
+  }();
+  return arquivo;
+}
+
+void BM_Alertas200_Tabela100k(benchmark::State& state) {
+  auto [emissor, receptor] = criar_fila<bool>();
+  Estado estado{std::move(emissor), std::make_shared<StatusVigia>(), arquivo_grande(),
+                Envenenavel<Banco>(abrir(arquivo_grande()))};
+  FilaPopup fila;
+  auto shell = std::make_shared<ShellMudo>();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string resposta;
+    tratar_comando(ChamadaComando{"alertas", R"({"limite":200})"}, shell, {&estado, &fila},
+                   Respondedor([&](ResultadoComando r) {
+                     if (r) resposta = std::move(*r);
+                   }));
+    if (resposta.empty()) {
+      state.SkipWithError("alertas falhou");
+      break;
+    }
+    bytes = resposta.size();
+    benchmark::DoNotOptimize(resposta);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The store's share of the above: the same rows read, nothing converted or written.
+void BM_LerAlertas200_Tabela100k(benchmark::State& state) {
+  Banco banco = abrir(arquivo_grande());
+  for (auto _ : state) {
+    auto r = ler_alertas(banco, 200);
+    if (!r || r->size() != 200) {
+      state.SkipWithError("ler_alertas falhou");
+      break;
+    }
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+BENCHMARK(BM_Alertas200_Tabela100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LerAlertas200_Tabela100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

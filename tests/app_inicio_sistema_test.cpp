@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "zelvo/app/inicio_sistema.hpp"
+#include "zelvo/app/manifesto.hpp"
+
+namespace zelvo {
+namespace {
+
+TEST(ExecAutostart, CitacaoPelasRegrasDasEntradasDeDesktop) {
+  struct Caso {
+    const char* programa;
+    const char* exec;  // as written in the file
+  };
+  const Caso casos[] = {
+      {"/usr/bin/zelvo", R"("/usr/bin/zelvo" --minimizado)"},
+      {"/opt/meus programas/zelvo", R"("/opt/meus programas/zelvo" --minimizado)"},
+      // '"' is escaped for the quoting, then that backslash is doubled by the string escape.
+      {R"(/opt/a"b/zelvo)", R"("/opt/a\\"b/zelvo" --minimizado)"},
+      {"/opt/$HOME/zelvo", R"("/opt/\\$HOME/zelvo" --minimizado)"},
+      {"/opt/`id`/zelvo", R"("/opt/\\`id\\`/zelvo" --minimizado)"},
+      // A literal backslash ends up as four.
+      {R"(/opt/a\b/zelvo)", R"("/opt/a\\\\b/zelvo" --minimizado)"},
+      {"/opt/100%/zelvo", R"("/opt/100%%/zelvo" --minimizado)"},
+      {"/opt/it's; rm -rf ~/zelvo", R"("/opt/it's; rm -rf ~/zelvo" --minimizado)"},
+      {"/opt/linha\nnova/zelvo", R"("/opt/linha\nnova/zelvo" --minimizado)"},
+      {"/opt/ação/zelvo", R"("/opt/ação/zelvo" --minimizado)"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(valor_exec(c.programa), c.exec) << c.programa;
+  }
+  EXPECT_EQ(citar_argumento_exec(R"(a"`$\b)"), R"("a\"\`\$\\b")");
+  EXPECT_EQ(escapar_valor_desktop("a\\b\tc\rd\ne"), "a\\\\b\\tc\\rd\\ne");
+}
+
+TEST(ExecAutostart, EntradaCompleta) {
+  EXPECT_EQ(texto_entrada_autostart("/usr/local/bin/zelvo"),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Zelvo\n"
+            "Exec=\"/usr/local/bin/zelvo\" --minimizado\n"
+            "Terminal=false\n");
+}
+
+TEST(ArquivoAutostart, PastaDoUsuarioNuncaADoSistema) {
+  using Ambiente = std::map<std::string, std::string>;
+  const std::string nome = std::string(ID_APLICACAO) + ".desktop";
+  struct Caso {
+    Ambiente ambiente;
+    std::string esperado;  // empty: an error
+  };
+  const Caso casos[] = {
+      {{{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/home/u"}}, "/cfg/autostart/" + nome},
+      {{{"HOME", "/home/u"}}, "/home/u/.config/autostart/" + nome},
+      {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/home/u/.config/autostart/" + nome},
+      {{{"XDG_CONFIG_HOME", "relativa"}, {"HOME", "/root"}}, "/root/.config/autostart/" + nome},
+      {{{"XDG_CONFIG_DIRS", "/etc/xdg"}, {"HOME", "/root"}}, "/root/.config/autostart/" + nome},
+      {{}, ""},
+      {{{"HOME", ""}}, ""},
+  };
+  for (const auto& c : casos) {
+    auto ler = [&](const char* n) -> std::optional<std::string> {
+      auto it = c.ambiente.find(n);
+      if (it == c.ambiente.end()) return std::nullopt;
+      return it->second;
+    };
+    auto r = arquivo_autostart(ler);
+    if (c.esperado.empty()) {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error(),
+                "não foi possível achar a pasta de configuração do usuário (HOME não definido)");
+    } else {
+      ASSERT_TRUE(r.has_value()) << c.esperado;
+      EXPECT_EQ(*r, c.esperado);
+    }
+  }
+}
+
+class Autostart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ =
+        std::filesystem::path(::testing::TempDir()) / ("autostart-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base_);
+    std::filesystem::create_directories(base_);
+    arquivo_ = base_ / "config" / "autostart" / "br.com.zelvo.desktop";
+  }
+  void TearDown() override { std::filesystem::remove_all(base_); }
+
+  std::string ler() const {
+    std::ifstream f(arquivo_);
+    return {std::istreambuf_iterator<char>(f), {}};
+  }
+
+  std::filesystem::path base_, arquivo_;
+};
+
+TEST_F(Autostart, AtivarDesativarEPerguntar) {
+  EXPECT_EQ(entrada_autostart_ativa(arquivo_), false);
+  EXPECT_TRUE(desativar_entrada_autostart(arquivo_).has_value());  // missing: no error
+
+  ASSERT_TRUE(ativar_entrada_autostart(arquivo_, "/opt/z elvo/zelvo").has_value());
+  EXPECT_EQ(ler(), texto_entrada_autostart("/opt/z elvo/zelvo"));
+  EXPECT_EQ(entrada_autostart_ativa(arquivo_), true);
+  struct stat info {};
+  ASSERT_EQ(::stat(arquivo_.parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((base_ / "config").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // Enabling again replaces the entry whole, leaving nothing else in the folder.
+  ASSERT_TRUE(ativar_entrada_autostart(arquivo_, "/usr/bin/zelvo").has_value());
+  EXPECT_EQ(ler(), texto_entrada_autostart("/usr/bin/zelvo"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(arquivo_.parent_path()), {}), 1);
+
+  ASSERT_TRUE(desativar_entrada_autostart(arquivo_).has_value());
+  EXPECT_FALSE(std::filesystem::exists(arquivo_));
+  EXPECT_EQ(entrada_autostart_ativa(arquivo_), false);
+}
+
+TEST_F(Autostart, EntradaOcultaNaoEstaAtiva) {
+  std::filesystem::create_directories(arquivo_.parent_path());
+  struct Caso {
+    const char* texto;
+    bool ativa;
+  };
+  const Caso casos[] = {
+      {"[Desktop Entry]\nType=Application\nExec=zelvo\nHidden=true\n", false},
+      {"[Desktop Entry]\nHidden = true \nExec=zelvo\n", false},
+      {"[Desktop Entry]\nHidden=false\n", true},
+      {"[Desktop Entry]\n#Hidden=true\n", true},
+      {"[Desktop Entry]\nType=Application\n[Desktop Action x]\nHidden=true\n", true},
+      {"", true},
+  };
+  for (const auto& c : casos) {
+    std::ofstream(arquivo_) << c.texto;
+    EXPECT_EQ(entrada_autostart_ativa(arquivo_), c.ativa) << c.texto;
+  }
+  // Enabling a hidden entry writes ours over it.
+  ASSERT_TRUE(ativar_entrada_autostart(arquivo_, "/usr/bin/zelvo").has_value());
+  EXPECT_EQ(entrada_autostart_ativa(arquivo_), true);
+}
+
+TEST_F(Autostart, FalhasSaoTextosEmPortugues) {
+  // The configuration folder is a file: nothing can be made under it.
+  std::ofstream(base_ / "config") << "x";
+  auto r = ativar_entrada_autostart(arquivo_, "/usr/bin/zelvo");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(
+      r.error().starts_with("não foi possível ativar o início automático: "
+                            "não foi possível criar a pasta "))
+      << r.error();
+  // Under a file the entry is as absent as under a missing folder.
+  EXPECT_EQ(entrada_autostart_ativa(arquivo_), false);
+  EXPECT_TRUE(desativar_entrada_autostart(arquivo_).has_value());
+
+  // A folder where the entry should be can be neither read nor removed.
+  std::filesystem::remove(base_ / "config");
+  std::filesystem::create_directories(arquivo_ / "dentro");
+  auto a = entrada_autostart_ativa(arquivo_);
+  ASSERT_FALSE(a.has_value());
+  EXPECT_TRUE(a.error().starts_with("não foi possível ler a entrada de início automático "))
+      << a.error();
+  auto d = desativar_entrada_autostart(arquivo_);
+  ASSERT_FALSE(d.has_value());
+  EXPECT_TRUE(d.error().starts_with("não foi possível remover a entrada de início automático "))
+      << d.error();
+
+  auto invalido = ativar_entrada_autostart(base_ / "outra" / "x.desktop", "/opt/\xff/zelvo");
+  ASSERT_FALSE(invalido.has_value());
+  EXPECT_FALSE(std::filesystem::exists(base_ / "outra"));
+}
+
+TEST(CaminhoPrograma, EOProprioExecutavel) {
+  auto p = caminho_programa();
+  ASSERT_TRUE(p.has_value()) << p.error();
+  EXPECT_TRUE(p->is_absolute());
+  EXPECT_EQ(p->filename(), "app_inicio_sistema_test");
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,356 @@
+#!/usr/bin/env bash
+# The desktop program under Xvfb and a private session bus, with a fresh database and private XDG
+# folders for every run. Usage: rodar.sh BUILD_DIR
+# Starts Xvfb and dbus-run-session itself; needs nothing from the machine's own session.
+set -uo pipefail
+
+raiz=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:?pasta de build}" && pwd)
+aqui=$raiz/tests/desktop
+prog=$build/app/zelvo
+teste=$build/app/zelvo_teste
+py=/usr/bin/python3
+saida=$build/desktop
+mkdir -p "$saida"
+
+if [ -z "${ZELVO_TESTE_DENTRO:-}" ]; then
+  tmp=$(mktemp -d /tmp/zelvo-desktop.XXXXXX)
+  exec 3>"$tmp/display"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+  exec 3>&-
+  if [ ! -s "$tmp/display" ]; then
+    echo "Xvfb não iniciou" >&2
+    cat "$tmp/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -1 "$tmp/display")"
+  ZELVO_TESTE_DENTRO=1 ZELVO_TMP=$tmp dbus-run-session -- bash "$0" "$build" \
+    >"$tmp/sessao.log" 2>&1
+  rc=$?
+  grep -v '^dbus-daemon\[' "$tmp/sessao.log" | grep -v SpiRegistry
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  [ "$rc" -eq 0 ] && rm -rf "$tmp"
+  exit "$rc"
+fi
+
+tmp=$ZELVO_TMP
+falhas=0
+ok() { echo "ok    $*"; }
+falha() {
+  echo "FALHA $*"
+  falhas=$((falhas + 1))
+}
+verificar() {  # verificar "description" command...
+  local d=$1
+  shift
+  if "$@"; then ok "$d"; else falha "$d"; fi
+}
+esperar() {  # esperar SECONDS command...: true once the command succeeds
+  local limite=$(($(date +%s%N) + $1 * 1000000000))
+  shift
+  while [ "$(date +%s%N)" -lt "$limite" ]; do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A fresh user: private runtime, config, data and cache folders, a fresh database, and a stand-in
+# browser as the default https handler.
+novo_usuario() {
+  u=$tmp/$1
+  rm -rf "$u"
+  mkdir -p "$u/run" "$u/config" "$u/data/applications" "$u/cache"
+  chmod 700 "$u/run"
+  export HOME=$u XDG_RUNTIME_DIR=$u/run XDG_CONFIG_HOME=$u/config XDG_DATA_HOME=$u/data
+  export XDG_CACHE_HOME=$u/cache ZELVO_DB=$u/zelvo.db ZELVO_TESTE_ORDENS=$u/ordens
+  cat >"$u/navegador.sh" <<EOF
+#!/bin/sh
+printf '%s\n' "\$#" >"$u/navegador.args"
+for a in "\$@"; do printf '%s\n' "\$a" >>"$u/navegador.args"; done
+EOF
+  chmod +x "$u/navegador.sh"
+  cat >"$u/data/applications/navegador-teste.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Navegador de teste
+Exec=$u/navegador.sh %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+EOF
+  cat >"$u/config/mimeapps.list" <<EOF
+[Default Applications]
+x-scheme-handler/https=navegador-teste.desktop
+x-scheme-handler/http=navegador-teste.desktop
+EOF
+}
+
+iniciar() {  # iniciar NAME program args...: PID in $pid, output in $u/NAME.out/.err
+  local nome=$1
+  shift
+  "$@" >"$u/$nome.out" 2>"$u/$nome.err" &
+  pid=$!
+}
+
+terminou() { ! kill -0 "$1" 2>/dev/null; }
+minimo_720x480() { xprop -id "$1" WM_NORMAL_HINTS | grep -q 'minimum size: 720 by 480'; }
+sem_decoracao() { xprop -id "$1" _MOTIF_WM_HINTS | grep -q '0x2, 0x0, 0x0'; }
+
+ordenar() {  # ordenar PID lines...: the test program carries them out on SIGUSR1
+  local p=$1
+  shift
+  printf '%s\n' "$@" >"$ZELVO_TESTE_ORDENS"
+  : >>"$u/ordens.feitas"
+  local antes
+  antes=$(grep -c 'ordens cumpridas' "$u/$nome_prog.err")
+  kill -USR1 "$p"
+  esperar 5 test "$(grep -c 'ordens cumpridas' "$u/$nome_prog.err")" -gt "$antes"
+}
+
+janela() { xdotool search --name "$1" 2>/dev/null | head -1; }
+visivel() { [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; }
+invisivel() { ! visivel "$1"; }
+
+bandeja() { "$py" "$aqui/bandeja.py" "$@" "$u/itens"; }
+ler_bandeja() { "$py" "$aqui/bandeja.py" ler "$u/itens"; }
+clicar() { "$py" "$aqui/bandeja.py" clicar "$u/itens" "$1"; }
+campo() {  # campo JSON python-expression
+  "$py" -c "import json,sys; d=json.loads(sys.argv[1]); print($2)" "$1"
+}
+config() { sqlite3 "$ZELVO_DB" "SELECT valor FROM config WHERE chave='$1'"; }
+
+PRINCIPAL='monitor de promo'
+POPUP='Zelvo — alerta'
+
+# --- no display --------------------------------------------------------------------------------
+novo_usuario sem_tela
+env -u DISPLAY -u WAYLAND_DISPLAY "$prog" >"$u/out" 2>"$u/err"
+rc=$?
+verificar "sem tela: status diferente de 0 ($rc)" test "$rc" -ne 0
+verificar "sem tela: uma linha no stderr" test "$(wc -l <"$u/err")" -eq 1
+verificar "sem tela: a linha diz que falta a tela" grep -q 'tela' "$u/err"
+
+# --- tray, menu, second launch, badge, link ---------------------------------------------------
+novo_usuario bandeja
+"$py" "$aqui/bandeja.py" vigia "$u/itens" >"$u/vigia.log" 2>&1 &
+vigia=$!
+esperar 10 grep -q pronto "$u/vigia.log" || falha "a bandeja de teste não subiu"
+
+# A first run seeds the database; SIGTERM must end it cleanly.
+nome_prog=semear
+iniciar semear "$teste" --minimizado
+esperar 15 test -s "$u/itens" || falha "o ícone não se registrou na bandeja"
+esperar 10 test -n "$(sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null | grep -v '^0$')"
+kill -TERM "$pid"
+wait "$pid"
+rc=$?
+verificar "SIGTERM encerra com status 0 ($rc)" test "$rc" -eq 0
+# No network in the tests: no active channel, no store search.
+sqlite3 "$ZELVO_DB" "UPDATE canais SET ativo=0;
+  INSERT INTO config(chave, valor) VALUES('busca_lojas','0')
+  ON CONFLICT(chave) DO UPDATE SET valor=excluded.valor;"
+: >"$u/itens"
+
+nome_prog=bandeja
+iniciar bandeja "$teste" --minimizado --pagina-teste=escuta.html
+esperar 15 test -s "$u/itens"
+verificar "o ícone se registra na bandeja de teste" test -s "$u/itens"
+esperar 10 grep -q 'zelvo-teste: pronto' "$u/bandeja.err"
+j=$(ler_bandeja)
+verificar "id do ícone: principal" test "$(campo "$j" 'd["Id"]')" = principal
+verificar "título: Zelvo — monitorando" test "$(campo "$j" 'd["Title"]')" = "Zelvo — monitorando"
+icone=$(campo "$j" 'd["IconThemePath"] + "/" + d["IconName"] + ".png"')
+verificar "o ícone da bandeja é um arquivo PNG ($icone)" test -s "$icone"
+verificar "ícones com selo escritos antes do indicador (11 arquivos)" \
+  test "$(find "$(campo "$j" 'd["IconThemePath"]')" -name '*.png' | wc -l)" -eq 11
+verificar "menu: Abrir / Escanear agora / Pausar monitoramento / separador / Sair" \
+  test "$(campo "$j" '"|".join(e["rotulo"] or e["tipo"] for e in d["menu"])')" = \
+  "Abrir|Escanear agora|Pausar monitoramento|separator|Sair"
+verificar "Pausar é um item marcável, desmarcado" \
+  test "$(campo "$j" '[ (e["marcavel"], e["marcado"]) for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = "('checkmark', 0)"
+verificar "--minimizado não mostra janela" invisivel "$PRINCIPAL"
+esperar 10 grep -q 'zelvo-teste: status' "$u/bandeja.err"
+verificar "com --minimizado o vigia roda (eventos de status chegam)" grep -q 'zelvo-teste: status' "$u/bandeja.err"
+
+clicar "Pausar monitoramento"
+esperar 5 test "$(config pausado)" = 1
+verificar "Pausar grava pausado=1" test "$(config pausado)" = 1
+verificar "Pausar marca o item" test "$(campo "$(ler_bandeja)" '[e["marcado"] for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = 1
+clicar "Pausar monitoramento"
+esperar 5 test "$(config pausado)" = 0
+verificar "Pausar de novo grava pausado=0 e desmarca" test "$(config pausado)$(campo "$(ler_bandeja)" '[e["marcado"] for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = 00
+clicar "Pausar monitoramento"
+esperar 5 test "$(config pausado)" = 1
+
+# Paused, no scheduled cycle runs: a cycle that starts now is the one the menu asked for.
+sleep 6
+antes=$(grep -c '"rodando":true' "$u/bandeja.err")
+clicar "Escanear agora"
+esperar 10 test "$(grep -c '"rodando":true' "$u/bandeja.err")" -gt "$antes"
+verificar "Escanear agora inicia um ciclo, mesmo pausado" \
+  test "$(grep -c '"rodando":true' "$u/bandeja.err")" -gt "$antes"
+
+clicar "Abrir"
+esperar 10 visivel "$PRINCIPAL"
+verificar "Abrir mostra a janela principal" visivel "$PRINCIPAL"
+w=$(janela "$PRINCIPAL")
+geo=$(xwininfo -id "$w")
+verificar "janela principal 980×700" \
+  test "$(echo "$geo" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w"x"h}')" = 980x700
+verificar "janela principal centrada" \
+  test "$(echo "$geo" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4} END{print x","y}')" = 150,50
+verificar "título da janela principal" \
+  test "$(xprop -id "$w" _NET_WM_NAME | sed 's/.*= "//; s/"$//')" = "Zelvo — monitor de promoções"
+verificar "tamanho mínimo 720×480" minimo_720x480 "$w"
+
+pixel_icone() {  # pixel_icone WINDOW X Y: the main window icon's pixel as #AARRGGBB
+  xprop -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON |
+    "$py" -c "
+import sys
+v = [int(x) for x in sys.stdin.read().split('=', 1)[1].replace(',', ' ').split()]
+w, h = v[0], v[1]
+print('%08x' % v[2 + $3 * w + $2])"
+}
+ordenar "$pid" "contador 3"
+esperar 5 test "$(campo "$(ler_bandeja)" 'd["Title"]')" = "Zelvo — 3 alertas não lidos"
+j=$(ler_bandeja)
+verificar "selo: título da bandeja com 3 não lidos" test "$(campo "$j" 'd["Title"]')" = "Zelvo — 3 alertas não lidos"
+verificar "selo: ícone da bandeja com 3 ($(campo "$j" 'd["IconName"]'))" \
+  test "$(campo "$j" 'd["IconName"]')" != "$(basename "$icone" .png)"
+verificar "selo: arquivo do ícone com 3 existe" test -s "$(campo "$j" 'd["IconThemePath"] + "/" + d["IconName"] + ".png"')"
+# The window badge is 16 px in the icon's lower-right corner; (2, 8) inside it is red disc.
+verificar "selo: ícone da janela com o disco vermelho" test "$(pixel_icone "$w" 18 24)" = ffd92d20
+ordenar "$pid" "contador 0"
+esperar 5 test "$(campo "$(ler_bandeja)" 'd["Title"]')" = "Zelvo — monitorando"
+verificar "contador 0: ícone simples na bandeja" test "$(campo "$(ler_bandeja)" 'd["IconName"]')" = "$(basename "$icone" .png)"
+verificar "contador 0: ícone da janela sem selo" test "$(pixel_icone "$w" 18 24)" != ffd92d20
+
+link='https://example.invalid/oferta?a=1;b=$(touch /tmp/zelvo-pwned)&c=`id`&d="aspas"&e='"'"'simples'"'"'&f=\x'
+ordenar "$pid" "link $link"
+esperar 10 test -s "$u/navegador.args"
+verificar "link: o navegador recebe um só argumento" test "$(head -1 "$u/navegador.args" 2>/dev/null)" = 1
+verificar "link: o endereço chega intacto" test "$(sed -n 2p "$u/navegador.args" 2>/dev/null)" = "$link"
+verificar "link: nada foi executado" test ! -e /tmp/zelvo-pwned
+
+# A second launch, with --minimizado too, brings the first one's window forward and exits 0.
+xdotool windowunmap --sync "$w" 2>/dev/null
+"$teste" --minimizado >"$u/segunda.out" 2>"$u/segunda.err"
+rc=$?
+verificar "segunda instância sai com 0 ($rc)" test "$rc" -eq 0
+esperar 5 visivel "$PRINCIPAL"
+verificar "segunda instância mostra a janela da primeira" visivel "$PRINCIPAL"
+verificar "segunda instância não cria ícone próprio" test "$(wc -l <"$u/itens")" -eq 1
+
+clicar "Sair"
+wait "$pid"
+rc=$?
+verificar "Sair encerra com status 0 ($rc)" test "$rc" -eq 0
+
+# --- screenshot of the tray menu under the stand-in host, then of the main window -------------
+nome_prog=telas
+iniciar telas "$teste" --pagina-teste=ponte.html
+esperar 15 test "$(wc -l <"$u/itens")" -ge 2
+esperar 15 grep -q 'pintada' "$u/telas.err"
+ordenar "$pid" "contador 12"
+sleep 0.5
+"$py" "$aqui/bandeja.py" mostrar "$u/itens" >"$u/mostrar.log" 2>&1 &
+mostrar=$!
+esperar 10 grep -q 'menu desenhado' "$u/mostrar.log"
+sleep 0.5
+import -window root "$saida/bandeja.png"
+kill "$mostrar"
+import -window root "$saida/principal.png"
+clicar "Sair"
+esperar 10 terminou "$pid"
+kill "$vigia" 2>/dev/null
+
+# --- the pop-up: corner, type and states, grows, shrinks, hides -------------------------------
+novo_usuario popup
+nome_prog=popup
+iniciar popup "$teste" --minimizado --popup-teste=popup.html
+esperar 15 grep -q 'zelvo-teste: pronto' "$u/popup.err"
+verificar "sem alertas, não há pop-up" test -z "$(janela "$POPUP")"
+geometria() {  # x,y,w,h of a window
+  xwininfo -id "$1" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4}
+    /Width:/{w=$2} /Height:/{h=$2} END{print x","y","w","h}'
+}
+relatos_popup() { grep -c 'zelvo-teste: popup' "$u/popup.err"; }
+ordenar "$pid" "popup 1"
+esperar 15 test "$(relatos_popup)" -ge 1
+p=$(janela "$POPUP")
+esperar 5 visivel "$POPUP"
+verificar "pop-up: aparece" visivel "$POPUP"
+g=$(geometria "$p")
+verificar "pop-up: 1 linha → 380×80 no canto (886,706): $g" test "$g" = 886,706,380,80
+verificar "pop-up: a página tem viewport 380 de largura" grep -q '"itens":1.*"largura":380' "$u/popup.err"
+tipo=$(xprop -id "$p" _NET_WM_WINDOW_TYPE)
+verificar "pop-up: tipo notificação" grep -q _NET_WM_WINDOW_TYPE_NOTIFICATION <<<"$tipo"
+estados=$(xprop -id "$p" _NET_WM_STATE)
+for e in ABOVE SKIP_TASKBAR SKIP_PAGER; do
+  verificar "pop-up: estado $e" grep -q "_NET_WM_STATE_$e" <<<"$estados"
+done
+verificar "pop-up: sem decoração" sem_decoracao "$p"
+verificar "pop-up: não toma o foco ao aparecer" test "$(xdotool getwindowfocus 2>/dev/null)" != "$p"
+ordenar "$pid" "popup 2"
+esperar 10 test "$(relatos_popup)" -ge 2
+sleep 0.3
+verificar "pop-up: 3 linhas → cresce para 380×144 em (886,642)" test "$(geometria "$p")" = 886,642,380,144
+import -window root "$saida/popup.png"
+ordenar "$pid" "fechar"
+esperar 5 invisivel "$POPUP"
+verificar "pop-up: some ao fechar" invisivel "$POPUP"
+ordenar "$pid" "popup 1"
+esperar 10 test "$(relatos_popup)" -ge 3
+esperar 5 visivel "$POPUP"
+sleep 0.3
+verificar "pop-up: volta com só a linha nova e encolhe para 380×80" test "$(geometria "$p")" = 886,706,380,80
+kill -TERM "$pid"
+wait "$pid"
+
+# --- the bridge through a test page -----------------------------------------------------------
+novo_usuario ponte
+nome_prog=ponte
+t0=$(date +%s%3N)
+iniciar ponte "$teste" --pagina-teste=ponte.html
+esperar 20 grep -q 'zelvo-teste: navegacao' "$u/ponte.err"
+r=$(sed -n 's/^zelvo-teste: ponte //p' "$u/ponte.err")
+if [ -z "$r" ]; then
+  falha "ponte: a página de teste não relatou"
+else
+  verificar "ponte: resposta de um comando, JSON intacto" \
+    test "$(campo "$r" 'd["resposta"] == {"a": [1, "dois", {"tres": None}], "b": "é\"\\"}')" = True
+  verificar "ponte: comando inexistente rejeitado com texto simples" \
+    test "$(campo "$r" 'd["rejeicao"] + "|" + d["rejeicao_tipo"]')" = "Command nao_existe not found|string"
+  verificar "ponte: rejeição com o texto exato do back end" \
+    test "$(campo "$r" 'd["falha"] + "|" + d["falha_tipo"]')" = 'não foi: "x"|string'
+  verificar "ponte: listen resolve numa função" test "$(campo "$r" 'd["desligar"]')" = function
+  verificar "ponte: evento com carga hostil chega intacto" \
+    test "$(campo "$r" 'str(d["evento_intacto"]) + d["evento_nome"]')" = Trueteste-evento
+  verificar "ponte: a carga não virou código" test "$(campo "$r" 'd["injetado"]')" = nao
+  verificar "ponte: script inline bloqueado" test "$(campo "$r" 'd["inline"]')" = bloqueado
+fi
+verificar "ponte: navegação para fora recusada (a página continua)" \
+  grep -q 'zelvo-teste: navegacao {"ainda_aqui":"zelvo://app/teste/ponte.html"}' "$u/ponte.err"
+verificar "ponte: nenhuma janela nova" test "$(xdotool search --name . 2>/dev/null | xargs -r -n1 xprop _NET_WM_PID -id 2>/dev/null | grep -c "= $pid$")" -le 3
+kill -TERM "$pid"
+wait "$pid"
+
+# --- no session bus: the lock keeps a second process out --------------------------------------
+novo_usuario sem_barramento
+nome_prog=primeiro
+env -u DBUS_SESSION_BUS_ADDRESS "$teste" --minimizado >"$u/primeiro.out" 2>"$u/primeiro.err" &
+pid=$!
+esperar 15 grep -q 'zelvo-teste: pronto' "$u/primeiro.err"
+env -u DBUS_SESSION_BUS_ADDRESS "$teste" --minimizado >"$u/segundo.out" 2>"$u/segundo.err"
+rc=$?
+verificar "sem barramento: o segundo sai com 0 ($rc)" test "$rc" -eq 0
+verificar "sem barramento: o segundo diz uma linha no stderr" grep -q 'já está aberto' "$u/segundo.err"
+verificar "sem barramento: o primeiro continua" kill -0 "$pid"
+verificar "sem barramento: nenhum barramento próprio iniciado" test -z "$(pgrep -u "$(id -u)" -f 'dbus-daemon.*--autolaunch' 2>/dev/null)"
+kill -TERM "$pid"
+wait "$pid"
+
+echo "falhas: $falhas"
+[ "$falhas" -eq 0 ]

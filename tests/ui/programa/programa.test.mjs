@@ -1,0 +1,286 @@
+// The real program in its own web engine, driven through WebKitWebDriver in its automation mode,
+// over a fresh database: the main page starts, obeys its policy, and a few flows reach the real
+// commands. Run by rodar.sh, which provides the display and the session bus.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as pausa } from 'node:timers/promises';
+import { after, before, describe, it } from 'node:test';
+import { CAPTURAS } from '../apoio/caminhos.mjs';
+
+const PROGRAMA = process.env.ZELVO_PROGRAMA;
+const ELEMENTO = 'element-6066-11e4-a52e-4f735466cecc';
+
+function portaLivre() {
+  return new Promise((ok, erro) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => ok(port));
+    });
+    s.on('error', erro);
+  });
+}
+
+class Sessao {
+  constructor(base) {
+    this.base = base;
+    this.id = null;
+  }
+
+  async pedir(metodo, caminho, corpo) {
+    const r = await fetch(this.base + caminho, {
+      method: metodo,
+      headers: { 'content-type': 'application/json' },
+      body: corpo === undefined ? undefined : JSON.stringify(corpo),
+    });
+    const json = await r.json();
+    if (!r.ok) throw new Error(`${metodo} ${caminho}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+
+  async abrir(argumentos) {
+    const v = await this.pedir('POST', '/session', {
+      capabilities: {
+        alwaysMatch: { browserName: 'zelvo', 'webkitgtk:browserOptions': { binary: PROGRAMA, args: argumentos } },
+      },
+    });
+    this.id = v.sessionId;
+    await this.pedir('POST', `/session/${this.id}/timeouts`, { script: 20000, pageLoad: 10000, implicit: 0 });
+  }
+
+  rodar(script, ...args) {
+    return this.pedir('POST', `/session/${this.id}/execute/sync`, { script, args });
+  }
+
+  async esperar(script, descricao, limite = 20000) {
+    const fim = Date.now() + limite;
+    for (;;) {
+      const v = await this.rodar(script);
+      if (v) return v;
+      if (Date.now() > fim) throw new Error('esperei demais por: ' + descricao);
+      await pausa(50);
+    }
+  }
+
+  async elemento(seletor) {
+    const v = await this.pedir('POST', `/session/${this.id}/element`, { using: 'css selector', value: seletor });
+    return v[ELEMENTO] ?? Object.values(v)[0];
+  }
+
+  async clicar(seletor) {
+    const e = await this.elemento(seletor);
+    await this.pedir('POST', `/session/${this.id}/element/${e}/click`, {});
+  }
+
+  async digitar(seletor, texto) {
+    const e = await this.elemento(seletor);
+    await this.pedir('POST', `/session/${this.id}/element/${e}/clear`, {});
+    await this.pedir('POST', `/session/${this.id}/element/${e}/value`, { text: texto });
+  }
+
+  async capturar(nome) {
+    const png = await this.pedir('GET', `/session/${this.id}/screenshot`);
+    mkdirSync(CAPTURAS, { recursive: true });
+    writeFileSync(join(CAPTURAS, nome + '.png'), Buffer.from(png, 'base64'));
+  }
+
+  async fechar() {
+    if (this.id) await this.pedir('DELETE', `/session/${this.id}`).catch(() => {});
+    this.id = null;
+  }
+}
+
+let driver;
+let sessao;
+const pasta = mkdtempSync(join(tmpdir(), 'zelvo-programa-'));
+const BANCO = join(pasta, 'zelvo.db');
+
+// Stored alerts written straight into the program's database, as the watcher would have left them.
+function gravarAlertas(n) {
+  const script = `
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1], timeout=10)
+for i in range(int(sys.argv[2])):
+    c.execute("INSERT INTO alertas (monitor_id, chave, preco, titulo, motivo, loja, link, origem, texto, criado_em, visto) VALUES (1, ?, ?, ?, ?, 'kabum', ?, ?, ?, ?, 0)",
+        ('k%d' % i, 10000 + i, 'Oferta %d' % i, 'preço ≤ R$ 500,00', 'https://www.kabum.com.br/p/%d' % i,
+         '@promocoes https://t.me/promocoes/%d' % i, 'texto %d' % i, '2026-03-01T12:%02d:%02dZ' % (i // 60 % 60, i % 60)))
+c.commit()
+`;
+  execFileSync('python3', ['-c', script, BANCO, String(n)]);
+}
+
+before(async () => {
+  assert.ok(PROGRAMA, 'ZELVO_PROGRAMA names the program');
+  const porta = await portaLivre();
+  const casa = join(pasta, 'casa');
+  mkdirSync(casa, { recursive: true });
+  driver = spawn('WebKitWebDriver', [`--port=${porta}`], {
+    env: {
+      ...process.env,
+      HOME: casa,
+      XDG_CONFIG_HOME: join(casa, 'config'),
+      XDG_DATA_HOME: join(casa, 'dados'),
+      XDG_CACHE_HOME: join(casa, 'cache'),
+      ZELVO_DB: BANCO,
+      LC_ALL: 'C.UTF-8',
+      TZ: 'America/Sao_Paulo',
+    },
+    stdio: ['ignore', 'ignore', 'ignore'],
+  });
+  const base = `http://127.0.0.1:${porta}`;
+  for (let i = 0; i < 100; i++) {
+    try {
+      await fetch(base + '/status');
+      break;
+    } catch {
+      await pausa(100);
+    }
+  }
+  sessao = new Sessao(base);
+  await sessao.abrir(['--automacao']);
+});
+
+after(async () => {
+  if (sessao) await sessao.fechar();
+  if (driver) driver.kill();
+});
+
+const pronta = `return document.getElementById('status').textContent !== 'Iniciando…' && statusAtual !== null;`;
+
+describe('the real program', () => {
+  it('opens the main page, draws the status line and reports how long that took', async () => {
+    await sessao.esperar(pronta, 'status line');
+    const pagina = await sessao.rodar(`return {
+      titulo: document.title,
+      endereco: location.href,
+      navegacao: performance.getEntriesByType('navigation').map((e) => Math.round(e.loadEventEnd)),
+      vazio: !document.getElementById('vazio-alertas').hidden,
+    };`);
+    assert.equal(pagina.titulo, 'Zelvo');
+    assert.match(pagina.endereco, /index\.html$/);
+    assert.equal(pagina.vazio, true, 'a fresh database has no alert');
+    // Reload and time the start-up in this engine: reported, not asserted.
+    await sessao.rodar(`location.reload();`);
+    await pausa(50);
+    const tempo = await sessao.pedir('POST', `/session/${sessao.id}/execute/async`, {
+      script: `const fim = arguments[arguments.length - 1];
+        const ver = () => document.getElementById('status').textContent !== 'Iniciando…'
+          && !document.getElementById('vazio-alertas').hidden;
+        const passo = () => (ver() ? fim(Math.round(performance.now())) : setTimeout(passo, 2));
+        passo();`,
+      args: [],
+    });
+    console.log(`# main page ready ${tempo} ms after the start of its load (real engine, empty list)`);
+  });
+
+  it('every listed element exists once; an inline script added to the page does not run', async () => {
+    await sessao.esperar(pronta, 'status line');
+    const r = await sessao.rodar(`
+      const s = document.createElement('script');
+      s.textContent = 'window.__invadido = 1';
+      document.body.append(s);
+      const ids = ['btn-pausar','btn-escanear','btn-vistos','dlg-monitor','form-monitor','btn-novo-monitor','btn-cancelar',
+        'tipo','nome','algum','todos','busca','buscar_lojas','btn-ia','ia-instalar','ia-conectar','ia-verificar','ia-ativa',
+        'form-canal','aj-windows','aj-intervalo','aj-som','aj-testar','aj-busca','aj-busca-int'];
+      return { invadido: window.__invadido === 1, faltam: ids.filter((id) => document.querySelectorAll('#' + id).length !== 1),
+        lojas: document.querySelectorAll('#lojas input[name="loja"]').length };`);
+    assert.deepEqual(r, { invadido: false, faltam: [], lojas: 14 });
+    await sessao.capturar('programa-alertas');
+  });
+
+  it('creates a monitor through the dialog and shows the refusal of an invalid one', async () => {
+    await sessao.clicar('[data-aba="monitores"]');
+    await sessao.clicar('#btn-novo-monitor');
+    await sessao.digitar('#nome', 'Barra');
+    await sessao.digitar('#todos', 'barra');
+    await sessao.clicar('#btn-salvar');
+    const erro = await sessao.esperar(
+      `const e = document.getElementById('erro-monitor'); return e.hidden ? null : e.textContent;`,
+      'refusal text',
+    );
+    assert.match(erro, /preço máximo ou desconto mínimo/);
+    await sessao.digitar('#preco_max', '239,90');
+    await sessao.clicar('#btn-salvar');
+    const item = await sessao.esperar(
+      `const li = document.querySelector('#lista-monitores > li'); return li && !document.getElementById('dlg-monitor').open ? li.querySelector('.corpo > .meta').textContent : null;`,
+      'saved monitor in the list',
+    );
+    assert.equal(item, 'todos: barra · até R$\u00a0239,90 · qualquer loja');
+    await sessao.capturar('programa-monitores');
+  });
+
+  it('adds a channel and shows the refusal of a bad name', async () => {
+    await sessao.clicar('[data-aba="canais"]');
+    await sessao.digitar('#novo-canal', 'abc');
+    await sessao.clicar('#form-canal button[type="submit"]');
+    const recusa = await sessao.esperar(
+      `const a = document.getElementById('aviso'); return !a.hidden && a.classList.contains('erro') ? a.textContent : null;`,
+      'refusal toast',
+    );
+    assert.ok(recusa.length > 0);
+    await sessao.digitar('#novo-canal', '@Canal_De_Teste');
+    await sessao.clicar('#form-canal button[type="submit"]');
+    const nomes = await sessao.esperar(
+      `const n = [...document.querySelectorAll('#lista-canais .nome')].map((e) => e.textContent);
+       const a = document.getElementById('aviso');
+       return n.some((x) => /canal_de_teste/i.test(x)) ? [n, a.textContent] : null;`,
+      'channel listed',
+    );
+    console.log('# channels: ' + JSON.stringify(nomes));
+    assert.ok(nomes[0].some((x) => /^@canal_de_teste$/i.test(x)));
+    assert.match(nomes[1], /^@canal_de_teste adicionado$/i);
+    await sessao.capturar('programa-canais');
+  });
+
+  it('lists 200 of 250 stored alerts, reports the start-up time, and marks one read through the event', async () => {
+    gravarAlertas(250);
+    await sessao.rodar(`location.reload();`);
+    await pausa(50);
+    const tempo = await sessao.pedir('POST', `/session/${sessao.id}/execute/async`, {
+      script: `const fim = arguments[arguments.length - 1];
+        const ver = () => document.getElementById('status').textContent !== 'Iniciando…'
+          && document.querySelectorAll('#lista-nao-lidos > li').length === 200;
+        const passo = () => (ver() ? fim(Math.round(performance.now())) : setTimeout(passo, 2));
+        passo();`,
+      args: [],
+    });
+    console.log(`# main page ready ${tempo} ms after the start of its load (real engine, 200 alerts listed)`);
+    const contagem = await sessao.rodar(`return [document.getElementById('badge').textContent, document.getElementById('n-nao-lidos').textContent, document.getElementById('badge').hidden];`);
+    assert.deepEqual(contagem, ['200', '200', false]);
+    await sessao.clicar('#lista-nao-lidos > li:first-child .acoes button.sec');
+    const lidos = await sessao.esperar(
+      `const g = document.getElementById('grupo-lidos'); return g.hidden ? null : [document.getElementById('n-lidos').textContent, document.querySelector('#lista-lidos .titulo').textContent, document.querySelector('#lista-lidos .chip').textContent];`,
+      'the read group after the event',
+    );
+    assert.deepEqual(lidos, ['1', 'Oferta 249', 'KaBuM!']);
+    await sessao.capturar('programa-alertas-200');
+  });
+
+  it('pauses and resumes from the header', async () => {
+    await sessao.clicar('#btn-pausar');
+    await sessao.esperar(`return document.getElementById('btn-pausar').textContent === 'Retomar';`, 'paused');
+    await sessao.clicar('#btn-pausar');
+    await sessao.esperar(`return document.getElementById('btn-pausar').textContent === 'Pausar';`, 'resumed');
+  });
+
+  it('refuses an interval out of range and puts the last one back', async () => {
+    await sessao.clicar('[data-aba="ajustes"]');
+    await sessao.esperar(`return document.getElementById('aj-banco').textContent !== '';`, 'settings loaded');
+    const r = await sessao.rodar(`
+      const f = document.getElementById('aj-intervalo');
+      f.value = '0';
+      f.dispatchEvent(new Event('change'));
+      return true;`);
+    assert.equal(r, true);
+    const aviso = await sessao.esperar(
+      `const a = document.getElementById('aviso'); return !a.hidden && a.classList.contains('erro') ? [a.textContent, document.getElementById('aj-intervalo').value] : null;`,
+      'range refusal',
+    );
+    assert.deepEqual(aviso, ['intervalo: use de 1 a 60 minutos', '2']);
+    await sessao.capturar('programa-ajustes');
+  });
+});

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The program's own web engine needs a display and a session bus: a private Xvfb and a private
+# bus for this run only, inside a network namespace of its own with only the loopback, so that
+# the program's watcher never reaches the real channels. Usage: rodar.sh PROGRAM
+set -uo pipefail
+aqui=$(cd "$(dirname "$0")" && pwd)
+programa=$(readlink -f "${1:?programa}")
+if [ -z "${ZELVO_SEM_REDE:-}" ]; then
+  exec unshare -n env ZELVO_SEM_REDE=1 bash -c 'ip link set lo up && exec bash "$0" "$1"' "$0" "$programa"
+fi
+tmp=$(mktemp -d /tmp/zelvo-ui-programa.XXXXXX)
+exec 3>"$tmp/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+exec 3>&-
+if [ ! -s "$tmp/display" ]; then
+  echo "Xvfb não iniciou" >&2
+  cat "$tmp/xvfb.log" >&2
+  kill "$xvfb" 2>/dev/null
+  exit 1
+fi
+export DISPLAY=":$(head -1 "$tmp/display")"
+cd "$aqui/.."
+ZELVO_PROGRAMA=$programa dbus-run-session -- node --test programa/programa.test.mjs
+rc=$?
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
+rm -rf "$tmp"
+exit "$rc"

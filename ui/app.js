@@ -1,0 +1,902 @@
+'use strict';
+
+// The desktop program injects its script interface before this file runs.
+const zelvo = window.__ZELVO__;
+
+function invoke(comando, args) {
+  return zelvo.core.invoke(comando, args === undefined ? {} : args);
+}
+
+function listen(evento, tratador) {
+  return zelvo.event.listen(evento, tratador);
+}
+
+// ---------------------------------------------------------------------------
+// Frame: shared helpers and page state
+
+let abaAtual = 'alertas';
+let statusAtual = null;
+let lojas = [];
+let avisoTimer = null;
+const brl = new Intl.NumberFormat('pt-BR', { style: 'currency', currency: 'BRL' });
+const fmtHora = new Intl.DateTimeFormat('pt-BR', {
+  day: '2-digit',
+  month: '2-digit',
+  hour: '2-digit',
+  minute: '2-digit',
+});
+
+function $(seletor) {
+  return document.querySelector(seletor);
+}
+
+function el(tag, props, ...filhos) {
+  const e = document.createElement(tag);
+  for (const [nome, valor] of Object.entries(props || {})) {
+    if (valor === undefined || valor === null || valor === false) continue;
+    if (nome === 'class') e.className = valor;
+    else if (nome === 'text') e.textContent = valor;
+    else if (nome.startsWith('on')) e.addEventListener(nome.slice(2), valor);
+    else e.setAttribute(nome, valor === true ? '' : valor);
+  }
+  for (const f of filhos.flat()) {
+    if (f === null || f === undefined || f === false) continue;
+    e.append(f);
+  }
+  return e;
+}
+
+// A command's failure is a plain text that `chamar` has already shown; anything else is a fault of
+// this script and must stay visible as an uncaught error.
+function engolir(e) {
+  if (e instanceof Error) throw e;
+}
+
+function solto(promessa) {
+  Promise.resolve(promessa).catch(engolir);
+}
+
+function acao(fn) {
+  return (ev) => solto(fn(ev));
+}
+
+function reais(centavos) {
+  if (centavos === null || centavos === undefined) return '';
+  return brl.format(centavos / 100);
+}
+
+function reaisCampo(centavos) {
+  if (centavos === null || centavos === undefined) return '';
+  return (centavos / 100).toFixed(2).replace('.', ',');
+}
+
+function hora(instante) {
+  if (instante === null || instante === undefined || instante === '') return '—';
+  return fmtHora.format(new Date(instante));
+}
+
+function relativo(instante) {
+  if (instante === null || instante === undefined || instante === '') return '';
+  // Math.round takes halves toward positive infinity, as the wording of the line wants.
+  const s = Math.round((Date.now() - new Date(instante).getTime()) / 1000);
+  const a = Math.abs(s);
+  let t;
+  if (a < 60) t = a + 's';
+  else if (a < 3600) t = Math.round(a / 60) + ' min';
+  else if (a < 86400) t = Math.round(a / 3600) + ' h';
+  else t = Math.round(a / 86400) + ' d';
+  return (s < 0 ? 'em ' : 'há ') + t;
+}
+
+function aviso(texto, erro = false) {
+  const caixa = $('#aviso');
+  caixa.textContent = texto;
+  caixa.classList.toggle('erro', erro === true);
+  caixa.hidden = false;
+  clearTimeout(avisoTimer);
+  avisoTimer = setTimeout(() => {
+    caixa.hidden = true;
+    avisoTimer = null;
+  }, erro === true ? 6000 : 2500);
+}
+
+async function chamar(comando, args) {
+  try {
+    return await invoke(comando, args);
+  } catch (e) {
+    aviso(String(e), true);
+    throw e;
+  }
+}
+
+// A number field sends what it holds; an empty or unreadable one sends 0 so that the back end
+// answers with its own range message (NaN would travel as null).
+function numeroDoCampo(campo) {
+  const n = Number(campo.value);
+  return Number.isFinite(n) ? n : 0;
+}
+
+function botaoRemover(acaoRemover) {
+  let armado = false;
+  const botao = el('button', { type: 'button', class: 'sec perigo', text: 'Remover' });
+  botao.addEventListener('click', () => {
+    if (!armado) {
+      armado = true;
+      botao.textContent = 'Confirmar?';
+      botao.classList.add('confirmar');
+      setTimeout(() => {
+        armado = false;
+        botao.textContent = 'Remover';
+        botao.classList.remove('confirmar');
+      }, 3000);
+      return;
+    }
+    solto(acaoRemover());
+  });
+  return botao;
+}
+
+const carregar = {
+  alertas: () => carregarAlertas(),
+  monitores: () => carregarMonitores(),
+  canais: () => carregarCanais(),
+  ajustes: async () => {
+    await carregarAjustes();
+    await atualizarIa();
+  },
+};
+
+function mostrarAba(nome) {
+  abaAtual = nome;
+  for (const b of document.querySelectorAll('[data-aba]')) {
+    b.setAttribute('aria-selected', b.getAttribute('data-aba') === nome ? 'true' : 'false');
+  }
+  for (const painel of document.querySelectorAll('.aba')) painel.hidden = painel.id !== 'aba-' + nome;
+  solto(carregar[nome]());
+}
+
+// ---------------------------------------------------------------------------
+// Header: status line, pause and scan
+
+const linhaStatus = $('#status');
+const btnPausar = $('#btn-pausar');
+const btnEscanear = $('#btn-escanear');
+
+function textoStatus(s) {
+  if (typeof s.resumo === 'string' && s.resumo.startsWith('nenhum canal')) {
+    return 'Nenhum canal cadastrado: adicione na aba Canais';
+  }
+  if (s.rodando === true) return 'Varrendo os canais…';
+  if (!s.ultima) return s.pausado ? 'Pausado' : 'Primeira varredura em instantes';
+  let t = 'Última varredura ' + relativo(s.ultima) + ' · ' + s.canais_ok + ' canais';
+  if (s.busca_ativa === true && s.busca_ultima) t += ' · lojas ' + relativo(s.busca_ultima);
+  if (Array.isArray(s.falhas) && s.falhas.length > 0) t += ' · ' + s.falhas.length + ' com falha';
+  t += s.novos_na_ultima ? ' · ' + s.novos_na_ultima + ' novo(s)' : ' · nada novo';
+  if (s.pausado === true) t += ' · pausado';
+  else if (s.proxima) t += ' · próxima ' + relativo(s.proxima);
+  return t;
+}
+
+function desenharStatus(s) {
+  statusAtual = s;
+  linhaStatus.classList.toggle('rodando', s.rodando === true);
+  linhaStatus.textContent = textoStatus(s);
+  linhaStatus.title = s.resumo || '';
+  btnPausar.textContent = s.pausado === true ? 'Retomar' : 'Pausar';
+  btnEscanear.disabled = s.rodando === true;
+}
+
+async function atualizarStatus() {
+  const s = await invoke('status');
+  desenharStatus(s);
+  return s;
+}
+
+function aoStatus(ev) {
+  const rodava = statusAtual !== null && statusAtual.rodando === true;
+  desenharStatus(Object.assign({}, statusAtual, ev.payload));
+  if (rodava && ev.payload.rodando === false && abaAtual === 'canais') solto(carregarCanais());
+}
+
+// ---------------------------------------------------------------------------
+// Alerts tab
+
+const badge = $('#badge');
+const btnVistos = $('#btn-vistos');
+const listaNaoLidos = $('#lista-nao-lidos');
+const listaLidos = $('#lista-lidos');
+
+function linkDoPost(origem) {
+  const achado = /https:\/\/\S+/.exec(origem || '');
+  return achado ? achado[0] : null;
+}
+
+async function abrirAlerta(a, endereco) {
+  await chamar('abrir_link', { url: endereco });
+  if (!a.visto) await chamar('marcar_visto', { id: a.id });
+}
+
+function itemAlerta(a) {
+  const origem = a.origem || '';
+  const espaco = origem.indexOf(' ');
+  const fonte = espaco < 0 ? origem : origem.slice(0, espaco);
+  const post = linkDoPost(origem);
+  return el(
+    'li',
+    { class: a.visto ? 'alerta' : 'alerta novo' },
+    el('div', {}, el('div', { class: 'titulo', text: a.titulo }), el('div', { class: 'meta', text: a.motivo })),
+    el('div', { class: 'preco', text: reais(a.preco) }),
+    el(
+      'div',
+      { class: 'acoes' },
+      typeof a.loja === 'string' && a.loja !== '' ? el('span', { class: 'chip', text: a.loja }) : null,
+      el('span', { class: 'meta', text: hora(a.criado_em) + ' · ' + fonte }),
+      el('span', { class: 'espaco' }),
+      a.visto
+        ? null
+        : el('button', {
+            type: 'button',
+            class: 'sec',
+            text: 'Marcar como lido',
+            onclick: acao(() => chamar('marcar_visto', { id: a.id })),
+          }),
+      el('button', { type: 'button', text: 'Abrir oferta', onclick: acao(() => abrirAlerta(a, a.link)) }),
+      post !== null && post !== a.link
+        ? el('button', { type: 'button', class: 'sec', text: 'Ver post', onclick: acao(() => abrirAlerta(a, post)) })
+        : null,
+    ),
+    el('details', {}, el('summary', { text: 'Texto do post' }), el('pre', { text: a.texto })),
+  );
+}
+
+async function carregarAlertas() {
+  const lista = await chamar('alertas', { limite: 200 });
+  const naoLidos = lista.filter((a) => !a.visto);
+  const lidos = lista.filter((a) => a.visto);
+  listaNaoLidos.replaceChildren(...naoLidos.map(itemAlerta));
+  listaLidos.replaceChildren(...lidos.map(itemAlerta));
+  $('#grupo-nao-lidos').hidden = naoLidos.length === 0;
+  $('#grupo-lidos').hidden = lidos.length === 0;
+  $('#n-nao-lidos').textContent = String(naoLidos.length);
+  $('#n-lidos').textContent = String(lidos.length);
+  $('#vazio-alertas').hidden = lista.length !== 0;
+  badge.hidden = naoLidos.length === 0;
+  badge.textContent = String(naoLidos.length);
+  btnVistos.disabled = naoLidos.length === 0;
+}
+
+// ---------------------------------------------------------------------------
+// Monitors tab and monitor dialog
+
+let buscaPorMonitor = new Map();
+let pesquisaAplicada = new Map();
+const nomeConfianca = { baixa: 'baixa', media: 'média', alta: 'alta' };
+const formM = $('#form-monitor');
+const dlg = $('#dlg-monitor');
+const erroMonitor = $('#erro-monitor');
+const previaBusca = $('#previa-busca');
+let previaTimer = null;
+
+function campo(nome) {
+  return formM.elements.namedItem(nome);
+}
+
+// The two radios share the name of the field set that carries the id; the form's list of them
+// answers the checked value.
+function tipoEscolhido() {
+  return formM.elements.namedItem('tipo').value === 'cupom' ? 'cupom' : 'produto';
+}
+
+function caixasLoja() {
+  return Array.from(formM.querySelectorAll('input[name="loja"]'));
+}
+
+function rotuloConfianca(c) {
+  return Object.hasOwn(nomeConfianca, c) ? nomeConfianca[c] : String(c);
+}
+
+function nomeLoja(slug) {
+  const l = lojas.find((x) => x.slug === slug);
+  return l ? l.nome : slug;
+}
+
+function descreverMonitor(m) {
+  const c = m.casamento || {};
+  const partes = [];
+  if (c.algum && c.algum.length) partes.push('algum de: ' + c.algum.join(', '));
+  if (c.todos && c.todos.length) partes.push('todos: ' + c.todos.join(', '));
+  if (c.nenhum && c.nenhum.length) partes.push('sem: ' + c.nenhum.join(', '));
+  if (m.tipo === 'produto') {
+    if (m.preco_max != null) partes.push('até ' + reais(m.preco_max));
+    if (m.desconto_min_pct != null) partes.push('desconto ≥ ' + m.desconto_min_pct + '%');
+  } else {
+    if (m.cupom_min_reais != null) partes.push('cupom ≥ ' + reais(m.cupom_min_reais));
+    if (m.cupom_min_pct != null) partes.push('cupom ≥ ' + m.cupom_min_pct + '%');
+  }
+  partes.push(m.lojas && m.lojas.length ? m.lojas.map(nomeLoja).join(', ') : 'qualquer loja');
+  return partes.join(' · ');
+}
+
+function origemAlvo(m) {
+  const p = pesquisaAplicada.get(m.id);
+  if (!p || p.preco_alvo !== m.preco_max) return null;
+  return (
+    'alvo pesquisado pela IA em ' +
+    hora(p.criado_em) +
+    ' · confiança ' +
+    rotuloConfianca(p.confianca) +
+    ' · ' +
+    p.fontes.length +
+    ' fonte(s)'
+  );
+}
+
+function itemMonitor(m) {
+  const caixa = el('input', { type: 'checkbox' });
+  caixa.checked = m.ativo === true;
+  caixa.addEventListener(
+    'change',
+    acao(async () => {
+      await chamar('ativar_monitor', { id: m.id, ativo: caixa.checked });
+      await carregarMonitores();
+    }),
+  );
+  const origem = origemAlvo(m);
+  return el(
+    'li',
+    { class: m.ativo ? 'item' : 'item inativo' },
+    el(
+      'div',
+      { class: 'corpo' },
+      el('div', {}, el('span', { class: 'chip', text: m.tipo === 'cupom' ? 'Cupom' : 'Produto' }), el('span', { class: 'nome', text: m.nome })),
+      el('div', { class: 'meta', text: descreverMonitor(m) }),
+      m.nota ? el('div', { class: 'meta', text: m.nota }) : null,
+      buscaPorMonitor.has(m.id)
+        ? el('div', { class: 'meta', text: 'busca nas lojas: “' + buscaPorMonitor.get(m.id) + '”' })
+        : null,
+      origem ? el('div', { class: 'meta', text: origem }) : null,
+    ),
+    el(
+      'div',
+      { class: 'acoes' },
+      el('label', { class: 'check' }, caixa, 'Ativo'),
+      el('button', { type: 'button', class: 'sec', text: 'Editar', onclick: () => abrirMonitor(m) }),
+      botaoRemover(async () => {
+        await chamar('remover_monitor', { id: m.id });
+        await carregarMonitores();
+      }),
+    ),
+  );
+}
+
+async function carregarMonitores() {
+  const [monitores, pesquisas, buscas] = await Promise.all([
+    chamar('listar_monitores'),
+    chamar('pesquisas', { monitorId: null }),
+    chamar('buscas_dos_monitores'),
+  ]);
+  buscaPorMonitor = new Map(buscas.map(([id, termo]) => [id, termo]));
+  pesquisaAplicada = new Map();
+  for (const p of pesquisas) {
+    if (p.aplicada === true && p.monitor_id !== null && !pesquisaAplicada.has(p.monitor_id)) {
+      pesquisaAplicada.set(p.monitor_id, p);
+    }
+  }
+  $('#lista-monitores').replaceChildren(...monitores.map(itemMonitor));
+  $('#vazio-monitores').hidden = monitores.length !== 0;
+}
+
+// The browser cannot point at an invalid control it does not show, so the inputs of the hidden
+// kind are disabled as well: they then take no part in the form check.
+function ajustarTipo() {
+  const cupom = tipoEscolhido() === 'cupom';
+  for (const bloco of formM.querySelectorAll('.so-produto')) mostrarBloco(bloco, !cupom);
+  for (const bloco of formM.querySelectorAll('.so-cupom')) mostrarBloco(bloco, cupom);
+}
+
+function mostrarBloco(bloco, visivel) {
+  bloco.hidden = !visivel;
+  for (const entrada of bloco.querySelectorAll('input')) entrada.disabled = !visivel;
+}
+
+function abrirMonitor(m) {
+  formM.reset();
+  erroMonitor.hidden = true;
+  $('#dlg-titulo').textContent = m ? 'Editar monitor #' + m.id : 'Novo monitor';
+  const c = (m && m.casamento) || { algum: [], todos: [], nenhum: [] };
+  campo('id').value = String(m ? m.id : 0);
+  campo('nome').value = m ? m.nome : '';
+  formM.elements.namedItem('tipo').value = m && m.tipo === 'cupom' ? 'cupom' : 'produto';
+  campo('algum').value = c.algum.join(', ');
+  campo('todos').value = c.todos.join(', ');
+  campo('nenhum').value = c.nenhum.join(', ');
+  campo('preco_max').value = m ? reaisCampo(m.preco_max) : '';
+  campo('desconto_min_pct').value = m && m.desconto_min_pct != null ? String(m.desconto_min_pct) : '';
+  campo('cupom_min_reais').value = m ? reaisCampo(m.cupom_min_reais) : '';
+  campo('cupom_min_pct').value = m && m.cupom_min_pct != null ? String(m.cupom_min_pct) : '';
+  campo('avisar_horario_marcado').checked = m ? m.avisar_horario_marcado === true : true;
+  campo('nota').value = m ? m.nota : '';
+  campo('ativo').checked = m ? m.ativo === true : true;
+  campo('buscar_lojas').checked = m ? m.buscar_lojas === true : true;
+  campo('busca').value = m ? m.busca : '';
+  const marcadas = m && Array.isArray(m.lojas) ? m.lojas : [];
+  for (const caixa of caixasLoja()) caixa.checked = marcadas.includes(caixa.value);
+  pesquisaUsada = null;
+  iaResultado.hidden = true;
+  iaResultado.replaceChildren();
+  desenharIa();
+  ajustarTipo();
+  atualizarPrevia();
+  dlg.showModal();
+  campo('nome').focus();
+}
+
+function numOuNull(texto) {
+  return texto.trim() === '' ? null : Number(texto);
+}
+
+function formDoDialogo() {
+  const cupom = tipoEscolhido() === 'cupom';
+  return {
+    id: Number(campo('id').value),
+    nome: campo('nome').value,
+    tipo: cupom ? 'cupom' : 'produto',
+    ativo: campo('ativo').checked,
+    algum: campo('algum').value,
+    todos: campo('todos').value,
+    nenhum: campo('nenhum').value,
+    preco_max: cupom ? '' : campo('preco_max').value,
+    desconto_min_pct: cupom ? null : numOuNull(campo('desconto_min_pct').value),
+    cupom_min_reais: cupom ? campo('cupom_min_reais').value : '',
+    cupom_min_pct: cupom ? numOuNull(campo('cupom_min_pct').value) : null,
+    lojas: caixasLoja()
+      .filter((caixa) => caixa.checked)
+      .map((caixa) => caixa.value),
+    avisar_horario_marcado: campo('avisar_horario_marcado').checked,
+    nota: campo('nota').value,
+    buscar_lojas: campo('buscar_lojas').checked,
+    busca: campo('busca').value,
+  };
+}
+
+function formParaPrevia() {
+  return {
+    id: 0,
+    nome: campo('nome').value === '' ? 'x' : campo('nome').value,
+    tipo: tipoEscolhido(),
+    ativo: true,
+    algum: campo('algum').value,
+    todos: campo('todos').value,
+    nenhum: campo('nenhum').value,
+    preco_max: '',
+    desconto_min_pct: null,
+    cupom_min_reais: '',
+    cupom_min_pct: null,
+    lojas: [],
+    avisar_horario_marcado: true,
+    nota: '',
+    buscar_lojas: campo('buscar_lojas').checked,
+    busca: campo('busca').value,
+  };
+}
+
+async function salvarMonitor() {
+  const form = formDoDialogo();
+  try {
+    const id = await invoke('salvar_monitor', { form });
+    if (pesquisaUsada !== null && Centavos(form.preco_max) === pesquisaUsada.preco_alvo) {
+      await invoke('aplicar_pesquisa', { pesquisaId: pesquisaUsada.id, monitorId: id });
+    }
+  } catch (e) {
+    erroMonitor.textContent = String(e);
+    erroMonitor.hidden = false;
+    erroMonitor.scrollIntoView({ block: 'nearest' });
+    return;
+  }
+  dlg.close();
+  aviso('Monitor salvo');
+  await carregarMonitores();
+}
+
+async function mostrarPrevia() {
+  if (!campo('buscar_lojas').checked) {
+    previaBusca.textContent = 'Só os canais do Telegram.';
+    return;
+  }
+  if (statusAtual !== null && statusAtual.busca_ativa === false) {
+    previaBusca.textContent = 'A busca nas lojas está desligada em Ajustes.';
+    return;
+  }
+  let consulta = null;
+  try {
+    consulta = await invoke('previa_busca', { form: formParaPrevia() });
+  } catch {
+    consulta = null;
+  }
+  previaBusca.textContent =
+    typeof consulta === 'string' && consulta !== ''
+      ? 'Vai buscar: “' + consulta + '”. As regras do monitor (termos, preço, lojas) filtram o resultado.'
+      : 'Preencha os termos.';
+}
+
+function atualizarPrevia() {
+  clearTimeout(previaTimer);
+  previaTimer = setTimeout(() => {
+    previaTimer = null;
+    solto(mostrarPrevia());
+  }, 250);
+}
+
+// ---------------------------------------------------------------------------
+// AI research
+
+const URL_INSTALAR_CLAUDE = 'https://docs.anthropic.com/en/docs/claude-code/setup';
+let ia = { instalado: false, logado: false, metodo: null, plano: null, conta: null, erro: null, ativa: false };
+let pesquisando = false;
+let pesquisaUsada = null;
+const iaSituacao = $('#ia-situacao');
+const iaInstalar = $('#ia-instalar');
+const iaConectar = $('#ia-conectar');
+const iaVerificar = $('#ia-verificar');
+const iaAtiva = $('#ia-ativa');
+const btnIa = $('#btn-ia');
+const iaEstado = $('#ia-estado');
+const iaResultado = $('#ia-resultado');
+
+function desenharIa() {
+  let situacao;
+  if (ia.erro) situacao = 'Não consegui verificar: ' + ia.erro;
+  else if (!ia.instalado) situacao = 'Claude Code não está instalado neste computador.';
+  else if (!ia.logado) situacao = 'Claude Code instalado, mas sem login.';
+  else {
+    const detalhe =
+      ia.metodo === 'claude.ai'
+        ? 'assinatura ' + (ia.plano === null || ia.plano === undefined ? 'do Claude' : ia.plano)
+        : 'conta de API (cobrada por uso)';
+    situacao = 'Conectado (' + detalhe + ').';
+  }
+  iaSituacao.textContent = situacao;
+  iaSituacao.classList.toggle('ok', ia.logado === true);
+  iaInstalar.hidden = ia.instalado === true;
+  iaConectar.hidden = ia.instalado !== true || ia.logado === true;
+  iaAtiva.disabled = ia.logado !== true;
+  iaAtiva.checked = ia.ativa === true;
+  btnIa.disabled = ia.ativa !== true || pesquisando;
+  if (!pesquisando) {
+    iaEstado.textContent =
+      ia.ativa === true
+        ? 'Usa o Claude Code da sua assinatura; leva alguns minutos.'
+        : '🔒 Requer assinatura do Claude: conecte e ative em Ajustes.';
+    iaEstado.classList.toggle('bloqueado', ia.ativa !== true);
+  }
+}
+
+async function atualizarIa() {
+  try {
+    ia = await invoke('ia_status');
+  } catch (e) {
+    ia = { instalado: false, logado: false, metodo: null, plano: null, conta: null, erro: String(e), ativa: false };
+  }
+  desenharIa();
+}
+
+function produtoDoForm() {
+  const pecas = (campo('todos').value + ',' + campo('algum').value)
+    .split(',')
+    .map((p) => {
+      const t = p.trim();
+      return t.endsWith('!') ? t.slice(0, -1) : t;
+    })
+    .filter((p) => p !== '' && !p.startsWith('re:'));
+  const nome = campo('nome').value.trim();
+  return pecas.length ? nome + ' (' + pecas.join(', ') + ')' : nome;
+}
+
+function Centavos(texto) {
+  const limpo = String(texto === null || texto === undefined ? '' : texto)
+    .replaceAll('R$', '')
+    .replace(/\s/g, '')
+    .replaceAll('.', '')
+    .replace(',', '.');
+  if (limpo === '') return null;
+  const n = Number(limpo);
+  return Number.isFinite(n) ? Math.round(n * 100) : null;
+}
+
+function metaFonte(f) {
+  let t = '';
+  if (f.preco !== null && f.preco !== undefined) t += ' ' + reais(f.preco);
+  if (f.quando) t += ' (' + f.quando + ')';
+  return t;
+}
+
+function mostrarPesquisa(p) {
+  const partes = [];
+  if (p.menor_visto !== null && p.menor_visto !== undefined) partes.push('menor visto ' + reais(p.menor_visto));
+  if (p.preco_tipico !== null && p.preco_tipico !== undefined) partes.push('típico ' + reais(p.preco_tipico));
+  partes.push('confiança ' + rotuloConfianca(p.confianca));
+  if (typeof p.custo_usd === 'number') partes.push('custo US$ ' + p.custo_usd.toFixed(2));
+  iaResultado.replaceChildren(
+    el('div', { class: 'alvo', text: 'Alvo sugerido: ' + reais(p.preco_alvo) }),
+    el('div', { class: 'meta', text: partes.join(' · ') }),
+    el('div', { text: p.justificativa }),
+    el(
+      'ul',
+      {},
+      (p.fontes || []).map((f) =>
+        el(
+          'li',
+          {},
+          el('a', {
+            text: f.descricao ? f.descricao : f.url,
+            onclick: acao(() => chamar('abrir_link', { url: f.url })),
+          }),
+          el('span', { class: 'meta', text: metaFonte(f) }),
+        ),
+      ),
+    ),
+    el(
+      'div',
+      {},
+      el('button', {
+        type: 'button',
+        text: 'Usar ' + reais(p.preco_alvo) + ' como preço máximo',
+        onclick: () => {
+          campo('preco_max').value = reaisCampo(p.preco_alvo);
+          pesquisaUsada = p;
+          aviso('Alvo preenchido: salve o monitor para gravar');
+        },
+      }),
+    ),
+  );
+  iaResultado.hidden = false;
+}
+
+async function pesquisarPreco() {
+  if (pesquisando) return;
+  if (campo('nome').value.trim() === '') {
+    aviso('Dê um nome ao monitor primeiro', true);
+    return;
+  }
+  const produto = produtoDoForm();
+  pesquisando = true;
+  btnIa.disabled = true;
+  const inicio = Date.now();
+  const ticker = setInterval(() => {
+    iaEstado.textContent = 'Pesquisando "' + produto + '"… ' + Math.round((Date.now() - inicio) / 1000) + 's';
+  }, 1000);
+  const idMonitor = Number(campo('id').value);
+  try {
+    const p = await invoke('pesquisar_preco', {
+      produto,
+      detalhes: campo('nota').value,
+      monitorId: idMonitor === 0 ? null : idMonitor,
+    });
+    iaEstado.textContent = 'Pesquisa gravada. Confira as fontes antes de usar o alvo.';
+    mostrarPesquisa(p);
+  } catch (e) {
+    iaEstado.textContent = String(e);
+  } finally {
+    clearInterval(ticker);
+    pesquisando = false;
+    btnIa.disabled = ia.ativa !== true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Channels tab
+
+const listaCanais = $('#lista-canais');
+const formCanal = $('#form-canal');
+const novoCanal = $('#novo-canal');
+
+function itemCanal(c, agora) {
+  const descansa = c.descanso_ate !== null && c.descanso_ate !== undefined && new Date(c.descanso_ate).getTime() > agora;
+  const meta = el('div', {
+    class: 'meta',
+    text: c.ultima_leitura
+      ? 'lido ' + relativo(c.ultima_leitura) + ' · último post ' + (c.ultimo_post === null ? '—' : String(c.ultimo_post))
+      : 'ainda não lido',
+  });
+  if (descansa) meta.append(el('span', { class: 'chip ruim', text: ' descansando até ' + hora(c.descanso_ate) }));
+  const caixa = el('input', { type: 'checkbox' });
+  caixa.checked = c.ativo === true;
+  caixa.addEventListener(
+    'change',
+    acao(async () => {
+      await chamar('ativar_canal', { nome: c.nome, ativo: caixa.checked });
+      await carregarCanais();
+    }),
+  );
+  return el(
+    'li',
+    { class: c.ativo ? 'item' : 'item inativo' },
+    el(
+      'div',
+      { class: 'corpo' },
+      el('div', { class: 'nome', text: '@' + c.nome }),
+      meta,
+      typeof c.ultimo_erro === 'string' && c.ultimo_erro !== '' ? el('div', { class: 'meta erro', text: c.ultimo_erro }) : null,
+    ),
+    el(
+      'div',
+      { class: 'acoes' },
+      el('label', { class: 'check' }, caixa, 'Ativo'),
+      el('button', {
+        type: 'button',
+        class: 'sec',
+        text: 'Abrir',
+        onclick: acao(() => chamar('abrir_link', { url: 'https://t.me/s/' + c.nome })),
+      }),
+      botaoRemover(async () => {
+        await chamar('remover_canal', { nome: c.nome });
+        await carregarCanais();
+      }),
+    ),
+  );
+}
+
+async function carregarCanais() {
+  const canais = await chamar('listar_canais');
+  const agora = Date.now();
+  listaCanais.replaceChildren(...canais.map((c) => itemCanal(c, agora)));
+}
+
+async function adicionarCanal() {
+  const nome = await chamar('adicionar_canal', { nome: novoCanal.value });
+  novoCanal.value = '';
+  aviso('@' + nome + ' adicionado');
+  await carregarCanais();
+}
+
+// ---------------------------------------------------------------------------
+// Settings tab
+
+const ajWindows = $('#aj-windows');
+const ajIntervalo = $('#aj-intervalo');
+const ajSom = $('#aj-som');
+const ajTestar = $('#aj-testar');
+const ajBanco = $('#aj-banco');
+const ajBusca = $('#aj-busca');
+const ajBuscaInt = $('#aj-busca-int');
+
+async function carregarAjustes() {
+  const s = await atualizarStatus();
+  ajWindows.checked = s.iniciar_com_windows === true;
+  ajIntervalo.value = String(s.intervalo_min || 2);
+  ajBanco.textContent = s.banco;
+  ajSom.value = s.som;
+  ajBusca.checked = s.busca_ativa === true;
+  ajBuscaInt.value = String(s.busca_intervalo_min || 30);
+}
+
+async function mudarInicio() {
+  const pedido = ajWindows.checked;
+  let ligado;
+  try {
+    ligado = await chamar('definir_inicio_windows', { ligado: pedido });
+  } catch (e) {
+    ajWindows.checked = !pedido;
+    throw e;
+  }
+  ajWindows.checked = ligado === true;
+  aviso(ligado === true ? 'Vai iniciar com o sistema' : 'Não inicia mais com o sistema');
+}
+
+async function mudarIntervalo() {
+  const minutos = numeroDoCampo(ajIntervalo);
+  try {
+    await chamar('definir_intervalo', { minutos });
+  } catch (e) {
+    ajIntervalo.value = String((statusAtual !== null && statusAtual.intervalo_min) || 2);
+    throw e;
+  }
+  aviso('Varrendo a cada ' + minutos + ' min');
+}
+
+async function mudarSom() {
+  await chamar('definir_som', { som: ajSom.value });
+  await chamar('testar_alerta');
+}
+
+async function salvarBusca() {
+  try {
+    await chamar('definir_busca_lojas', { ligada: ajBusca.checked, intervaloMin: numeroDoCampo(ajBuscaInt) });
+  } catch (e) {
+    await carregarAjustes();
+    throw e;
+  }
+  aviso(ajBusca.checked ? 'Buscando nas lojas a cada ' + ajBuscaInt.value + ' min' : 'Busca nas lojas desligada');
+}
+
+async function ativarIa() {
+  try {
+    ia.ativa = (await chamar('ia_definir_ativa', { ativa: iaAtiva.checked })) === true;
+  } catch {
+    ia.ativa = false;
+  }
+  desenharIa();
+}
+
+// ---------------------------------------------------------------------------
+// Handlers first, then the start-up sequence
+
+for (const b of document.querySelectorAll('[data-aba]')) {
+  b.addEventListener('click', () => mostrarAba(b.getAttribute('data-aba')));
+}
+setInterval(() => {
+  if (statusAtual !== null) desenharStatus(statusAtual);
+}, 15000);
+btnEscanear.addEventListener('click', acao(() => chamar('escanear_agora')));
+btnPausar.addEventListener(
+  'click',
+  acao(async () => {
+    await chamar('definir_pausa', { pausado: statusAtual === null ? true : !statusAtual.pausado });
+    await atualizarStatus();
+  }),
+);
+
+btnVistos.addEventListener(
+  'click',
+  acao(async () => {
+    await chamar('marcar_vistos');
+    await carregarAlertas();
+  }),
+);
+
+$('#btn-novo-monitor').addEventListener('click', () => abrirMonitor(null));
+$('#btn-cancelar').addEventListener('click', () => dlg.close());
+for (const radio of formM.querySelectorAll('input[name="tipo"]')) radio.addEventListener('change', ajustarTipo);
+for (const nome of ['nome', 'algum', 'todos', 'busca']) campo(nome).addEventListener('input', atualizarPrevia);
+campo('buscar_lojas').addEventListener('change', atualizarPrevia);
+formM.addEventListener('submit', (ev) => {
+  ev.preventDefault();
+  solto(salvarMonitor());
+});
+
+btnIa.addEventListener('click', acao(pesquisarPreco));
+iaInstalar.addEventListener('click', acao(() => chamar('abrir_link', { url: URL_INSTALAR_CLAUDE })));
+iaConectar.addEventListener(
+  'click',
+  acao(async () => {
+    await chamar('ia_conectar');
+    iaSituacao.textContent = 'Termine o login na janela que abriu e no navegador; depois clique em Verificar de novo.';
+  }),
+);
+iaVerificar.addEventListener(
+  'click',
+  acao(async () => {
+    iaSituacao.textContent = 'Verificando…';
+    await atualizarIa();
+  }),
+);
+iaAtiva.addEventListener('change', acao(ativarIa));
+
+formCanal.addEventListener('submit', (ev) => {
+  ev.preventDefault();
+  solto(adicionarCanal());
+});
+
+ajWindows.addEventListener('change', acao(mudarInicio));
+ajIntervalo.addEventListener('change', acao(mudarIntervalo));
+ajSom.addEventListener('change', acao(mudarSom));
+ajTestar.addEventListener('click', acao(() => chamar('testar_alerta')));
+ajBusca.addEventListener('change', acao(salvarBusca));
+ajBuscaInt.addEventListener('change', acao(salvarBusca));
+
+async function iniciar() {
+  lojas = await chamar('lojas');
+  $('#lojas').replaceChildren(
+    ...lojas.map((l) =>
+      el('label', { class: 'check' }, el('input', { type: 'checkbox', name: 'loja', value: l.slug }), l.nome),
+    ),
+  );
+  await atualizarStatus();
+  await carregarAlertas();
+  solto(atualizarIa());
+  await listen('status', aoStatus);
+  await listen('alertas-novos', () => solto(carregarAlertas()));
+  await listen('alertas-lidos', () => solto(carregarAlertas()));
+}
+
+solto(iniciar());
