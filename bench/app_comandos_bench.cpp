@@ -14,6 +14,7 @@
 #include "zelvo/app/comandos.hpp"
 #include "zelvo/app/estado.hpp"
 #include "zelvo/store/alertas.hpp"
+#include "zelvo/store/testes/sqlite_cru.hpp"
 
 namespace {
 

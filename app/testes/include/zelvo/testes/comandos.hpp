@@ -22,6 +22,7 @@
 #include "zelvo/core/fila_mensagens.hpp"
 #include "zelvo/core/relogio.hpp"
 #include "zelvo/testes/aplicacao_gravadora.hpp"
+#include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/ciclo.hpp"
 
 namespace zelvo::testes {
@@ -58,8 +59,8 @@ class AmbienteComandos {
   std::vector<std::string> linhas(const std::string& consulta) {
     std::vector<std::string> saida;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(lateral().nativo(), consulta.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << consulta << ": " << sqlite3_errmsg(lateral().nativo());
+    if (sqlite3_prepare_v2(nativo(lateral()), consulta.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << consulta << ": " << sqlite3_errmsg(nativo(lateral()));
       return saida;
     }
     while (sqlite3_step(stmt) == SQLITE_ROW) {
