@@ -7,6 +7,7 @@
 #include "zelvo/core/analise.hpp"
 #include "zelvo/core/cupom.hpp"
 
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   using namespace zelvo;
   const std::string_view entrada = fuzz::texto(dados, tamanho);

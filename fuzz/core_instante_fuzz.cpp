@@ -5,6 +5,7 @@
 #include "comum.hpp"
 #include "zelvo/core/instante.hpp"
 
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   using namespace zelvo;
   const auto lido = ler_instante(fuzz::texto(dados, tamanho));

@@ -6,6 +6,7 @@
 #include "comum.hpp"
 #include "zelvo/core/json.hpp"
 
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   using namespace zelvo;
   const auto valor = json::analisar(fuzz::texto(dados, tamanho));

@@ -6,6 +6,7 @@
 #include "comum.hpp"
 #include "zelvo/fontes/telegram.hpp"
 
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   using namespace zelvo;
   const auto canal = normalizar_canal(fuzz::texto(dados, tamanho));

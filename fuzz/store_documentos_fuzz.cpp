@@ -4,6 +4,7 @@
 #include "comum.hpp"
 #include "zelvo/store/documentos.hpp"
 
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   using namespace zelvo;
   const std::string_view texto = fuzz::texto(dados, tamanho);
