@@ -370,6 +370,9 @@ TEST_F(RodarComLimite, ProgramaQueNaoIniciaEhFalhaAoRodar) {
 TEST_F(RodarComLimite, ChamadaDoSistemaQueFalhaEhNomeada) {
   // Room for the working folder's descriptor and no more: the first pipe cannot be made. Each
   // test runs in a process of its own, so the lowered limit ends with it.
+  // The sanitizer's type check opens a pipe the first time it meets a type: the failure's text
+  // is formatted once here, while descriptors are free.
+  (void)fmt::format("{}: {}", "pipe2", "aquecimento");
   rlimit antes{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &antes), 0);
   rlimit apertado = antes;

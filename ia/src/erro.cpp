@@ -10,6 +10,9 @@ template <class... F>
 struct Visitante : F... {
   using F::operator()...;
 };
+// Spelled out for compilers without deduction for aggregates.
+template <class... F>
+Visitante(F...) -> Visitante<F...>;
 
 }  // namespace
 

@@ -69,26 +69,23 @@ class Valor {
 
   enum class Tipo { nulo, booleano, numero, texto, lista, objeto };
 
-  Valor() = default;
-  Valor(std::nullptr_t) {}
-  Valor(bool b) : v_(b) {}
+  // Declared here and defined below `Membro`: clang checks the members' construction where the
+  // class ends, and `Membro` is incomplete there.
+  Valor();
+  Valor(const Valor&);
+  Valor(Valor&&) noexcept;
+  Valor& operator=(const Valor&);
+  Valor& operator=(Valor&&) noexcept;
+  ~Valor();
+  Valor(std::nullptr_t);
+  Valor(bool b);
   template <class T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-      Valor(T n) {
-    if constexpr (std::is_signed_v<T>) {
-      if (n < 0) {
-        v_ = static_cast<std::int64_t>(n);
-      } else {
-        v_ = static_cast<std::uint64_t>(n);
-      }
-    } else {
-      v_ = static_cast<std::uint64_t>(n);
-    }
-  }
-  Valor(double d) : v_(d) {}
-  Valor(std::string s) : v_(std::move(s)) {}
-  Valor(std::string_view s) : v_(std::string(s)) {}
-  Valor(const char* s) : v_(std::string(s)) {}
+      Valor(T n);
+  Valor(double d);
+  Valor(std::string s);
+  Valor(std::string_view s);
+  Valor(const char* s);
   Valor(Lista l);
   Valor(Objeto o);
 
@@ -128,6 +125,32 @@ struct Membro {
   Valor valor;
   bool operator==(const Membro&) const = default;
 };
+
+inline Valor::Valor() = default;
+inline Valor::Valor(std::nullptr_t) {}
+inline Valor::Valor(bool b) : v_(b) {}
+template <class T>
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool> &&
+         !std::is_same_v<T, char>) Valor::Valor(T n) {
+  if constexpr (std::is_signed_v<T>) {
+    if (n < 0) {
+      v_ = static_cast<std::int64_t>(n);
+    } else {
+      v_ = static_cast<std::uint64_t>(n);
+    }
+  } else {
+    v_ = static_cast<std::uint64_t>(n);
+  }
+}
+inline Valor::Valor(double d) : v_(d) {}
+inline Valor::Valor(std::string s) : v_(std::move(s)) {}
+inline Valor::Valor(std::string_view s) : v_(std::string(s)) {}
+inline Valor::Valor(const char* s) : v_(std::string(s)) {}
+inline Valor::Valor(const Valor&) = default;
+inline Valor::Valor(Valor&&) noexcept = default;
+inline Valor& Valor::operator=(const Valor&) = default;
+inline Valor& Valor::operator=(Valor&&) noexcept = default;
+inline Valor::~Valor() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Writing (compact, never fails; texts are valid UTF-8)
