@@ -13,7 +13,6 @@ bash scripts/instalar-dependencias.sh
 
 # target: seed files (a .txt file holds one seed per block between lines "===="; any other
 # file is one seed). Inputs that once failed, in tests/fixtures/fuzz/<alvo>/, run first.
-# The command arguments get their line here with their target, once they exist.
 ALVOS=(
   "core_analise_fuzz:tests/fixtures/posts_corpus.txt"
   "core_json_fuzz:tests/fixtures/fuzz/sementes/json.txt tests/fixtures/fuzz/sementes/documentos.txt"
@@ -22,6 +21,7 @@ ALVOS=(
   "fontes_pelando_fuzz:tests/fixtures/fontes/pelando_busca.html"
   "fontes_canal_fuzz:tests/fixtures/fuzz/sementes/canais.txt"
   "store_documentos_fuzz:tests/fixtures/fuzz/sementes/documentos.txt"
+  "app_argumentos_fuzz:tests/fixtures/fuzz/sementes/argumentos.txt"
 )
 # Pages need room to hold a few posts; the other inputs are short texts.
 declare -A TAMANHO=([fontes_telegram_fuzz]=65536 [fontes_pelando_fuzz]=65536

@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test.
-#   scripts/testar.sh              normal build in build/, then the format and naming checks
-#   scripts/testar.sh --sanitizers AddressSanitizer + UndefinedBehaviorSanitizer build in build-san/
+#   scripts/testar.sh               all of it: the normal build with the style check, the
+#                                   sanitizer build, then the fuzz targets
+#   scripts/testar.sh --normal      normal build in build/, style check, every test
+#   scripts/testar.sh --sanitizers  AddressSanitizer + UndefinedBehaviorSanitizer build in
+#                                   build-san/, every test again
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/instalar-dependencias.sh
 
-dir=build
-opcoes=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-if [ "${1:-}" = "--sanitizers" ]; then
-  dir=build-san
-  opcoes=(-DCMAKE_BUILD_TYPE=Debug -DZELVO_SANITIZE=ON -DZELVO_BENCH=OFF)
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+if [ $# -eq 0 ]; then
+  bash scripts/testar.sh --normal
+  bash scripts/testar.sh --sanitizers
+  bash scripts/fuzz.sh
+  exit 0
 fi
+
+bash scripts/instalar-dependencias.sh
+case "$1" in
+  --normal)
+    dir=build
+    opcoes=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    ;;
+  --sanitizers)
+    dir=build-san
+    opcoes=(-DCMAKE_BUILD_TYPE=Debug -DZELVO_SANITIZE=ON -DZELVO_BENCH=OFF)
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ;;
+  *)
+    echo "uso: scripts/testar.sh [--normal | --sanitizers]" >&2
+    exit 2
+    ;;
+esac
 jobs=$(nproc)
 cmake -S . -B "$dir" "${opcoes[@]}"
 cmake --build "$dir" -j "$jobs"

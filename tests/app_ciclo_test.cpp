@@ -38,7 +38,8 @@ class Ciclo : public ::testing::Test {
 
   void sql(const std::string& comando) {
     char* erro = nullptr;
-    ASSERT_EQ(sqlite3_exec(testes::nativo(banco()), comando.c_str(), nullptr, nullptr, &erro), SQLITE_OK)
+    ASSERT_EQ(sqlite3_exec(testes::nativo(banco()), comando.c_str(), nullptr, nullptr, &erro),
+              SQLITE_OK)
         << (erro ? erro : "");
   }
 

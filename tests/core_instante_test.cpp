@@ -44,6 +44,18 @@ TEST(Instante, TresFormasEscritas) {
   }
 }
 
+TEST(Instante, OPrimeiroInstanteLidoSeEscreve) {
+  // The earliest instant the reader takes lies within a second of the 64-bit nanosecond
+  // minimum: writing it once overflowed while flooring to whole seconds.
+  const std::string texto = "1677-09-21T00:12:43.145224192Z";
+  const auto t = ler_instante(texto);
+  ASSERT_TRUE(t.has_value());
+  EXPECT_EQ(texto_instante(*t), "1677-09-21T00:12:43Z");
+  EXPECT_EQ(texto_instante_fracao(*t), texto);
+  EXPECT_EQ(texto_instante_completo(*t), "1677-09-21T00:12:43.145224192+00:00");
+  EXPECT_EQ(ler_instante(texto_instante_completo(*t)), t);
+}
+
 TEST(Instante, AgoraVoltaIgual) {
   const Instante agora = std::chrono::system_clock::now();
   EXPECT_EQ(ler_instante(texto_instante_completo(agora)), agora);

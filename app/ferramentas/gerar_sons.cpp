@@ -36,20 +36,20 @@ double nota(double t, double inicio, const std::vector<Parcial>& parciais) {
 
 // "plim": two quick bright notes, a fourth apart.
 double plim(double t) {
-  static const std::vector<Parcial> MI = {
+  static const std::vector<Parcial> mi = {
       {1318.51, 0.55, 0.07}, {2637.02, 0.18, 0.04}, {3955.53, 0.06, 0.02}};
-  static const std::vector<Parcial> LA = {
+  static const std::vector<Parcial> la = {
       {1760.00, 0.60, 0.16}, {3520.00, 0.16, 0.08}, {5280.00, 0.05, 0.04}};
-  return nota(t, 0.0, MI) + nota(t, 0.085, LA);
+  return nota(t, 0.0, mi) + nota(t, 0.085, la);
 }
 
 // "sino": one bell stroke, its partials at a bell's uneven ratios, the low ones ringing longest.
 double sino(double t) {
-  static const std::vector<Parcial> PARCIAIS = {
+  static const std::vector<Parcial> parciais = {
       {440.0, 0.30, 0.55},  {880.0, 0.45, 0.40},  {1047.0, 0.25, 0.30}, {1373.0, 0.20, 0.22},
       {1760.0, 0.14, 0.16}, {2209.0, 0.10, 0.11}, {2341.0, 0.08, 0.09}, {2649.0, 0.05, 0.07},
   };
-  return nota(t, 0.0, PARCIAIS);
+  return nota(t, 0.0, parciais);
 }
 
 std::vector<std::uint8_t> wav(std::size_t amostras, double (*som)(double)) {

@@ -14,9 +14,16 @@ using std::chrono::seconds;
 
 // Date and time of day in whole seconds (floored, also before 1970) plus the nanoseconds left.
 std::string data_e_hora(Instante t, std::int64_t& nanos) {
-  const auto ns = std::chrono::time_point_cast<nanoseconds>(t);
-  const auto s = std::chrono::floor<seconds>(ns);
-  nanos = (ns - s).count();
+  // Split by hand: flooring the nanosecond count itself overflows for the earliest instants the
+  // reader accepts (within a second of the 64-bit nanosecond minimum).
+  const std::int64_t n = std::chrono::time_point_cast<nanoseconds>(t).time_since_epoch().count();
+  std::int64_t segundos = n / 1'000'000'000;
+  nanos = n % 1'000'000'000;
+  if (nanos < 0) {
+    nanos += 1'000'000'000;
+    --segundos;
+  }
+  const std::chrono::sys_seconds s{seconds(segundos)};
   const auto d = std::chrono::floor<days>(s);
   const std::chrono::year_month_day ymd{d};
   const std::chrono::hh_mm_ss hms{s - d};

@@ -23,7 +23,6 @@
 #include "zelvo/core/relogio.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/aplicacao_gravadora.hpp"
-#include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/ciclo.hpp"
 
 namespace zelvo::testes {
