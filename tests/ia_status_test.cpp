@@ -147,13 +147,13 @@ TEST_F(ComFerramentaFalsa, ConsultaPeloScriptJsComNodeFalso) {
 // wait for.
 std::string terminal_falso(const fs::path& registro) {
   return fmt::format(
-      "echo $$ > {0}.pid\n/bin/sleep 0.3\nprintf '%s\\n' \"$0\" \"$@\" > {0}.tmp\n"
+      "echo $$ > {0}.pid\n/bin/sleep 2\nprintf '%s\\n' \"$0\" \"$@\" > {0}.tmp\n"
       "/bin/mv {0}.tmp {0}",
       registro.string());
 }
 
 std::string esperar_arquivo(const fs::path& p) {
-  for (int i = 0; i < 150 && !fs::exists(p); ++i) {
+  for (int i = 0; i < 500 && !fs::exists(p); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return ler_arquivo(p);
@@ -183,7 +183,9 @@ TEST_F(ComFerramentaFalsa, LoginAbreOPrimeiroTerminalComSuaFormaEVoltaLogo) {
     amb.variaveis["PATH"] = (pasta / "bin").string() + ":" + terminais.caminho().string();
     const auto inicio = Relogio::now();
     const auto r = iniciar_login(amb);
-    EXPECT_LT(Relogio::now() - inicio, std::chrono::milliseconds(250));
+    // The terminal stays open for 2 s; a start that waited for it would take that long, while
+    // even a loaded machine starts it well within 1.5 s.
+    EXPECT_LT(Relogio::now() - inicio, std::chrono::milliseconds(1500));
     ASSERT_TRUE(r.has_value()) << r.error().mensagem();
     EXPECT_EQ(esperar_arquivo(terminais / ("chamado-" + caso.usado)),
               fmt::format("{}\n{}\n{}\nauth\nlogin\n--claudeai\n",

@@ -48,26 +48,7 @@ inline void executar(sql::Conexao& c, const std::string& sql) {
   ASSERT_TRUE(r.has_value()) << sql << ": " << (r ? "" : r.error().mensagem);
 }
 
-// Every row of a query, its columns rendered as text ("NULL" for NULL) and joined by "|".
-inline std::vector<std::string> linhas(sqlite3* db, const std::string& sql) {
-  std::vector<std::string> saida;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
-    return saida;
-  }
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    std::string linha;
-    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-      if (i > 0) linha += '|';
-      const auto* t = sqlite3_column_text(stmt, i);
-      linha += t != nullptr ? reinterpret_cast<const char*>(t) : "NULL";
-    }
-    saida.push_back(std::move(linha));
-  }
-  sqlite3_finalize(stmt);
-  return saida;
-}
+using testes::linhas;
 
 inline std::string valor(sqlite3* db, const std::string& sql) {
   auto v = linhas(db, sql);

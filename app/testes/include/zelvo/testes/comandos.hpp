@@ -57,23 +57,7 @@ class AmbienteComandos {
     ASSERT_TRUE(r.has_value()) << comando << ": " << (r ? "" : r.error().mensagem);
   }
   std::vector<std::string> linhas(const std::string& consulta) {
-    std::vector<std::string> saida;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(nativo(lateral()), consulta.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << consulta << ": " << sqlite3_errmsg(nativo(lateral()));
-      return saida;
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      std::string linha;
-      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-        if (i > 0) linha += '|';
-        const auto* t = sqlite3_column_text(stmt, i);
-        linha += t != nullptr ? reinterpret_cast<const char*>(t) : "NULL";
-      }
-      saida.push_back(std::move(linha));
-    }
-    sqlite3_finalize(stmt);
-    return saida;
+    return testes::linhas(testes::nativo(lateral()), consulta);
   }
 
   // Starts the call and hands back the future of its one answer; none when the name selected no
