@@ -5,7 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/instalar-dependencias.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
-if [ -x build/app/zelvo ]; then
-  exec build/app/zelvo "$@"
-fi
-echo "O programa de área de trabalho ainda não existe; as bibliotecas e os testes foram compilados." >&2
+exec build/app/zelvo "$@"
