@@ -11,10 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "apoio_banco.hpp"
 #include "zelvo/app/comandos.hpp"
 #include "zelvo/app/estado.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
+#include "zelvo/testes/aplicacao_gravadora.hpp"
 
 namespace {
 
@@ -23,49 +25,8 @@ namespace fs = std::filesystem;
 
 constexpr int ALERTAS = 100'000;
 
-class Pasta {
- public:
-  Pasta() {
-    std::string modelo = (fs::temp_directory_path() / "zelvo-bench-XXXXXX").string();
-    if (mkdtemp(modelo.data()) == nullptr) std::abort();
-    caminho_ = modelo;
-  }
-  ~Pasta() {
-    std::error_code ignorado;
-    fs::remove_all(caminho_, ignorado);
-  }
-  const fs::path& caminho() const { return caminho_; }
-
- private:
-  fs::path caminho_;
-};
-
-Banco abrir(const fs::path& arquivo) {
-  auto b = abrir_banco(arquivo);
-  if (!b) {
-    std::fprintf(stderr, "%s\n", b.error().mensagem().c_str());
-    std::abort();
-  }
-  return std::move(*b);
-}
-
-// The alert list touches no shell operation.
-class ShellMudo final : public Aplicacao {
- public:
-  void emitir(std::string_view, std::string) override {}
-  void emitir_para(std::string_view, std::string_view, std::string) override {}
-  void mostrar_no_popup(std::vector<ItemPopup>) override {}
-  void fechar_janela_popup() override {}
-  std::expected<void, std::string> posicionar_janela_popup(double) override { return {}; }
-  void mostrar_janela_principal() override {}
-  void tocar_som(std::string_view) override {}
-  void atualizar_contador(std::uint64_t) override {}
-  void marcar_item_pausa(bool) override {}
-  std::expected<void, std::string> abrir_link(std::string_view) override { return {}; }
-  std::expected<void, std::string> ativar_inicio_sistema() override { return {}; }
-  std::expected<void, std::string> desativar_inicio_sistema() override { return {}; }
-  std::expected<bool, std::string> inicio_sistema_ativo() override { return false; }
-};
+using bench::abrir;
+using bench::Pasta;
 
 // ALERTAS alerts of 50 monitors over the last 60 days, of the size a channel post gives.
 void preencher(Banco& banco) {
@@ -108,7 +69,7 @@ void BM_Alertas200_Tabela100k(benchmark::State& state) {
   Estado estado{std::move(emissor), std::make_shared<StatusVigia>(), arquivo_grande(),
                 Envenenavel<Banco>(abrir(arquivo_grande()))};
   FilaPopup fila;
-  auto shell = std::make_shared<ShellMudo>();
+  auto shell = std::make_shared<testes::AplicacaoGravadora>();
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string resposta;

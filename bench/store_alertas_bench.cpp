@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "apoio_banco.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
 
@@ -25,31 +26,8 @@ Instante agora() {
   return Instante(sys_days{year{2026} / 6 / 1} + hours{12});
 }
 
-class Pasta {
- public:
-  Pasta() {
-    std::string modelo = (fs::temp_directory_path() / "zelvo-bench-XXXXXX").string();
-    if (mkdtemp(modelo.data()) == nullptr) std::abort();
-    caminho_ = modelo;
-  }
-  ~Pasta() {
-    std::error_code ignorado;
-    fs::remove_all(caminho_, ignorado);
-  }
-  const fs::path& caminho() const { return caminho_; }
-
- private:
-  fs::path caminho_;
-};
-
-Banco abrir(const fs::path& arquivo) {
-  auto b = abrir_banco(arquivo);
-  if (!b) {
-    std::fprintf(stderr, "%s\n", b.error().mensagem().c_str());
-    std::abort();
-  }
-  return std::move(*b);
-}
+using bench::abrir;
+using bench::Pasta;
 
 // A file with GRANDE alerts of 50 monitors spread over the last 60 days, built once and copied
 // for every run.
