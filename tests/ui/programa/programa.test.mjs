@@ -2,102 +2,14 @@
 // over a fresh database: the main page starts, obeys its policy, and a few flows reach the real
 // commands. Run by rodar.sh, which provides the display and the session bus.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { setTimeout as pausa } from 'node:timers/promises';
 import { after, before, describe, it } from 'node:test';
-import { CAPTURAS } from '../apoio/caminhos.mjs';
+import { iniciarPrograma } from '../apoio/webdriver.mjs';
 
-const PROGRAMA = process.env.ZELVO_PROGRAMA;
-const ELEMENTO = 'element-6066-11e4-a52e-4f735466cecc';
-
-function portaLivre() {
-  return new Promise((ok, erro) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => ok(port));
-    });
-    s.on('error', erro);
-  });
-}
-
-class Sessao {
-  constructor(base) {
-    this.base = base;
-    this.id = null;
-  }
-
-  async pedir(metodo, caminho, corpo) {
-    const r = await fetch(this.base + caminho, {
-      method: metodo,
-      headers: { 'content-type': 'application/json' },
-      body: corpo === undefined ? undefined : JSON.stringify(corpo),
-    });
-    const json = await r.json();
-    if (!r.ok) throw new Error(`${metodo} ${caminho}: ${JSON.stringify(json.value)}`);
-    return json.value;
-  }
-
-  async abrir(argumentos) {
-    const v = await this.pedir('POST', '/session', {
-      capabilities: {
-        alwaysMatch: { browserName: 'zelvo', 'webkitgtk:browserOptions': { binary: PROGRAMA, args: argumentos } },
-      },
-    });
-    this.id = v.sessionId;
-    await this.pedir('POST', `/session/${this.id}/timeouts`, { script: 20000, pageLoad: 10000, implicit: 0 });
-  }
-
-  rodar(script, ...args) {
-    return this.pedir('POST', `/session/${this.id}/execute/sync`, { script, args });
-  }
-
-  async esperar(script, descricao, limite = 20000) {
-    const fim = Date.now() + limite;
-    for (;;) {
-      const v = await this.rodar(script);
-      if (v) return v;
-      if (Date.now() > fim) throw new Error('esperei demais por: ' + descricao);
-      await pausa(50);
-    }
-  }
-
-  async elemento(seletor) {
-    const v = await this.pedir('POST', `/session/${this.id}/element`, { using: 'css selector', value: seletor });
-    return v[ELEMENTO] ?? Object.values(v)[0];
-  }
-
-  async clicar(seletor) {
-    const e = await this.elemento(seletor);
-    await this.pedir('POST', `/session/${this.id}/element/${e}/click`, {});
-  }
-
-  async digitar(seletor, texto) {
-    const e = await this.elemento(seletor);
-    await this.pedir('POST', `/session/${this.id}/element/${e}/clear`, {});
-    await this.pedir('POST', `/session/${this.id}/element/${e}/value`, { text: texto });
-  }
-
-  async capturar(nome) {
-    const png = await this.pedir('GET', `/session/${this.id}/screenshot`);
-    mkdirSync(CAPTURAS, { recursive: true });
-    writeFileSync(join(CAPTURAS, nome + '.png'), Buffer.from(png, 'base64'));
-  }
-
-  async fechar() {
-    if (this.id) await this.pedir('DELETE', `/session/${this.id}`).catch(() => {});
-    this.id = null;
-  }
-}
-
-let driver;
+let programa;
 let sessao;
-const pasta = mkdtempSync(join(tmpdir(), 'zelvo-programa-'));
-const BANCO = join(pasta, 'zelvo.db');
+let BANCO;
 
 // Stored alerts written straight into the program's database, as the watcher would have left them.
 function gravarAlertas(n) {
@@ -114,39 +26,13 @@ c.commit()
 }
 
 before(async () => {
-  assert.ok(PROGRAMA, 'ZELVO_PROGRAMA names the program');
-  const porta = await portaLivre();
-  const casa = join(pasta, 'casa');
-  mkdirSync(casa, { recursive: true });
-  driver = spawn('WebKitWebDriver', [`--port=${porta}`], {
-    env: {
-      ...process.env,
-      HOME: casa,
-      XDG_CONFIG_HOME: join(casa, 'config'),
-      XDG_DATA_HOME: join(casa, 'dados'),
-      XDG_CACHE_HOME: join(casa, 'cache'),
-      ZELVO_DB: BANCO,
-      LC_ALL: 'C.UTF-8',
-      TZ: 'America/Sao_Paulo',
-    },
-    stdio: ['ignore', 'ignore', 'ignore'],
-  });
-  const base = `http://127.0.0.1:${porta}`;
-  for (let i = 0; i < 100; i++) {
-    try {
-      await fetch(base + '/status');
-      break;
-    } catch {
-      await pausa(100);
-    }
-  }
-  sessao = new Sessao(base);
-  await sessao.abrir(['--automacao']);
+  programa = await iniciarPrograma();
+  sessao = programa.sessao;
+  BANCO = programa.banco;
 });
 
 after(async () => {
-  if (sessao) await sessao.fechar();
-  if (driver) driver.kill();
+  if (programa) await programa.encerrar();
 });
 
 const pronta = `return document.getElementById('status').textContent !== 'Iniciando…' && statusAtual !== null;`;
@@ -166,14 +52,11 @@ describe('the real program', () => {
     // Reload and time the start-up in this engine: reported, not asserted.
     await sessao.rodar(`location.reload();`);
     await pausa(50);
-    const tempo = await sessao.pedir('POST', `/session/${sessao.id}/execute/async`, {
-      script: `const fim = arguments[arguments.length - 1];
+    const tempo = await sessao.rodarAssincrono(`const fim = arguments[arguments.length - 1];
         const ver = () => document.getElementById('status').textContent !== 'Iniciando…'
           && !document.getElementById('vazio-alertas').hidden;
         const passo = () => (ver() ? fim(Math.round(performance.now())) : setTimeout(passo, 2));
-        passo();`,
-      args: [],
-    });
+        passo();`);
     console.log(`# main page ready ${tempo} ms after the start of its load (real engine, empty list)`);
   });
 
@@ -240,14 +123,11 @@ describe('the real program', () => {
     gravarAlertas(250);
     await sessao.rodar(`location.reload();`);
     await pausa(50);
-    const tempo = await sessao.pedir('POST', `/session/${sessao.id}/execute/async`, {
-      script: `const fim = arguments[arguments.length - 1];
+    const tempo = await sessao.rodarAssincrono(`const fim = arguments[arguments.length - 1];
         const ver = () => document.getElementById('status').textContent !== 'Iniciando…'
           && document.querySelectorAll('#lista-nao-lidos > li').length === 200;
         const passo = () => (ver() ? fim(Math.round(performance.now())) : setTimeout(passo, 2));
-        passo();`,
-      args: [],
-    });
+        passo();`);
     console.log(`# main page ready ${tempo} ms after the start of its load (real engine, 200 alerts listed)`);
     const contagem = await sessao.rodar(`return [document.getElementById('badge').textContent, document.getElementById('n-nao-lidos').textContent, document.getElementById('badge').hidden];`);
     assert.deepEqual(contagem, ['200', '200', false]);

@@ -22,7 +22,7 @@ if [ ! -s "$tmp/display" ]; then
 fi
 export DISPLAY=":$(head -1 "$tmp/display")"
 cd "$aqui/.."
-ZELVO_PROGRAMA=$programa dbus-run-session -- node --test programa/programa.test.mjs
+ZELVO_PROGRAMA=$programa dbus-run-session -- node --test --test-concurrency=1 programa/*.test.mjs
 rc=$?
 kill "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null

@@ -1,0 +1,147 @@
+// The real program in its own web engine, driven through WebKitWebDriver in its automation mode:
+// plain WebDriver over HTTP, one driver and one session per test file, a private HOME and
+// database for each.
+import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, openSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as pausa } from 'node:timers/promises';
+import { CAPTURAS } from './caminhos.mjs';
+
+export const PROGRAMA = process.env.ZELVO_PROGRAMA;
+const ELEMENTO = 'element-6066-11e4-a52e-4f735466cecc';
+
+function portaLivre() {
+  return new Promise((ok, erro) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => ok(port));
+    });
+    s.on('error', erro);
+  });
+}
+
+export class Sessao {
+  constructor(base) {
+    this.base = base;
+    this.id = null;
+  }
+
+  async pedir(metodo, caminho, corpo) {
+    const r = await fetch(this.base + caminho, {
+      method: metodo,
+      headers: { 'content-type': 'application/json' },
+      body: corpo === undefined ? undefined : JSON.stringify(corpo),
+    });
+    const json = await r.json();
+    if (!r.ok) throw new Error(`${metodo} ${caminho}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+
+  async abrir(argumentos) {
+    const v = await this.pedir('POST', '/session', {
+      capabilities: {
+        alwaysMatch: { browserName: 'zelvo', 'webkitgtk:browserOptions': { binary: PROGRAMA, args: argumentos } },
+      },
+    });
+    this.id = v.sessionId;
+    await this.pedir('POST', `/session/${this.id}/timeouts`, { script: 20000, pageLoad: 10000, implicit: 0 });
+  }
+
+  rodar(script, ...args) {
+    return this.pedir('POST', `/session/${this.id}/execute/sync`, { script, args });
+  }
+
+  rodarAssincrono(script, ...args) {
+    return this.pedir('POST', `/session/${this.id}/execute/async`, { script, args });
+  }
+
+  async esperar(script, descricao, limite = 20000) {
+    const fim = Date.now() + limite;
+    for (;;) {
+      const v = await this.rodar(script);
+      if (v) return v;
+      if (Date.now() > fim) throw new Error('esperei demais por: ' + descricao);
+      await pausa(50);
+    }
+  }
+
+  async elemento(seletor) {
+    const v = await this.pedir('POST', `/session/${this.id}/element`, { using: 'css selector', value: seletor });
+    return v[ELEMENTO] ?? Object.values(v)[0];
+  }
+
+  async clicar(seletor) {
+    const e = await this.elemento(seletor);
+    await this.pedir('POST', `/session/${this.id}/element/${e}/click`, {});
+  }
+
+  async digitar(seletor, texto) {
+    const e = await this.elemento(seletor);
+    await this.pedir('POST', `/session/${this.id}/element/${e}/clear`, {});
+    await this.pedir('POST', `/session/${this.id}/element/${e}/value`, { text: texto });
+  }
+
+  async capturar(nome) {
+    const png = await this.pedir('GET', `/session/${this.id}/screenshot`);
+    mkdirSync(CAPTURAS, { recursive: true });
+    writeFileSync(join(CAPTURAS, nome + '.png'), Buffer.from(png, 'base64'));
+  }
+
+  async fechar() {
+    if (this.id) await this.pedir('DELETE', `/session/${this.id}`).catch(() => {});
+    this.id = null;
+  }
+}
+
+// A fresh user (HOME, XDG folders, database) and the program started for it under the driver.
+// `ambiente` adds to or overrides the user's environment; `argumentos` follow "--automacao".
+// The program's own output goes to `saida` in the user's folder.
+export async function iniciarPrograma({ argumentos = [], ambiente = {} } = {}) {
+  if (!PROGRAMA) throw new Error('ZELVO_PROGRAMA names the program');
+  const pasta = mkdtempSync(join(tmpdir(), 'zelvo-programa-'));
+  const casa = join(pasta, 'casa');
+  mkdirSync(casa, { recursive: true });
+  const banco = join(pasta, 'zelvo.db');
+  const saida = join(pasta, 'saida.log');
+  const porta = await portaLivre();
+  const log = openSync(saida, 'w');
+  const driver = spawn('WebKitWebDriver', [`--port=${porta}`], {
+    env: {
+      ...process.env,
+      HOME: casa,
+      XDG_CONFIG_HOME: join(casa, 'config'),
+      XDG_DATA_HOME: join(casa, 'dados'),
+      XDG_CACHE_HOME: join(casa, 'cache'),
+      ZELVO_DB: banco,
+      LC_ALL: 'C.UTF-8',
+      TZ: 'America/Sao_Paulo',
+      ...ambiente,
+    },
+    stdio: ['ignore', log, log],
+  });
+  const base = `http://127.0.0.1:${porta}`;
+  for (let i = 0; i < 100; i++) {
+    try {
+      await fetch(base + '/status');
+      break;
+    } catch {
+      await pausa(100);
+    }
+  }
+  const sessao = new Sessao(base);
+  await sessao.abrir(['--automacao', ...argumentos]);
+  return {
+    sessao,
+    pasta,
+    casa,
+    banco,
+    saida,
+    async encerrar() {
+      await sessao.fechar();
+      driver.kill();
+    },
+  };
+}
