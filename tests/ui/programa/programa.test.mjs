@@ -3,7 +3,7 @@
 // commands. Run by rodar.sh, which provides the display and the session bus.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as pausa } from 'node:timers/promises';
 import { after, before, describe, it } from 'node:test';
@@ -254,7 +254,26 @@ describe('the real program', () => {
     assert.deepEqual(valores, ['5', '30', true, false]);
   });
 
+  it('puts the start-with-system box back when the entry cannot be written, and keeps a new sound', async () => {
+    // A file where the autostart folder should be: the entry cannot be created.
+    const entrada = join(programa.casa, 'config', 'autostart');
+    rmSync(entrada, { recursive: true, force: true });
+    writeFileSync(entrada, '');
+    await sessao.rodar(`const f = document.getElementById('aj-windows'); f.checked = true; f.dispatchEvent(new Event('change')); return true;`);
+    const recusa = await sessao.esperar(
+      `const a = document.getElementById('aviso'); return !a.hidden && a.classList.contains('erro') ? [a.textContent, document.getElementById('aj-windows').checked] : null;`,
+      'autostart refusal',
+    );
+    console.log('# autostart refusal: ' + recusa[0]);
+    assert.ok(recusa[0].length > 0);
+    assert.equal(recusa[1], false, 'the box is put back');
+    rmSync(entrada);
+    await sessao.rodar(`const f = document.getElementById('aj-som'); f.value = 'sino'; f.dispatchEvent(new Event('change')); return true;`);
+    await sessao.esperar(`return (await window.__ZELVO__.core.invoke('status')).som === 'sino';`, 'sound kept');
+  });
+
   it('each page fetched exactly its own files', async () => {
+    await sessao.clicar('[data-aba="ajustes"]');
     await sessao.clicar('#aj-testar');
     const servidos = () =>
       readFileSync(programa.saida, 'utf8')
