@@ -235,10 +235,17 @@ describe('started with --minimizado', () => {
       bandeja.menu.map((e) => e.rotulo || e.tipo),
       ['Abrir', 'Escanear agora', 'Pausar monitoramento', 'separator', 'Sair'],
     );
-    // The hidden page answers commands and receives the watcher's events.
+    // The hidden page answers commands, and a scan asked for in the tray reaches it as events.
     const r = await sessao.rodarAssincrono(`const fim = arguments[arguments.length - 1];
       invoke('lojas').then((l) => fim({ lojas: l.length, titulo: document.title })).catch((e) => fim({ erro: String(e) }));`);
     assert.deepEqual(r, { lojas: 14, titulo: 'Zelvo' });
+    await sessao.rodarAssincrono(`const fim = arguments[arguments.length - 1];
+      window.__varreduras = 0;
+      window.__ZELVO__.event.listen('status', (e) => { if (e.payload.rodando) window.__varreduras++; }).then(() => fim(true));`);
+    clicarBandeja('Escanear agora');
+    await sessao.esperar(`return window.__varreduras > 0;`, 'a scan started from the tray, seen by the hidden page');
+    const pagina = await sessao.rodar(`return [document.visibilityState, innerWidth, innerHeight];`);
+    console.log(`# hidden page: visibilityState ${pagina[0]}, viewport ${pagina[1]}×${pagina[2]}`);
     await sessao.rodar(`window.__mesmaPagina = true;`);
   });
 
