@@ -383,7 +383,9 @@ void Shell::responder_esquema(WebKitURISchemeRequest* pedido) {
 
 WebKitWebView* Shell::vista_para_automacao() {
   if (!principal_) return nullptr;
-  gtk_widget_show(principal_->janela);
+  // A start in the tray stays there under the driver too, so that it can be observed; the page
+  // has loaded in the hidden window and runs as it does outside automation.
+  if (!minimizado_) gtk_widget_show(principal_->janela);
   return principal_->web;
 }
 

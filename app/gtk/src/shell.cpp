@@ -242,6 +242,7 @@ std::expected<bool, std::string> Shell::inicio_sistema_ativo() {
 
 std::expected<void, std::string> Shell::configurar(const std::filesystem::path& caminho,
                                                    bool minimizado) {
+  minimizado_ = minimizado;
   fila_ = std::make_unique<FilaPopup>();
   auto banco = abrir_banco(caminho);
   if (!banco) return std::unexpected(banco.error().mensagem());

@@ -139,6 +139,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   std::unique_ptr<FilaPopup> fila_;
   std::unique_ptr<Estado> estado_;
   std::atomic<std::uint64_t> contador_{0};
+  bool minimizado_ = false;  // started in the tray: the driver's session keeps it there
 };
 
 }  // namespace zelvo::interno

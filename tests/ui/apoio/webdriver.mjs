@@ -93,6 +93,37 @@ export class Sessao {
     writeFileSync(join(CAPTURAS, nome + '.png'), Buffer.from(png, 'base64'));
   }
 
+  // The pop-up's view is a second browsing context of the same session: its handle appears in
+  // the list once the window exists, and commands go to whichever one was switched to last.
+  janelas() {
+    return this.pedir('GET', `/session/${this.id}/window/handles`);
+  }
+
+  janelaAtual() {
+    return this.pedir('GET', `/session/${this.id}/window`);
+  }
+
+  trocarJanela(handle) {
+    return this.pedir('POST', `/session/${this.id}/window`, { handle });
+  }
+
+  // One key pressed and released on the page that has the focus (WebDriver key codes: Escape is
+  // \uE00C).
+  teclar(tecla) {
+    return this.pedir('POST', `/session/${this.id}/actions`, {
+      actions: [
+        {
+          type: 'key',
+          id: 'teclado',
+          actions: [
+            { type: 'keyDown', value: tecla },
+            { type: 'keyUp', value: tecla },
+          ],
+        },
+      ],
+    });
+  }
+
   async fechar() {
     if (this.id) await this.pedir('DELETE', `/session/${this.id}`).catch(() => {});
     this.id = null;
