@@ -44,6 +44,11 @@ export async function servirSites(responder) {
   });
   return {
     pedidos,
-    fechar: () => new Promise((ok) => servidor.close(ok)),
+    fechar: () =>
+      new Promise((ok) => {
+        servidor.close(ok);
+        // The client's pool keeps its connections open; they hold the close back otherwise.
+        servidor.closeAllConnections();
+      }),
   };
 }

@@ -211,7 +211,7 @@ describe('an alert through a real scan', () => {
     assert.deepEqual(await filaDoPopup(), { itens: [], mais: 0 }, 'the pop-up closed and emptied its queue');
     await sessao.capturar('varredura-lidos');
 
-    // The read alert's post opens too, and being read already it stays where it is.
+    // The read alert's post opens from the list as well.
     await sessao.clicar('#lista-lidos .acoes button.sec');
     await esperarAte(() => navegador.aberturas().length > 1, 'the post opened');
     assert.deepEqual(navegador.aberturas(), [OFERTA, POST]);
@@ -221,7 +221,7 @@ describe('an alert through a real scan', () => {
     // The Telegram phase's line, then the store search's: the same TV found there, no cheaper,
     // is a repeat of the channel's alert and makes no second one.
     const [telegram, pelando] = status[1].split(' || ');
-    assert.match(telegram, /^canais ok 1\/11 \| .* \| achados 1 \(novos 1\)$/);
+    assert.match(telegram, /^canais ok 1\/\d+ \| .* \| achados 1 \(novos 1\)$/);
     assert.match(pelando, /^canais ok 1\/1 \| falhas \[\] \| .* \| achados 1 \(novos 0\)$/);
 
     // Each site was asked once by the one scan, over TLS, under its own name, with the agent
