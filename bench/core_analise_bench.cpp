@@ -1,12 +1,16 @@
 // Post analysis and monitor evaluation over the deal-post corpus. Reports posts per second
-// ("items_per_second") and, for evaluation, the time per post against N monitors.
+// ("items_per_second") and, for evaluation, the time per post against N monitors. The analysis is
+// also measured against its former searches in the same run, and the ratio printed at the end.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "../core/src/regex_interno.hpp"
 #include "../tests/corpus_posts.hpp"
 #include "zelvo/core/analise.hpp"
 #include "zelvo/core/avaliacao.hpp"
@@ -54,6 +58,48 @@ void BM_Analisar(benchmark::State& state) {
 }
 BENCHMARK(BM_Analisar);
 
+double segundos_de_passada(bool anteriores) {
+  interno::usar_buscas_anteriores(anteriores);
+  const auto inicio = std::chrono::steady_clock::now();
+  for (const corpus::Post& p : posts()) benchmark::DoNotOptimize(analisar(p.texto, p.links));
+  const std::chrono::duration<double> d = std::chrono::steady_clock::now() - inicio;
+  interno::usar_buscas_anteriores(false);
+  return d.count();
+}
+
+double vezes_a_vazao_anterior = 0;
+
+// Whole corpus passes with the former searches (the UTF-8 check on every search, the
+// scheduled-time forms as one pattern, match data made for each call) and with the current ones,
+// in turns, so that both see the same load of a shared machine. Each iteration is one pass of each.
+void BM_AnalisarAntesEDepois(benchmark::State& state) {
+  for (const corpus::Post& p : posts()) {
+    interno::usar_buscas_anteriores(true);
+    const Analise antes = analisar(p.texto, p.links);
+    interno::usar_buscas_anteriores(false);
+    if (antes != analisar(p.texto, p.links)) std::abort();  // the two forms must agree
+  }
+  double antes = 0, depois = 0;
+  bool anteriores_primeiro = true;
+  for (auto _ : state) {
+    // Which goes first alternates, so that neither always finds the caches warmed by the other.
+    if (anteriores_primeiro) {
+      antes += segundos_de_passada(true);
+      depois += segundos_de_passada(false);
+    } else {
+      depois += segundos_de_passada(false);
+      antes += segundos_de_passada(true);
+    }
+    anteriores_primeiro = !anteriores_primeiro;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  vezes_a_vazao_anterior = antes / depois;
+  state.counters["ms_passada_antes"] = benchmark::Counter(1e3 * antes / n);
+  state.counters["ms_passada_depois"] = benchmark::Counter(1e3 * depois / n);
+  state.counters["vezes_a_vazao"] = benchmark::Counter(vezes_a_vazao_anterior);
+}
+BENCHMARK(BM_AnalisarAntesEDepois)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 // One post against N monitors, the post's folded and word texts computed once for all of them
 // (as the cycle does).
 void BM_Avaliar(benchmark::State& state) {
@@ -93,4 +139,13 @@ BENCHMARK(BM_AvaliarSemPreparo)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMic
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (vezes_a_vazao_anterior > 0) {
+    std::printf("analisar: %.2f vezes a vazão anterior\n", vezes_a_vazao_anterior);
+  }
+  return 0;
+}

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "../core/src/regex_interno.hpp"
+#include "corpus_posts.hpp"
 #include "zelvo/core/analise.hpp"
 #include "zelvo/core/utf8.hpp"
 
@@ -175,6 +177,23 @@ TEST(AnaliseTest, CorridaLongaNaoEscondeOQueVemDepois) {
   EXPECT_EQ(g, analisar(com_corrida(modelo, repetir(U" \u180E\u00A0\t\n", 10)), {}));
   EXPECT_EQ(g.cupom.limite, 4000);
   EXPECT_EQ(g.cupom.codigos, std::vector<std::string>{"GRANDE10"});
+}
+
+// The benchmark measures the analysis against its former searches; both must read every post
+// of the corpus alike, or the ratio compares different work.
+TEST(AnaliseTest, BuscasAnterioresLeemOCorpusIgual) {
+  const std::vector<corpus::Post> posts = corpus::ler_posts(ZELVO_FIXTURES "/posts_corpus.txt");
+  ASSERT_GE(posts.size(), 200u);
+  std::size_t com_horario = 0;
+  for (const corpus::Post& p : posts) {
+    interno::usar_buscas_anteriores(true);
+    const Analise antes = analisar(p.texto, p.links);
+    interno::usar_buscas_anteriores(false);
+    const Analise depois = analisar(p.texto, p.links);
+    EXPECT_EQ(depois, antes) << p.texto;
+    com_horario += depois.cupom.horario_marcado;
+  }
+  EXPECT_GT(com_horario, 0u);  // the scheduled-time forms are reached
 }
 
 }  // namespace

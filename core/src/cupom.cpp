@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "regex_interno.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
@@ -80,6 +81,12 @@ bool menciona_horario(std::string_view t) {
   static const Regex meia_noite = regex_fixa(R"re((?i)meia[- ]noite)re").para_texto_valido();
   static const Regex hora =
       regex_fixa(R"re((?i)\b(?:[01]?\d|2[0-3]):[0-5]\d\b)re").para_texto_valido();
+  // The former single pattern, kept for the benchmark to measure the split against.
+  if (interno::buscas_anteriores()) {
+    static const Regex numa_busca = regex_fixa(
+        R"re((?i)(?:\b(?:[àa]s|a\s+partir\s+d[ae]s?|liberad[oa]s?|libera|hoje|amanh[aã])\s+(?:[01]?\d|2[0-3])\s*(?:h|:)\s*[0-5]?\d?\b)|meia[- ]noite|\b(?:[01]?\d|2[0-3]):[0-5]\d\b)re");
+    return numa_busca.casa(t);
+  }
   return palavra_e_hora.casa(t) || meia_noite.casa(t) || hora.casa(t);
 }
 const Regex& re_pct() {

@@ -5,11 +5,13 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <span>
 #include <vector>
 
+#include "regex_interno.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/utf8.hpp"
 #include "zelvo/core/verificar.hpp"
@@ -65,6 +67,26 @@ pcre2_match_data* dados_da_thread(std::size_t pares) {
   return dados.para(pares);
 }
 
+std::atomic<bool> anteriores_ligadas{false};
+
+// The options a pattern adds to its searches, none in the former searches.
+uint32_t opcoes_da_busca(uint32_t proprias) { return interno::buscas_anteriores() ? 0 : proprias; }
+
+// Match data of one call, made only for the former searches; the others use the thread's.
+class DadosDaChamada {
+ public:
+  explicit DadosDaChamada(const pcre2_code* codigo)
+      : md_(interno::buscas_anteriores() ? pcre2_match_data_create_from_pattern(codigo, nullptr)
+                                         : nullptr) {}
+  DadosDaChamada(const DadosDaChamada&) = delete;
+  DadosDaChamada& operator=(const DadosDaChamada&) = delete;
+  ~DadosDaChamada() { pcre2_match_data_free(md_); }
+  pcre2_match_data* get() const { return md_; }
+
+ private:
+  pcre2_match_data* md_;
+};
+
 std::string mensagem_pcre2(int codigo) {
   PCRE2_UCHAR buffer[256];
   const int n = pcre2_get_error_message(codigo, buffer, sizeof buffer);
@@ -106,9 +128,10 @@ struct Regex::Dados {
   bool casa_por_automato(std::string_view texto, uint32_t opcoes) const;
 
   // One search from `inicio`; fills `c` on a match. A user pattern that hits a limit finds
-  // nothing; a fixed pattern has no limits, and any other failure of one is a defect.
-  bool buscar(std::string_view texto, std::size_t inicio, uint32_t opcoes,
-              Correspondencia* c) const;
+  // nothing; a fixed pattern has no limits, and any other failure of one is a defect. Searches
+  // with the thread's match data unless given one.
+  bool buscar(std::string_view texto, std::size_t inicio, uint32_t opcoes, Correspondencia* c,
+              pcre2_match_data* propria = nullptr) const;
 };
 
 bool Correspondencia::definido(std::size_t g) const { return g < n_ && pos(2 * g) != NAO_DEFINIDO; }
@@ -124,9 +147,9 @@ std::string_view Correspondencia::texto(std::size_t g) const {
 }
 
 bool Regex::Dados::buscar(std::string_view texto, std::size_t inicio, uint32_t opcoes,
-                          Correspondencia* c) const {
+                          Correspondencia* c, pcre2_match_data* propria) const {
   if (inicio > texto.size()) return false;
-  pcre2_match_data* md = dados_da_thread(capturas + 1);
+  pcre2_match_data* md = propria != nullptr ? propria : dados_da_thread(capturas + 1);
   if (md == nullptr) falha_fatal("sem memória para buscar com a regex", padrao);
   const auto assunto = reinterpret_cast<PCRE2_SPTR>(texto.data());
   int rc = pcre2_match(codigo, assunto, texto.size(), inicio, opcoes, md, contexto);
@@ -250,6 +273,11 @@ std::expected<Regex, std::string> Regex::compilar_usuario(std::string_view padra
   return compilar_com(padrao, true);
 }
 
+namespace interno {
+void usar_buscas_anteriores(bool sim) { anteriores_ligadas.store(sim, std::memory_order_relaxed); }
+bool buscas_anteriores() { return anteriores_ligadas.load(std::memory_order_relaxed); }
+}  // namespace interno
+
 Regex Regex::para_texto_valido() const {
   Regex r = *this;
   r.opcoes_ |= PCRE2_NO_UTF_CHECK;
@@ -261,7 +289,10 @@ std::size_t Regex::num_capturas() const { return d_->capturas; }
 const std::string& Regex::padrao() const { return d_->padrao; }
 
 bool Regex::casa(std::string_view texto) const {
-  if (!d_->usuario) return d_->buscar(texto, 0, opcoes_, nullptr);
+  if (!d_->usuario) {
+    const DadosDaChamada md(d_->codigo);
+    return d_->buscar(texto, 0, opcoes_da_busca(opcoes_), nullptr, md.get());
+  }
   // The backtracking search answers most patterns at once, and its "no match" is exact; only a
   // limit hit sends the question to the automaton, which cannot blow up.
   pcre2_match_data* md = dados_da_thread(d_->capturas + 1);
@@ -277,8 +308,9 @@ bool Regex::casa(std::string_view texto) const {
 }
 
 std::optional<Correspondencia> Regex::primeira(std::string_view texto, std::size_t desde) const {
+  const DadosDaChamada md(d_->codigo);
   Correspondencia c;
-  if (!d_->buscar(texto, desde, opcoes_, &c)) return std::nullopt;
+  if (!d_->buscar(texto, desde, opcoes_da_busca(opcoes_), &c, md.get())) return std::nullopt;
   return c;
 }
 
@@ -289,9 +321,10 @@ void Regex::percorrer(std::string_view texto,
   uint32_t opcoes = 0;
   // The subject is checked for valid UTF-8 on the first search only; later searches start on
   // character boundaries of the same text.
-  uint32_t checagem = opcoes_;
+  uint32_t checagem = opcoes_da_busca(opcoes_);
+  const DadosDaChamada md(d_->codigo);
   while (inicio <= texto.size()) {
-    if (!d_->buscar(texto, inicio, opcoes | checagem, &c)) {
+    if (!d_->buscar(texto, inicio, opcoes | checagem, &c, md.get())) {
       if (opcoes == 0) break;
       // No non-empty match where an empty one was: step over one character and go on.
       inicio += largura_utf8(texto, inicio);

@@ -346,6 +346,17 @@ void Shell::responder_esquema(WebKitURISchemeRequest* pedido) {
       }
     }
   }
+  if (opcoes_.automacao) {
+    // What each page fetched, for the end-to-end tests: the engine lists no resource timing
+    // for a custom scheme.
+    WebKitWebView* quem = webkit_uri_scheme_request_get_web_view(pedido);
+    const Vista* v = nullptr;
+    for (const Vista* c : {principal_.get(), popup_.get()}) {
+      if (c && c->web == quem) v = c;
+    }
+    std::fprintf(stderr, "zelvo: servido %s %s%s\n", v ? v->rotulo.c_str() : "?", uri ? uri : "",
+                 recurso ? "" : " (não existe)");
+  }
   if (!recurso) {
     ErroG erro(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "não existe: %s", uri ? uri : ""));
     webkit_uri_scheme_request_finish_error(pedido, erro.get());

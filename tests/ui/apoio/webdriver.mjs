@@ -63,7 +63,10 @@ export class Sessao {
     for (;;) {
       const v = await this.rodar(script);
       if (v) return v;
-      if (Date.now() > fim) throw new Error('esperei demais por: ' + descricao);
+      if (Date.now() > fim) {
+        await this.capturar('falha-' + descricao.replace(/[^a-z0-9]+/gi, '-')).catch(() => {});
+        throw new Error('esperei demais por: ' + descricao);
+      }
       await pausa(50);
     }
   }

@@ -3,6 +3,8 @@
 // commands. Run by rodar.sh, which provides the display and the session bus.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { setTimeout as pausa } from 'node:timers/promises';
 import { after, before, describe, it } from 'node:test';
 import { iniciarPrograma } from '../apoio/webdriver.mjs';
@@ -23,6 +25,16 @@ for i in range(int(sys.argv[2])):
 c.commit()
 `;
   execFileSync('python3', ['-c', script, BANCO, String(n)]);
+}
+
+// Rows of one query on the program's database, as arrays.
+function linhas(sql) {
+  const script = `
+import json, sqlite3, sys
+c = sqlite3.connect(sys.argv[1], timeout=10)
+print(json.dumps([list(r) for r in c.execute(sys.argv[2])]))
+`;
+  return JSON.parse(execFileSync('python3', ['-c', script, BANCO, sql]).toString());
 }
 
 before(async () => {
@@ -96,6 +108,25 @@ describe('the real program', () => {
     await sessao.capturar('programa-monitores');
   });
 
+  it('edits the monitor: the dialog comes filled, the change is stored and listed', async () => {
+    await sessao.clicar('#lista-monitores > li:first-child .acoes button.sec:not(.perigo)');
+    const cheio = await sessao.esperar(
+      `return document.getElementById('dlg-monitor').open ? [document.getElementById('nome').value, document.getElementById('todos').value, document.getElementById('preco_max').value] : null;`,
+      'dialog filled',
+    );
+    assert.deepEqual(cheio, ['Barra', 'barra', '239,90']);
+    await sessao.digitar('#preco_max', '199,90');
+    await sessao.digitar('#algum', 'cereal, proteina');
+    await sessao.clicar('#btn-salvar');
+    const meta = await sessao.esperar(
+      `const li = document.querySelector('#lista-monitores > li'); const m = li && li.querySelector('.corpo > .meta').textContent;
+       return !document.getElementById('dlg-monitor').open && /199,90/.test(m) ? [document.querySelectorAll('#lista-monitores > li').length, m] : null;`,
+      'edited monitor in the list',
+    );
+    assert.deepEqual(meta, [1, 'algum de: cereal, proteina · todos: barra · até R$\u00a0199,90 · qualquer loja']);
+    assert.deepEqual(linhas("SELECT json_extract(cfg, '$.nome'), json_extract(cfg, '$.preco_max') FROM monitores"), [['Barra', 19990]]);
+  });
+
   it('adds a channel and shows the refusal of a bad name', async () => {
     await sessao.clicar('[data-aba="canais"]');
     await sessao.digitar('#novo-canal', 'abc');
@@ -117,6 +148,30 @@ describe('the real program', () => {
     assert.ok(nomes[0].some((x) => /^@canal_de_teste$/i.test(x)));
     assert.match(nomes[1], /^@canal_de_teste adicionado$/i);
     await sessao.capturar('programa-canais');
+  });
+
+  it('switches the channel off and on, and removes it after the confirmation', async () => {
+    // The list is sorted by name: find the test channel's row first.
+    const posicao = await sessao.rodar(
+      `return [...document.querySelectorAll('#lista-canais > li')].findIndex((l) => /canal_de_teste/i.test(l.querySelector('.nome').textContent)) + 1;`,
+    );
+    assert.ok(posicao > 0);
+    const linha = `#lista-canais > li:nth-child(${posicao})`;
+    const estado = `const li = document.querySelector('${linha}'); const n = li && li.querySelector('.nome').textContent;`;
+    await sessao.clicar(`${linha} .acoes input[type="checkbox"]`);
+    await sessao.esperar(`${estado} return /canal_de_teste/i.test(n) && li.classList.contains('inativo') && !li.querySelector('input').checked;`, 'channel off');
+    assert.deepEqual(linhas("SELECT ativo FROM canais WHERE nome = 'canal_de_teste'"), [[0]]);
+    await sessao.clicar(`${linha} .acoes input[type="checkbox"]`);
+    await sessao.esperar(`${estado} return /canal_de_teste/i.test(n) && !li.classList.contains('inativo');`, 'channel on');
+    assert.deepEqual(linhas("SELECT ativo FROM canais WHERE nome = 'canal_de_teste'"), [[1]]);
+    await sessao.clicar(`${linha} .perigo`);
+    assert.equal(await sessao.rodar(`return document.querySelector('${linha} .perigo').textContent;`), 'Confirmar?');
+    await sessao.clicar(`${linha} .perigo`);
+    await sessao.esperar(
+      `return ![...document.querySelectorAll('#lista-canais .nome')].some((e) => /canal_de_teste/i.test(e.textContent));`,
+      'channel removed',
+    );
+    assert.deepEqual(linhas("SELECT nome FROM canais WHERE nome = 'canal_de_teste'"), []);
   });
 
   it('lists 200 of 250 stored alerts, reports the start-up time, and marks one read through the event', async () => {
@@ -162,5 +217,83 @@ describe('the real program', () => {
     );
     assert.deepEqual(aviso, ['intervalo: use de 1 a 60 minutos', '2']);
     await sessao.capturar('programa-ajustes');
+  });
+
+  it('keeps a valid interval, the store search and the start with the system', async () => {
+    const mudar = (id, valor) =>
+      sessao.rodar(`const f = document.getElementById('${id}');
+        if (f.type === 'checkbox') f.checked = ${JSON.stringify(valor)}; else f.value = ${JSON.stringify(valor)};
+        f.dispatchEvent(new Event('change')); return true;`);
+    const avisoNovo = (texto) =>
+      sessao.esperar(`const a = document.getElementById('aviso'); return !a.hidden && a.textContent === ${JSON.stringify(texto)};`, texto);
+    await mudar('aj-intervalo', '5');
+    await avisoNovo('Varrendo a cada 5 min');
+    await mudar('aj-busca-int', '0');
+    await sessao.esperar(
+      `const a = document.getElementById('aviso'); return !a.hidden && a.classList.contains('erro') && document.getElementById('aj-busca-int').value === '30';`,
+      'store search interval refused and put back',
+    );
+    await mudar('aj-busca', true);
+    await avisoNovo('Buscando nas lojas a cada 30 min');
+    await mudar('aj-windows', true);
+    await avisoNovo('Vai iniciar com o sistema');
+    const entrada = join(programa.casa, 'config', 'autostart');
+    assert.equal(readdirSync(entrada).length, 1, 'one autostart entry');
+    await mudar('aj-windows', false);
+    await avisoNovo('Não inicia mais com o sistema');
+    assert.equal(readdirSync(entrada).length, 0, 'the entry is gone');
+    // What was kept survives a reload of the page.
+    await sessao.rodar(`location.reload();`);
+    await pausa(50);
+    await sessao.esperar(pronta, 'status line');
+    await sessao.clicar('[data-aba="ajustes"]');
+    const valores = await sessao.esperar(
+      `return document.getElementById('aj-banco').textContent !== '' ? ['aj-intervalo', 'aj-busca-int'].map((id) => document.getElementById(id).value).concat([document.getElementById('aj-busca').checked, document.getElementById('aj-windows').checked]) : null;`,
+      'settings after the reload',
+    );
+    assert.deepEqual(valores, ['5', '30', true, false]);
+  });
+
+  it('puts the start-with-system box back when the entry cannot be written, and keeps a new sound', async () => {
+    // A file where the autostart folder should be: the entry cannot be created.
+    const entrada = join(programa.casa, 'config', 'autostart');
+    rmSync(entrada, { recursive: true, force: true });
+    writeFileSync(entrada, '');
+    await sessao.rodar(`const f = document.getElementById('aj-windows'); f.checked = true; f.dispatchEvent(new Event('change')); return true;`);
+    const recusa = await sessao.esperar(
+      `const a = document.getElementById('aviso'); return !a.hidden && a.classList.contains('erro') ? [a.textContent, document.getElementById('aj-windows').checked] : null;`,
+      'autostart refusal',
+    );
+    console.log('# autostart refusal: ' + recusa[0]);
+    assert.ok(recusa[0].length > 0);
+    assert.equal(recusa[1], false, 'the box is put back');
+    rmSync(entrada);
+    await sessao.rodar(`const f = document.getElementById('aj-som'); f.value = 'sino'; f.dispatchEvent(new Event('change')); return true;`);
+    await sessao.esperar(`return (await window.__ZELVO__.core.invoke('status')).som === 'sino';`, 'sound kept');
+  });
+
+  it('each page fetched exactly its own files', async () => {
+    await sessao.clicar('[data-aba="ajustes"]');
+    await sessao.clicar('#aj-testar');
+    const servidos = () =>
+      readFileSync(programa.saida, 'utf8')
+        .split('\n')
+        .filter((l) => l.startsWith('zelvo: servido '))
+        .map((l) => l.slice('zelvo: servido '.length));
+    const fim = Date.now() + 20000;
+    while (!servidos().some((l) => l.startsWith('alerta ') && l.endsWith('alerta.js')) && Date.now() < fim) await pausa(50);
+    const porPagina = {};
+    for (const l of servidos()) {
+      const [vista, endereco] = l.split(' ');
+      (porPagina[vista] ??= new Set()).add(endereco);
+    }
+    assert.deepEqual(
+      Object.fromEntries(Object.entries(porPagina).map(([v, e]) => [v, [...e].sort()])),
+      {
+        main: ['zelvo://app/app.js', 'zelvo://app/index.html', 'zelvo://app/style.css'],
+        alerta: ['zelvo://app/alerta.css', 'zelvo://app/alerta.html', 'zelvo://app/alerta.js', 'zelvo://app/style.css'],
+      },
+    );
+    assert.ok(!servidos().some((l) => l.includes('não existe')), 'no request for a missing file');
   });
 });
