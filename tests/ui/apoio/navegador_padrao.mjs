@@ -1,14 +1,11 @@
 // A stand-in default browser: a desktop entry made the user's https and http handler through
-// mimeapps.list, whose command only writes down the addresses it was given. Pass `ambiente` to
-// iniciarPrograma; `aberturas()` lists the addresses opened so far, one launch per entry.
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+// mimeapps.list in the user's own XDG folders, whose command only writes down the addresses it
+// was given. `aberturas()` lists the addresses opened so far, one launch per entry. Every program
+// a test starts gets one, so no test ever opens the machine's real browser.
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-export function navegadorPadrao() {
-  const pasta = mkdtempSync(join(tmpdir(), 'zelvo-navegador-'));
-  const config = join(pasta, 'config');
-  const dados = join(pasta, 'dados');
+export function navegadorPadrao(pasta, config, dados) {
   const registro = join(pasta, 'aberturas');
   mkdirSync(config, { recursive: true });
   mkdirSync(join(dados, 'applications'), { recursive: true });
@@ -26,7 +23,6 @@ export function navegadorPadrao() {
       'x-scheme-handler/http=navegador-teste.desktop\n',
   );
   return {
-    ambiente: { XDG_CONFIG_HOME: config, XDG_DATA_HOME: dados },
     aberturas: () => (existsSync(registro) ? readFileSync(registro, 'utf8').split('\n').filter(Boolean) : []),
   };
 }

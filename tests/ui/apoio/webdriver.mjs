@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as pausa } from 'node:timers/promises';
 import { CAPTURAS } from './caminhos.mjs';
+import { navegadorPadrao } from './navegador_padrao.mjs';
 
 export const PROGRAMA = process.env.ZELVO_PROGRAMA;
 const ELEMENTO = 'element-6066-11e4-a52e-4f735466cecc';
@@ -132,7 +133,8 @@ export class Sessao {
 
 // A fresh user (HOME, XDG folders, database) and the program started for it under the driver.
 // `ambiente` adds to or overrides the user's environment; `argumentos` follow "--automacao".
-// The program's own output goes to `saida` in the user's folder.
+// The program's own output goes to `saida` in the user's folder; `aberturas()` lists what it
+// handed to the user's (stand-in) default browser.
 export async function iniciarPrograma({ argumentos = [], ambiente = {} } = {}) {
   if (!PROGRAMA) throw new Error('ZELVO_PROGRAMA names the program');
   const pasta = mkdtempSync(join(tmpdir(), 'zelvo-programa-'));
@@ -140,14 +142,17 @@ export async function iniciarPrograma({ argumentos = [], ambiente = {} } = {}) {
   mkdirSync(casa, { recursive: true });
   const banco = join(pasta, 'zelvo.db');
   const saida = join(pasta, 'saida.log');
+  const config = join(casa, 'config');
+  const dados = join(casa, 'dados');
+  const navegador = navegadorPadrao(pasta, config, dados);
   const porta = await portaLivre();
   const log = openSync(saida, 'w');
   const driver = spawn('WebKitWebDriver', [`--port=${porta}`], {
     env: {
       ...process.env,
       HOME: casa,
-      XDG_CONFIG_HOME: join(casa, 'config'),
-      XDG_DATA_HOME: join(casa, 'dados'),
+      XDG_CONFIG_HOME: config,
+      XDG_DATA_HOME: dados,
       XDG_CACHE_HOME: join(casa, 'cache'),
       ZELVO_DB: banco,
       LC_ALL: 'C.UTF-8',
@@ -166,13 +171,20 @@ export async function iniciarPrograma({ argumentos = [], ambiente = {} } = {}) {
     }
   }
   const sessao = new Sessao(base);
-  await sessao.abrir(['--automacao', ...argumentos]);
+  try {
+    await sessao.abrir(['--automacao', ...argumentos]);
+  } catch (e) {
+    // A driver left running would hold the test run open until its time-out.
+    driver.kill();
+    throw e;
+  }
   return {
     sessao,
     pasta,
     casa,
     banco,
     saida,
+    aberturas: navegador.aberturas,
     async encerrar() {
       await sessao.fechar();
       driver.kill();

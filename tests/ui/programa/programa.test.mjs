@@ -150,7 +150,7 @@ describe('the real program', () => {
     await sessao.capturar('programa-canais');
   });
 
-  it('switches the channel off and on, and removes it after the confirmation', async () => {
+  it('switches the channel off and on, opens it, and removes it after the confirmation', async () => {
     // The list is sorted by name: find the test channel's row first.
     const posicao = await sessao.rodar(
       `return [...document.querySelectorAll('#lista-canais > li')].findIndex((l) => /canal_de_teste/i.test(l.querySelector('.nome').textContent)) + 1;`,
@@ -164,6 +164,11 @@ describe('the real program', () => {
     await sessao.clicar(`${linha} .acoes input[type="checkbox"]`);
     await sessao.esperar(`${estado} return /canal_de_teste/i.test(n) && !li.classList.contains('inativo');`, 'channel on');
     assert.deepEqual(linhas("SELECT ativo FROM canais WHERE nome = 'canal_de_teste'"), [[1]]);
+    // "Abrir" hands the channel's preview page to the default browser.
+    await sessao.clicar(`${linha} .acoes button.sec:not(.perigo)`);
+    const fim = Date.now() + 20000;
+    while (programa.aberturas().length === 0 && Date.now() < fim) await pausa(50);
+    assert.deepEqual(programa.aberturas(), ['https://t.me/s/Canal_De_Teste']);
     await sessao.clicar(`${linha} .perigo`);
     assert.equal(await sessao.rodar(`return document.querySelector('${linha} .perigo').textContent;`), 'Confirmar?');
     await sessao.clicar(`${linha} .perigo`);

@@ -5,7 +5,6 @@
 // default browser (a stand-in that writes down what it gets) and lands in the read group.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { navegadorPadrao } from '../apoio/navegador_padrao.mjs';
 import { paginaSalva, servirSites } from '../apoio/sites_locais.mjs';
 import { iniciarPrograma } from '../apoio/webdriver.mjs';
 
@@ -31,14 +30,12 @@ function responder({ sni, caminho }) {
 }
 
 let sites;
-let navegador;
 let programa;
 let sessao;
 
 before(async () => {
   sites = await servirSites(responder);
-  navegador = navegadorPadrao();
-  programa = await iniciarPrograma({ ambiente: navegador.ambiente });
+  programa = await iniciarPrograma();
   sessao = programa.sessao;
 });
 
@@ -47,8 +44,6 @@ after(async () => {
   if (sites) await sites.fechar();
 });
 
-const janelas = () => sessao.pedir('GET', `/session/${sessao.id}/window/handles`);
-const irPara = (handle) => sessao.pedir('POST', `/session/${sessao.id}/window`, { handle });
 
 // The pop-up's queue as the back end holds it, asked from the main page.
 const filaDoPopup = () =>
@@ -90,7 +85,7 @@ describe('an alert through a real scan', () => {
       `return document.getElementById('status').textContent !== 'Iniciando…' && statusAtual !== null;`,
       'status line',
     );
-    const principal = await sessao.pedir('GET', `/session/${sessao.id}/window`);
+    const principal = await sessao.janelaAtual();
     // Paused, the watcher runs no scheduled cycle: the one scan is the button's.
     await sessao.clicar('#btn-pausar');
     await sessao.esperar(`return document.getElementById('btn-pausar').textContent === 'Retomar';`, 'paused');
@@ -116,7 +111,7 @@ describe('an alert through a real scan', () => {
     );
 
     await sessao.clicar('[data-aba="alertas"]');
-    assert.equal((await janelas()).length, 1, 'no pop-up before the first alert');
+    assert.equal((await sessao.janelas()).length, 1, 'no pop-up before the first alert');
     await sessao.clicar('#btn-escanear');
 
     const item = await sessao.esperar(
@@ -147,8 +142,8 @@ describe('an alert through a real scan', () => {
     // The pop-up is the program's second window; its page answers to the same session. The
     // pointer rests on it first, which holds its 12 s countdown while the screenshots are taken.
     let desde;
-    const popup = await esperarAte(async () => (await janelas()).find((h) => h !== principal), 'the pop-up window');
-    await irPara(popup);
+    const popup = await esperarAte(async () => (await sessao.janelas()).find((h) => h !== principal), 'the pop-up window');
+    await sessao.trocarJanela(popup);
     try {
       const visto = await sessao.esperar(
         `const li = document.querySelectorAll('#itens > li');
@@ -174,7 +169,7 @@ describe('an alert through a real scan', () => {
       });
       await sessao.capturar('varredura-popup');
     } finally {
-      await irPara(principal);
+      await sessao.trocarJanela(principal);
     }
     console.log('# status line: ' + (await sessao.rodar(`return document.getElementById('status').textContent;`)));
     await sessao.capturar('varredura-alertas');
@@ -182,15 +177,15 @@ describe('an alert through a real scan', () => {
     const aberto = await filaDoPopup();
     console.log(`# pop-up still queued ${Date.now() - desde} ms after it was drawn`);
     assert.equal(aberto.itens.length, 1, 'the pointer on the pop-up keeps it open');
-    await irPara(popup);
+    await sessao.trocarJanela(popup);
     try {
       await sessao.clicar('#itens .popup-abrir');
     } finally {
-      await irPara(principal);
+      await sessao.trocarJanela(principal);
     }
 
-    await esperarAte(() => navegador.aberturas().length > 0, 'the default browser started');
-    assert.deepEqual(navegador.aberturas(), [OFERTA]);
+    await esperarAte(() => programa.aberturas().length > 0, 'the default browser started');
+    assert.deepEqual(programa.aberturas(), [OFERTA]);
 
     const lido = await sessao.esperar(
       `const g = document.getElementById('grupo-lidos');
@@ -213,8 +208,8 @@ describe('an alert through a real scan', () => {
 
     // The read alert's post opens from the list as well.
     await sessao.clicar('#lista-lidos .acoes button.sec');
-    await esperarAte(() => navegador.aberturas().length > 1, 'the post opened');
-    assert.deepEqual(navegador.aberturas(), [OFERTA, POST]);
+    await esperarAte(() => programa.aberturas().length > 1, 'the post opened');
+    assert.deepEqual(programa.aberturas(), [OFERTA, POST]);
 
     const status = await sessao.rodar(`return [document.getElementById('status').textContent, statusAtual.resumo];`);
     console.log('# status after the scan: ' + JSON.stringify(status));
