@@ -8,6 +8,7 @@ programa=$(readlink -f "${1:?programa}")
 if [ -z "${ZELVO_SEM_REDE:-}" ]; then
   exec unshare -n env ZELVO_SEM_REDE=1 bash -c 'ip link set lo up && exec bash "$0" "$1"' "$0" "$programa"
 fi
+. "$aqui/../../sanitizadores/ambiente.sh"
 tmp=$(mktemp -d /tmp/zelvo-ui-programa.XXXXXX)
 exec 3>"$tmp/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
