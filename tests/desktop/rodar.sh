@@ -12,9 +12,7 @@ teste=$build/app/zelvo_teste
 py=/usr/bin/python3
 saida=$build/desktop
 mkdir -p "$saida"
-# In the sanitizer build: GTK, fontconfig and GLib keep allocations for the life of the process by
-# design, and the program leaves through _exit; memory errors still stop it.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+. "$raiz/tests/sanitizadores/ambiente.sh"
 
 if [ -z "${ZELVO_TESTE_DENTRO:-}" ]; then
   tmp=$(mktemp -d /tmp/zelvo-desktop.XXXXXX)

@@ -60,11 +60,12 @@ std::expected<void, std::string> Shell::criar_bandeja(bool pausado) {
   }
   gtk_widget_show_all(menu_);
 
-  // With no tray host the indicator falls back to a status icon and looks for its folder in the
-  // default icon theme's search path with a loop that reads past the end of that list when the
-  // folder is not in it (a crash under AddressSanitizer): with the folder there, the loop stops
-  // on it.
+  // With no tray host the indicator falls back to a GtkStatusIcon and looks for its icon folder
+  // in GTK's search path with a loop that, when the folder is absent, runs on past the list's
+  // terminating NULL, reading heap words until one is not zero. Found in the list, the folder
+  // ends that loop before the terminator; the fallback would have appended it there anyway.
   gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), icones_bandeja_.pasta.c_str());
+
   indicador_ = app_indicator_new_with_path(
       std::string(ID_BANDEJA).c_str(), icones_bandeja_.nome_para(0).c_str(),
       APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icones_bandeja_.pasta.c_str());

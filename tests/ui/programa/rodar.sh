@@ -12,6 +12,7 @@ if [ -z "${ZELVO_SEM_REDE:-}" ]; then
   # The new mount namespace is private: the bind mounts below never reach the host.
   exec unshare -n -m env ZELVO_SEM_REDE=1 bash -c 'ip link set lo up && exec bash "$0" "$1"' "$0" "$programa"
 fi
+. "$aqui/../../sanitizadores/ambiente.sh"
 tmp=$(mktemp -d /tmp/zelvo-ui-programa.XXXXXX)
 printf '%s\n' '127.0.0.1 localhost t.me telegram.me www.pelando.com.br pelando.com.br' \
   '::1 localhost' >"$tmp/hosts"
