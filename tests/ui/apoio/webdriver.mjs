@@ -2,7 +2,7 @@
 // plain WebDriver over HTTP, one driver and one session per test file, a private HOME and
 // database for each.
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, openSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -185,9 +185,16 @@ export async function iniciarPrograma({ argumentos = [], ambiente = {} } = {}) {
     banco,
     saida,
     aberturas: navegador.aberturas,
+    // Ends the session and the driver, then removes the user's folders.
     async encerrar() {
       await sessao.fechar();
-      driver.kill();
+      if (driver.exitCode === null && driver.signalCode === null) {
+        const saiu = new Promise((ok) => driver.once('exit', ok));
+        driver.kill();
+        await saiu;
+      }
+      // The program's web processes may still be leaving files in its cache for a moment.
+      rmSync(pasta, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     },
   };
 }

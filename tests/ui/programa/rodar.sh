@@ -37,6 +37,8 @@ if [ ! -s "$tmp/display" ]; then
 fi
 export DISPLAY=":$(head -1 "$tmp/display")"
 cd "$aqui/.."
+# What the tests and the program leave in temporary folders goes with this run's own folder.
+export TMPDIR=$tmp
 ZELVO_PROGRAMA=$programa dbus-run-session -- node --test --test-concurrency=1 programa/*.test.mjs
 rc=$?
 kill "$xvfb" 2>/dev/null
