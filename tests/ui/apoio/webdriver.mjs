@@ -24,6 +24,20 @@ function portaLivre() {
   });
 }
 
+// The main page has drawn its first status line.
+export const PRONTA = `return document.getElementById('status').textContent !== 'Iniciando…' && statusAtual !== null;`;
+
+// Polls a condition on the test's side (a file, the X server, a page call) until it holds.
+export async function esperarAte(teste, descricao, limite = 20000) {
+  const fim = Date.now() + limite;
+  for (;;) {
+    const v = await teste();
+    if (v) return v;
+    if (Date.now() > fim) throw new Error('esperei demais por: ' + descricao);
+    await pausa(100);
+  }
+}
+
 export class Sessao {
   constructor(base) {
     this.base = base;

@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { setTimeout as pausa } from 'node:timers/promises';
 import { after, before, describe, it } from 'node:test';
 import { RAIZ } from '../apoio/caminhos.mjs';
-import { iniciarPrograma } from '../apoio/webdriver.mjs';
+import { esperarAte, iniciarPrograma, PRONTA } from '../apoio/webdriver.mjs';
 
 // The system's python has the D-Bus and GTK bindings the desktop helpers use.
 const PY = '/usr/bin/python3';
@@ -20,17 +20,6 @@ const PRINCIPAL = 'Zelvo — monitor de promoções';
 const POPUP = 'Zelvo — alerta';
 const ESCAPE = '\uE00C';
 
-const pronta = `return document.getElementById('status').textContent !== 'Iniciando…' && statusAtual !== null;`;
-
-async function ate(f, descricao, limite = 10000) {
-  const fim = Date.now() + limite;
-  for (;;) {
-    const v = await f();
-    if (v) return v;
-    if (Date.now() > fim) throw new Error('esperei demais por: ' + descricao);
-    await pausa(100);
-  }
-}
 
 // --- the X server ---------------------------------------------------------------------------
 
@@ -183,7 +172,7 @@ async function capturarAbas(sessao, tema) {
 
 // The pop-up's handle: the one that is not the main page's.
 async function handlePopup(sessao, principal) {
-  return ate(async () => (await sessao.janelas()).find((h) => h !== principal), 'the pop-up as a second window handle');
+  return esperarAte(async () => (await sessao.janelas()).find((h) => h !== principal), 'the pop-up as a second window handle');
 }
 
 const conteudoPopup = `return {
@@ -219,12 +208,12 @@ describe('started with --minimizado', () => {
     const antes = registros();
     programa = await iniciarPrograma({ argumentos: ['--minimizado'] });
     sessao = programa.sessao;
-    await ate(() => registros() > antes, 'the tray item');
+    await esperarAte(() => registros() > antes, 'the tray item');
   });
   after(() => programa?.encerrar());
 
   it('shows no window, yet the page runs and the tray item is there', async () => {
-    await sessao.esperar(pronta, 'status line');
+    await sessao.esperar(PRONTA, 'status line');
     // A window never shown may not even exist on the X server yet; none of ours is viewable.
     assert.equal(visivel(PRINCIPAL), false, 'no window is shown');
     assert.deepEqual(buscar(PRINCIPAL, false).map(estadoMapa).filter((m) => m === 'IsViewable'), []);
@@ -251,7 +240,7 @@ describe('started with --minimizado', () => {
 
   it('"Abrir" in the tray shows the window with the page that ran hidden', async () => {
     clicarBandeja('Abrir');
-    await ate(() => visivel(PRINCIPAL), 'the main window shown');
+    await esperarAte(() => visivel(PRINCIPAL), 'the main window shown');
     const [janela] = buscar(PRINCIPAL, true);
     assert.deepEqual(geometria(janela), { x: 150, y: 50, largura: 980, altura: 700 });
     assert.equal(await sessao.rodar(`return window.__mesmaPagina === true;`), true, 'the page was not reloaded');
@@ -271,32 +260,32 @@ describe('the window shown, with the fake AI tool', () => {
     programa = await iniciarPrograma({ ambiente: { PATH: `${ia.bin}:${process.env.PATH}` } });
     sessao = programa.sessao;
     principal = await sessao.janelaAtual();
-    await ate(() => registros() > antes, 'the tray item');
-    await sessao.esperar(pronta, 'status line');
+    await esperarAte(() => registros() > antes, 'the tray item');
+    await sessao.esperar(PRONTA, 'status line');
   });
   after(() => programa?.encerrar());
 
   it('closed like a user closes it, goes to the tray and comes back on the chosen tab', async () => {
-    await ate(() => visivel(PRINCIPAL), 'the main window shown at start');
+    await esperarAte(() => visivel(PRINCIPAL), 'the main window shown at start');
     await sessao.clicar('[data-aba="canais"]');
     await sessao.esperar(`return abaAtual === 'canais';`, 'channels tab');
     const [janela] = buscar(PRINCIPAL, true);
     fecharComoUsuario(janela);
-    await ate(() => !visivel(PRINCIPAL), 'the main window hidden');
+    await esperarAte(() => !visivel(PRINCIPAL), 'the main window hidden');
     assert.equal(estadoMapa(janela), 'IsUnMapped');
     assert.deepEqual(buscar(PRINCIPAL, false), [janela], 'hidden, not destroyed');
     // Still running: the page answers and the tray item is there.
     assert.equal(await sessao.rodar(`return abaAtual;`), 'canais');
     assert.equal(lerBandeja().Title, 'Zelvo — monitorando');
     clicarBandeja('Abrir');
-    await ate(() => visivel(PRINCIPAL), 'the main window back');
+    await esperarAte(() => visivel(PRINCIPAL), 'the main window back');
     assert.deepEqual(await abaVisivel(sessao), { selecionada: ['canais'], paineis: ['aba-canais'], abaAtual: 'canais' });
     // A second close and return keeps another choice as well.
     await sessao.clicar('[data-aba="ajustes"]');
     fecharComoUsuario(janela);
-    await ate(() => !visivel(PRINCIPAL), 'the main window hidden again');
+    await esperarAte(() => !visivel(PRINCIPAL), 'the main window hidden again');
     clicarBandeja('Abrir');
-    await ate(() => visivel(PRINCIPAL), 'the main window back again');
+    await esperarAte(() => visivel(PRINCIPAL), 'the main window back again');
     assert.deepEqual(await abaVisivel(sessao), { selecionada: ['ajustes'], paineis: ['aba-ajustes'], abaAtual: 'ajustes' });
     await sessao.capturar('janelas-de-volta-da-bandeja');
   });
@@ -304,7 +293,7 @@ describe('the window shown, with the fake AI tool', () => {
   it('four test alerts show three items and "+1 alerta — ver todos"; ✕ and Escape close the pop-up', async () => {
     await quatroTestes(sessao);
     const popup = await handlePopup(sessao, principal);
-    await ate(() => visivel(POPUP), 'the pop-up shown');
+    await esperarAte(() => visivel(POPUP), 'the pop-up shown');
     await sessao.trocarJanela(popup);
     try {
       assert.match(await sessao.rodar(`return location.href;`), /alerta\.html$/);
@@ -321,7 +310,7 @@ describe('the window shown, with the fake AI tool', () => {
       });
       // The window follows its content, in the corner of the screen.
       const [janela] = buscar(POPUP, true);
-      const g = await ate(() => {
+      const g = await esperarAte(() => {
         const g = geometria(janela);
         return g.altura > 140 ? g : null;
       }, 'the pop-up grown to its three items');
@@ -333,7 +322,7 @@ describe('the window shown, with the fake AI tool', () => {
       await sessao.capturar('janelas-claro-popup');
 
       await sessao.clicar('#fechar');
-      await ate(() => !visivel(POPUP), 'the pop-up hidden by ✕');
+      await esperarAte(() => !visivel(POPUP), 'the pop-up hidden by ✕');
       const vazio = await sessao.rodarAssincrono(`const fim = arguments[arguments.length - 1];
         window.__ZELVO__.core.invoke('conteudo_popup', {}).then(fim, (e) => fim(String(e)));`);
       assert.deepEqual(vazio, { itens: [], mais: 0 });
@@ -343,7 +332,7 @@ describe('the window shown, with the fake AI tool', () => {
 
     // A fresh list after the close; this time Escape closes it.
     await sessao.clicar('#aj-testar');
-    await ate(() => visivel(POPUP), 'the pop-up shown again');
+    await esperarAte(() => visivel(POPUP), 'the pop-up shown again');
     await sessao.trocarJanela(popup);
     try {
       const c = await sessao.esperar(
@@ -353,7 +342,7 @@ describe('the window shown, with the fake AI tool', () => {
       assert.deepEqual([c.titulos.length, c.mais], [1, null]);
       await sessao.clicar('.popup-titulo');
       await sessao.teclar(ESCAPE);
-      await ate(() => !visivel(POPUP), 'the pop-up hidden by Escape');
+      await esperarAte(() => !visivel(POPUP), 'the pop-up hidden by Escape');
     } finally {
       await sessao.trocarJanela(principal);
     }
@@ -426,7 +415,7 @@ describe('the window shown, with the fake AI tool', () => {
     gravarAlertas(programa.banco, 5);
     await sessao.rodar(`location.reload();`);
     await pausa(100);
-    await sessao.esperar(pronta, 'status line after the reload');
+    await sessao.esperar(PRONTA, 'status line after the reload');
     await sessao.esperar(`return document.querySelectorAll('#lista-nao-lidos > li').length === 3;`, 'the alerts listed');
     assert.equal(await sessao.rodar(`return matchMedia('(prefers-color-scheme: dark)').matches;`), false);
     assert.deepEqual(await capturarAbas(sessao, 'claro'), ABAS);
@@ -441,7 +430,7 @@ describe('the dark palette (GTK_THEME=Adwaita:dark)', () => {
     programa = await iniciarPrograma({ ambiente: { GTK_THEME: 'Adwaita:dark' } });
     sessao = programa.sessao;
     principal = await sessao.janelaAtual();
-    await sessao.esperar(pronta, 'status line');
+    await sessao.esperar(PRONTA, 'status line');
   });
   after(() => programa?.encerrar());
 
@@ -463,12 +452,12 @@ describe('the dark palette (GTK_THEME=Adwaita:dark)', () => {
     await sessao.esperar(`return document.querySelector('#lista-monitores > li') && !document.getElementById('dlg-monitor').open;`, 'the saved monitor');
     await sessao.rodar(`location.reload();`);
     await pausa(100);
-    await sessao.esperar(pronta, 'status line after the reload');
+    await sessao.esperar(PRONTA, 'status line after the reload');
     assert.deepEqual(await capturarAbas(sessao, 'escuro'), ABAS);
 
     await quatroTestes(sessao);
     const popup = await handlePopup(sessao, principal);
-    await ate(() => visivel(POPUP), 'the pop-up shown');
+    await esperarAte(() => visivel(POPUP), 'the pop-up shown');
     await sessao.trocarJanela(popup);
     try {
       await sessao.esperar(`const r = (() => { ${conteudoPopup} })(); return r.titulos.length === 3 && r.mais !== null;`, 'the pop-up drawn');

@@ -7,7 +7,7 @@ import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as pausa } from 'node:timers/promises';
 import { after, before, describe, it } from 'node:test';
-import { iniciarPrograma } from '../apoio/webdriver.mjs';
+import { esperarAte, iniciarPrograma, PRONTA } from '../apoio/webdriver.mjs';
 
 let programa;
 let sessao;
@@ -47,11 +47,10 @@ after(async () => {
   if (programa) await programa.encerrar();
 });
 
-const pronta = `return document.getElementById('status').textContent !== 'Iniciando…' && statusAtual !== null;`;
 
 describe('the real program', () => {
   it('opens the main page, draws the status line and reports how long that took', async () => {
-    await sessao.esperar(pronta, 'status line');
+    await sessao.esperar(PRONTA, 'status line');
     const pagina = await sessao.rodar(`return {
       titulo: document.title,
       endereco: location.href,
@@ -73,7 +72,7 @@ describe('the real program', () => {
   });
 
   it('every listed element exists once; an inline script added to the page does not run', async () => {
-    await sessao.esperar(pronta, 'status line');
+    await sessao.esperar(PRONTA, 'status line');
     const r = await sessao.rodar(`
       const s = document.createElement('script');
       s.textContent = 'window.__invadido = 1';
@@ -166,8 +165,7 @@ describe('the real program', () => {
     assert.deepEqual(linhas("SELECT ativo FROM canais WHERE nome = 'canal_de_teste'"), [[1]]);
     // "Abrir" hands the channel's preview page to the default browser.
     await sessao.clicar(`${linha} .acoes button.sec:not(.perigo)`);
-    const fim = Date.now() + 20000;
-    while (programa.aberturas().length === 0 && Date.now() < fim) await pausa(50);
+    await esperarAte(() => programa.aberturas().length > 0, 'the channel opened');
     assert.deepEqual(programa.aberturas(), ['https://t.me/s/Canal_De_Teste']);
     await sessao.clicar(`${linha} .perigo`);
     assert.equal(await sessao.rodar(`return document.querySelector('${linha} .perigo').textContent;`), 'Confirmar?');
@@ -250,7 +248,7 @@ describe('the real program', () => {
     // What was kept survives a reload of the page.
     await sessao.rodar(`location.reload();`);
     await pausa(50);
-    await sessao.esperar(pronta, 'status line');
+    await sessao.esperar(PRONTA, 'status line');
     await sessao.clicar('[data-aba="ajustes"]');
     const valores = await sessao.esperar(
       `return document.getElementById('aj-banco').textContent !== '' ? ['aj-intervalo', 'aj-busca-int'].map((id) => document.getElementById(id).value).concat([document.getElementById('aj-busca').checked, document.getElementById('aj-windows').checked]) : null;`,
@@ -285,8 +283,7 @@ describe('the real program', () => {
         .split('\n')
         .filter((l) => l.startsWith('zelvo: servido '))
         .map((l) => l.slice('zelvo: servido '.length));
-    const fim = Date.now() + 20000;
-    while (!servidos().some((l) => l.startsWith('alerta ') && l.endsWith('alerta.js')) && Date.now() < fim) await pausa(50);
+    await esperarAte(() => servidos().some((l) => l.startsWith('alerta ') && l.endsWith('alerta.js')), 'the pop-up page');
     const porPagina = {};
     for (const l of servidos()) {
       const [vista, endereco] = l.split(' ');

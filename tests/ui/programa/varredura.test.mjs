@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { paginaSalva, servirSites } from '../apoio/sites_locais.mjs';
-import { iniciarPrograma } from '../apoio/webdriver.mjs';
+import { esperarAte, iniciarPrograma, PRONTA } from '../apoio/webdriver.mjs';
 
 const CANAL = 'ofertas_tech';
 // The query the monitor below yields: its `todos` word, then its first `algum` word.
@@ -69,22 +69,9 @@ async function apontar(seletor) {
   });
 }
 
-async function esperarAte(teste, descricao, limite = 20000) {
-  const fim = Date.now() + limite;
-  for (;;) {
-    const v = await teste();
-    if (v) return v;
-    if (Date.now() > fim) throw new Error('esperei demais por: ' + descricao);
-    await new Promise((ok) => setTimeout(ok, 100));
-  }
-}
-
 describe('an alert through a real scan', () => {
   it('is found, listed, counted, shown in the pop-up, opened from it and read', async () => {
-    await sessao.esperar(
-      `return document.getElementById('status').textContent !== 'Iniciando…' && statusAtual !== null;`,
-      'status line',
-    );
+    await sessao.esperar(PRONTA, 'status line');
     const principal = await sessao.janelaAtual();
     // Paused, the watcher runs no scheduled cycle: the one scan is the button's.
     await sessao.clicar('#btn-pausar');
