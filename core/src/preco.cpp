@@ -163,9 +163,10 @@ std::string formatar_reais(std::int64_t centavos) {
   return saida;
 }
 
-std::string limpar_contexto(std::string_view texto) {
-  // Text that is not UTF-8 has nothing for the patterns to find; it is left as it is.
-  if (!utf8_valido(texto)) return std::string(texto);
+namespace {
+
+// For text known to be valid UTF-8: the patterns skip the check.
+std::string limpar_contexto_valido(std::string_view texto) {
   // Each pass may join the runs around what it blanks: they are shortened again before the next.
   std::string t = encurtar_brancos(texto);
   if (re_desconto_rs().substituir_todas_em(t, " off ")) t = encurtar_brancos(t);
@@ -184,11 +185,19 @@ std::string limpar_contexto(std::string_view texto) {
   return t;
 }
 
+}  // namespace
+
+std::string limpar_contexto(std::string_view texto) {
+  // Text that is not UTF-8 has nothing for the patterns to find; it is left as it is.
+  if (!utf8_valido(texto)) return std::string(texto);
+  return limpar_contexto_valido(texto);
+}
+
 PrecoExtraido extrair_preco(std::string_view texto) {
   // The patterns skip the UTF-8 check, so text that is not UTF-8 never reaches them; it has no
   // price for them anyway.
   if (!utf8_valido(texto)) return {};
-  const std::string t = limpar_contexto(texto);
+  const std::string t = limpar_contexto_valido(texto);
   if (const auto m = re_de_por().primeira(t)) {
     const auto d = ler_valor(m->texto(1));
     const auto p = ler_valor(m->texto(2));
