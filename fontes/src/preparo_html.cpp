@@ -88,6 +88,11 @@ Atributos ler_atributos(std::string_view t, std::size_t i, std::size_t cabem) {
   auto novo = [&](std::size_t pos) {
     if (r.quantos++ == cabem) r.corte = pos;
   };
+  // The tag ends at the '>' at `pos`.
+  auto terminar = [&](std::size_t pos) {
+    r.fim = pos + 1;
+    return r;
+  };
   for (; i < t.size(); ++i) {
     const char c = t[i];
     const bool espaco = eh_espaco_ascii(c);
@@ -97,8 +102,7 @@ Atributos ler_atributos(std::string_view t, std::size_t i, std::size_t cabem) {
         if (c == '/') {
           e = Estado::barra;
         } else if (c == '>') {
-          r.fim = i + 1;
-          return r;
+          return terminar(i);
         } else {
           novo(i);
           e = Estado::nome;
@@ -112,8 +116,7 @@ Atributos ler_atributos(std::string_view t, std::size_t i, std::size_t cabem) {
         } else if (c == '=') {
           e = Estado::antes_valor;
         } else if (c == '>') {
-          r.fim = i + 1;
-          return r;
+          return terminar(i);
         }
         break;
       case Estado::depois_nome:
@@ -123,8 +126,7 @@ Atributos ler_atributos(std::string_view t, std::size_t i, std::size_t cabem) {
         } else if (c == '=') {
           e = Estado::antes_valor;
         } else if (c == '>') {
-          r.fim = i + 1;
-          return r;
+          return terminar(i);
         } else {
           novo(i);
           e = Estado::nome;
@@ -136,8 +138,7 @@ Atributos ler_atributos(std::string_view t, std::size_t i, std::size_t cabem) {
           aspas = c;
           e = Estado::entre_aspas;
         } else if (c == '>') {
-          r.fim = i + 1;
-          return r;
+          return terminar(i);
         } else {
           e = Estado::sem_aspas;
         }
@@ -149,8 +150,7 @@ Atributos ler_atributos(std::string_view t, std::size_t i, std::size_t cabem) {
         if (espaco) {
           e = Estado::antes_nome;
         } else if (c == '>') {
-          r.fim = i + 1;
-          return r;
+          return terminar(i);
         }
         break;
       case Estado::depois_aspas:
@@ -159,8 +159,7 @@ Atributos ler_atributos(std::string_view t, std::size_t i, std::size_t cabem) {
         } else if (c == '/') {
           e = Estado::barra;
         } else if (c == '>') {
-          r.fim = i + 1;
-          return r;
+          return terminar(i);
         } else {
           e = Estado::antes_nome;
           --i;  // read again as the start of a name
@@ -168,9 +167,8 @@ Atributos ler_atributos(std::string_view t, std::size_t i, std::size_t cabem) {
         break;
       case Estado::barra:
         if (c == '>') {
-          r.fim = i + 1;
           r.auto_fechada = true;
-          return r;
+          return terminar(i);
         }
         e = Estado::antes_nome;
         --i;
