@@ -42,15 +42,6 @@ constexpr Campo CAMPOS_FORM[] = {
 };
 constexpr Registro REGISTRO_FORM{"MonitorForm", CAMPOS_FORM};
 
-const std::array<std::string_view, NUM_LOJAS>& chaves_das_lojas() {
-  static const auto chaves = [] {
-    std::array<std::string_view, NUM_LOJAS> c{};
-    for (std::size_t k = 0; k < NUM_LOJAS; ++k) c[k] = chave_da_loja(TODAS_AS_LOJAS[k]);
-    return c;
-  }();
-  return chaves;
-}
-
 Resultado<std::optional<std::uint8_t>> ler_percentual(Leitor& l) {
   return json::opcional(l, [](Leitor& v) { return v.u8(); });
 }

@@ -120,6 +120,15 @@ const std::array<PalavraLoja, 19> PALAVRAS_LOJA = {{
 
 std::string_view chave_da_loja(Loja loja) { return LOJAS[indice(loja)].chave; }
 
+const std::array<std::string_view, NUM_LOJAS>& chaves_das_lojas() {
+  static const auto chaves = [] {
+    std::array<std::string_view, NUM_LOJAS> c{};
+    for (std::size_t k = 0; k < NUM_LOJAS; ++k) c[k] = chave_da_loja(TODAS_AS_LOJAS[k]);
+    return c;
+  }();
+  return chaves;
+}
+
 std::string_view nome_da_loja(Loja loja) { return LOJAS[indice(loja)].nome; }
 
 std::optional<Loja> loja_da_chave(std::string_view chave) {

@@ -19,15 +19,6 @@ using json::Resultado;
 constexpr std::array<std::string_view, 2> TIPOS = {"produto", "cupom"};
 constexpr std::array<std::string_view, 3> CONFIANCAS = {"baixa", "media", "alta"};
 
-const std::array<std::string_view, NUM_LOJAS>& chaves_das_lojas() {
-  static const auto chaves = [] {
-    std::array<std::string_view, NUM_LOJAS> c{};
-    for (std::size_t k = 0; k < NUM_LOJAS; ++k) c[k] = chave_da_loja(TODAS_AS_LOJAS[k]);
-    return c;
-  }();
-  return chaves;
-}
-
 constexpr Campo CAMPOS_MONITOR[] = {
     {"id", Presenca::com_padrao},
     {"nome", Presenca::obrigatorio},

@@ -40,6 +40,9 @@ inline constexpr std::array<Loja, NUM_LOJAS> TODAS_AS_LOJAS = {
 
 // The key ("amazon", "mercadolivre", ...): the store's identity in stored JSON, replies and keys.
 std::string_view chave_da_loja(Loja loja);
+// Every store's key, in the order of TODAS_AS_LOJAS: the choices of a store field in stored and
+// received JSON.
+const std::array<std::string_view, NUM_LOJAS>& chaves_das_lojas();
 // What a person reads ("Amazon", "Mercado Livre", "KaBuM!", ...).
 std::string_view nome_da_loja(Loja loja);
 // The store whose key equals `chave` byte for byte.
