@@ -136,6 +136,14 @@ function botaoRemover(acaoRemover) {
   return botao;
 }
 
+// The "Ativo" box of a monitor or channel line: `mudar` sends the new state and redraws the list.
+function interruptorAtivo(ativo, mudar) {
+  const caixa = el('input', { type: 'checkbox' });
+  caixa.checked = ativo === true;
+  caixa.addEventListener('change', acao(() => mudar(caixa.checked)));
+  return el('label', { class: 'check' }, caixa, 'Ativo');
+}
+
 const carregar = {
   alertas: () => carregarAlertas(),
   monitores: () => carregarMonitores(),
@@ -332,15 +340,6 @@ function origemAlvo(m) {
 }
 
 function itemMonitor(m) {
-  const caixa = el('input', { type: 'checkbox' });
-  caixa.checked = m.ativo === true;
-  caixa.addEventListener(
-    'change',
-    acao(async () => {
-      await chamar('ativar_monitor', { id: m.id, ativo: caixa.checked });
-      await carregarMonitores();
-    }),
-  );
   const origem = origemAlvo(m);
   return el(
     'li',
@@ -359,7 +358,10 @@ function itemMonitor(m) {
     el(
       'div',
       { class: 'acoes' },
-      el('label', { class: 'check' }, caixa, 'Ativo'),
+      interruptorAtivo(m.ativo, async (ativo) => {
+        await chamar('ativar_monitor', { id: m.id, ativo });
+        await carregarMonitores();
+      }),
       el('button', { type: 'button', class: 'sec', text: 'Editar', onclick: () => abrirMonitor(m) }),
       botaoRemover(async () => {
         await chamar('remover_monitor', { id: m.id });
@@ -699,15 +701,6 @@ function itemCanal(c, agora) {
       : 'ainda não lido',
   });
   if (descansa) meta.append(el('span', { class: 'chip ruim', text: ' descansando até ' + hora(c.descanso_ate) }));
-  const caixa = el('input', { type: 'checkbox' });
-  caixa.checked = c.ativo === true;
-  caixa.addEventListener(
-    'change',
-    acao(async () => {
-      await chamar('ativar_canal', { nome: c.nome, ativo: caixa.checked });
-      await carregarCanais();
-    }),
-  );
   return el(
     'li',
     { class: c.ativo ? 'item' : 'item inativo' },
@@ -721,7 +714,10 @@ function itemCanal(c, agora) {
     el(
       'div',
       { class: 'acoes' },
-      el('label', { class: 'check' }, caixa, 'Ativo'),
+      interruptorAtivo(c.ativo, async (ativo) => {
+        await chamar('ativar_canal', { nome: c.nome, ativo });
+        await carregarCanais();
+      }),
       el('button', {
         type: 'button',
         class: 'sec',

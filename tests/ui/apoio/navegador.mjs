@@ -139,6 +139,18 @@ export async function assentar(aberta) {
   }
 }
 
+// One row of a table of page actions: arms the row's failure, acts on a clean call record, and
+// answers the calls the action made once as many as the row expects came and the page settled.
+export async function chamadasDaAcao(aberta, caso) {
+  const r = aberta.retaguarda;
+  if (caso.falha) r.falhar(...caso.falha);
+  r.esquecerChamadas();
+  await caso.agir(aberta.pagina);
+  await esperar(() => r.chamadas.length >= caso.chamadas.length, 'calls');
+  await assentar(aberta);
+  return r.chamadas.map((x) => [x.nome, x.args]);
+}
+
 export async function abrirPrincipal(navegador, retaguarda, opcoes) {
   const aberta = await abrirPagina(navegador, retaguarda, opcoes);
   await esperarInicio(aberta);

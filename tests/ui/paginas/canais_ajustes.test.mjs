@@ -2,7 +2,7 @@
 // rules that put a refused change back.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { abrirPrincipal, assentar, atras, clicar, esperar, fechar, usarNavegador } from '../apoio/navegador.mjs';
+import { abrirPrincipal, assentar, atras, chamadasDaAcao, clicar, fechar, usarNavegador } from '../apoio/navegador.mjs';
 import { Retaguarda, canal } from '../apoio/retaguarda.mjs';
 
 const ref = usarNavegador(before, after);
@@ -101,12 +101,7 @@ describe('channel lines', () => {
     it(c.nome, async () => {
       const r = new Retaguarda({ canais: [canal()] });
       const a = await abrirAba(r, 'canais');
-      if (c.falha) r.falhar(...c.falha);
-      r.esquecerChamadas();
-      await c.agir(a.pagina);
-      await esperar(() => r.chamadas.length >= c.chamadas.length, 'calls');
-      await assentar(a);
-      assert.deepEqual(r.chamadas.map((x) => [x.nome, x.args]), c.chamadas);
+      assert.deepEqual(await chamadasDaAcao(a, c), c.chamadas);
       if (c.toast) assert.deepEqual(await avisoAtual(a.pagina), c.toast);
       assert.equal(await a.pagina.locator('#lista-canais > li').count(), c.restam ?? 1);
       await fechar(a);
@@ -291,12 +286,7 @@ describe('settings', () => {
       if (c.responder) c.responder(r);
       const a = await abrirAba(r, 'ajustes');
       const antes = await lerAjustes(a.pagina);
-      if (c.falha) r.falhar(...c.falha);
-      r.esquecerChamadas();
-      await c.agir(a.pagina);
-      await esperar(() => r.chamadas.length >= c.chamadas.length, 'calls');
-      await assentar(a);
-      assert.deepEqual(r.chamadas.map((x) => [x.nome, x.args]), c.chamadas);
+      assert.deepEqual(await chamadasDaAcao(a, c), c.chamadas);
       assert.deepEqual(await avisoAtual(a.pagina), c.toast);
       assert.deepEqual(await lerAjustes(a.pagina), { ...antes, ...c.campos });
       assert.deepEqual(a.erros, []);

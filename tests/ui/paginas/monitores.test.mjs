@@ -2,7 +2,7 @@
 // kind, the error display and the store-search preview.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { abrirPagina, abrirPrincipal, assentar, avancar, clicar, esperar, fechar, texto, usarNavegador } from '../apoio/navegador.mjs';
+import { abrirPagina, abrirPrincipal, assentar, avancar, chamadasDaAcao, clicar, esperar, fechar, texto, usarNavegador } from '../apoio/navegador.mjs';
 import { Retaguarda, monitor, pesquisa } from '../apoio/retaguarda.mjs';
 
 const ref = usarNavegador(before, after);
@@ -138,12 +138,7 @@ describe('list items', () => {
     it(c.nome, async () => {
       const r = new Retaguarda({ monitores: [monitor({ id: 5, preco_max: 100 })] });
       const a = await abrirAba(r);
-      if (c.falha) r.falhar(...c.falha);
-      r.esquecerChamadas();
-      await c.agir(a.pagina);
-      await esperar(() => r.chamadas.length >= c.chamadas.length, 'calls');
-      await assentar(a);
-      assert.deepEqual(r.chamadas.map((x) => [x.nome, x.args]), c.chamadas);
+      assert.deepEqual(await chamadasDaAcao(a, c), c.chamadas);
       if (c.toast) assert.equal(await texto(a.pagina, '#aviso'), c.toast);
       await fechar(a);
     });

@@ -2,7 +2,7 @@
 // close it, and the height it reports for its window.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { abrirPagina, assentar, avancar, esperar, fechar, usarNavegador } from '../apoio/navegador.mjs';
+import { abrirPagina, assentar, avancar, chamadasDaAcao, esperar, fechar, usarNavegador } from '../apoio/navegador.mjs';
 import { Retaguarda } from '../apoio/retaguarda.mjs';
 
 const ref = usarNavegador(before, after);
@@ -237,12 +237,7 @@ describe('closing and actions', () => {
         ],
         mais: 2,
       });
-      if (c.falha) r.falhar(...c.falha);
-      r.esquecerChamadas();
-      await c.agir(a.pagina);
-      await esperar(() => r.chamadas.length >= c.chamadas.length, 'calls');
-      await assentar(a);
-      assert.deepEqual(r.chamadas.map((x) => [x.nome, x.args]), c.chamadas);
+      assert.deepEqual(await chamadasDaAcao(a, c), c.chamadas);
       // The timer was cancelled: nothing more closes later.
       await avancar(a, 13000);
       assert.equal(r.chamadasDe('fechar_popup').length, 1);
