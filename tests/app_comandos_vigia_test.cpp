@@ -5,6 +5,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zelvo/store/canais.hpp"
@@ -225,16 +227,18 @@ TEST(EscanearAgora, MandaFalsoMesmoSemVigia) {
   EXPECT_EQ(config(amb, "busca_intervalo_min"), "20");
 }
 
+// One call of each command that writes a setting.
+const std::pair<std::string_view, std::string_view> GRAVACOES_DE_AJUSTE[] = {
+    {"definir_pausa", R"({"pausado":true})"},
+    {"definir_intervalo", R"({"minutos":5})"},
+    {"definir_busca_lojas", R"({"ligada":true,"intervaloMin":20})"},
+    {"definir_som", R"({"som":"sino"})"},
+};
+
 TEST(Ajustes, ErroDoBancoNaoMexeNaBandejaNemNoVigia) {
   AmbienteComandos amb;
   ASSERT_TRUE(amb.lateral().conexao().executar("DROP TABLE config").has_value());
-  const std::vector<std::pair<std::string, std::string>> chamadas = {
-      {"definir_pausa", R"({"pausado":true})"},
-      {"definir_intervalo", R"({"minutos":5})"},
-      {"definir_busca_lojas", R"({"ligada":true,"intervaloMin":20})"},
-      {"definir_som", R"({"som":"sino"})"},
-  };
-  for (const auto& [comando, argumentos] : chamadas) {
+  for (const auto& [comando, argumentos] : GRAVACOES_DE_AJUSTE) {
     SCOPED_TRACE(comando);
     const auto r = amb.chamar(comando, argumentos);
     ASSERT_FALSE(r);
@@ -251,13 +255,7 @@ TEST(Ajustes, ErroDoBancoNaoMexeNaBandejaNemNoVigia) {
 TEST(Ajustes, BancoEnvenenadoNaoGravaNemAvisa) {
   AmbienteComandos amb;
   amb.envenenar_conexao();
-  const std::vector<std::pair<std::string, std::string>> chamadas = {
-      {"definir_pausa", R"({"pausado":true})"},
-      {"definir_intervalo", R"({"minutos":5})"},
-      {"definir_busca_lojas", R"({"ligada":true,"intervaloMin":20})"},
-      {"definir_som", R"({"som":"sino"})"},
-  };
-  for (const auto& [comando, argumentos] : chamadas) {
+  for (const auto& [comando, argumentos] : GRAVACOES_DE_AJUSTE) {
     EXPECT_EQ(amb.chamar(comando, argumentos), std::unexpected(std::string("banco indisponível")))
         << comando;
   }

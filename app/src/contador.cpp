@@ -1,15 +1,12 @@
 #include "zelvo/app/contador.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <string_view>
-#include <system_error>
 
 #include "zelvo/app/pasta_execucao.hpp"
 #include "zelvo/app/png.hpp"
@@ -182,36 +179,6 @@ const std::string& IconesBandeja::nome_para(std::uint64_t n) const {
   return nomes[std::min<std::uint64_t>(n, NUMERO_ICONES_BANDEJA - 1)];
 }
 
-namespace {
-
-std::expected<void, std::string> gravar_inteiro(const std::filesystem::path& destino,
-                                                const std::vector<std::uint8_t>& bytes) {
-  auto temporario = destino;
-  temporario += fmt::format(".{}.tmp", ::getpid());
-  {
-    std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) {
-      std::error_code ignorado;
-      std::filesystem::remove(temporario, ignorado);
-      return std::unexpected(fmt::format("não foi possível gravar o ícone {}", destino.string()));
-    }
-  }
-  std::error_code erro;
-  std::filesystem::rename(temporario, destino, erro);
-  if (erro) {
-    std::error_code ignorado;
-    std::filesystem::remove(temporario, ignorado);
-    return std::unexpected(
-        fmt::format("não foi possível gravar o ícone {}: {}", destino.string(), erro.message()));
-  }
-  return {};
-}
-
-}  // namespace
-
 std::expected<IconesBandeja, std::string> escrever_icones_bandeja(
     const ImagemRgba& icone, const std::filesystem::path& pasta) {
   if (auto r = criar_pasta_privada(pasta); !r) return std::unexpected(r.error());
@@ -222,7 +189,8 @@ std::expected<IconesBandeja, std::string> escrever_icones_bandeja(
                                                     : std::string("zelvo-bandeja-9mais");
     auto png = escrever_png(icone_bandeja_com_selo(icone, n));
     if (!png) return std::unexpected(png.error());
-    if (auto r = gravar_inteiro(pasta / (icones.nomes[n] + ".png"), *png); !r) {
+    const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+    if (auto r = gravar_inteiro(pasta / (icones.nomes[n] + ".png"), bytes, "o ícone"); !r) {
       return std::unexpected(r.error());
     }
   }

@@ -97,29 +97,8 @@ std::expected<void, std::string> ativar_entrada_autostart(const std::filesystem:
     return std::unexpected(
         fmt::format("não foi possível ativar o início automático: {}", r.error()));
   }
-  auto temporario = arquivo;
-  temporario += fmt::format(".{}.tmp", ::getpid());
-  {
-    std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
-    f << texto_entrada_autostart(programa);
-    f.close();
-    if (!f) {
-      std::error_code ignorado;
-      std::filesystem::remove(temporario, ignorado);
-      return std::unexpected(fmt::format(
-          "não foi possível gravar a entrada de início automático {}", arquivo.string()));
-    }
-  }
-  std::error_code erro;
-  std::filesystem::rename(temporario, arquivo, erro);
-  if (erro) {
-    std::error_code ignorado;
-    std::filesystem::remove(temporario, ignorado);
-    return std::unexpected(
-        fmt::format("não foi possível gravar a entrada de início automático {}: {}",
-                    arquivo.string(), erro.message()));
-  }
-  return {};
+  return gravar_inteiro(arquivo, texto_entrada_autostart(programa),
+                        "a entrada de início automático");
 }
 
 std::expected<void, std::string> desativar_entrada_autostart(const std::filesystem::path& arquivo) {

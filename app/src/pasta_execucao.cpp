@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <system_error>
 
 #include "zelvo/app/manifesto.hpp"
 
@@ -38,6 +40,31 @@ std::expected<void, std::string> criar_pasta_privada(const std::filesystem::path
   if ((info.st_mode & 077) != 0 && ::chmod(pasta.c_str(), 0700) != 0) {
     return std::unexpected(fmt::format("não foi possível fechar a pasta {}: {}", pasta.string(),
                                        std::strerror(errno)));
+  }
+  return {};
+}
+
+std::expected<void, std::string> gravar_inteiro(const std::filesystem::path& destino,
+                                                std::string_view conteudo, std::string_view o_que) {
+  auto temporario = destino;
+  temporario += fmt::format(".{}.tmp", ::getpid());
+  {
+    std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
+    f.write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
+    f.close();
+    if (!f) {
+      std::error_code ignorado;
+      std::filesystem::remove(temporario, ignorado);
+      return std::unexpected(fmt::format("não foi possível gravar {} {}", o_que, destino.string()));
+    }
+  }
+  std::error_code erro;
+  std::filesystem::rename(temporario, destino, erro);
+  if (erro) {
+    std::error_code ignorado;
+    std::filesystem::remove(temporario, ignorado);
+    return std::unexpected(
+        fmt::format("não foi possível gravar {} {}: {}", o_que, destino.string(), erro.message()));
   }
   return {};
 }

@@ -13,26 +13,16 @@ py=/usr/bin/python3
 saida=$build/desktop
 mkdir -p "$saida"
 . "$raiz/tests/sanitizadores/ambiente.sh"
+. "$aqui/xvfb.sh"
 
 if [ -z "${ZELVO_TESTE_DENTRO:-}" ]; then
   tmp=$(mktemp -d /tmp/zelvo-desktop.XXXXXX)
-  exec 3>"$tmp/display"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-  exec 3>&-
-  if [ ! -s "$tmp/display" ]; then
-    echo "Xvfb não iniciou" >&2
-    cat "$tmp/xvfb.log" >&2
-    exit 1
-  fi
-  export DISPLAY=":$(head -1 "$tmp/display")"
+  iniciar_xvfb "$tmp" || exit 1
   ZELVO_TESTE_DENTRO=1 ZELVO_TMP=$tmp dbus-run-session -- bash "$0" "$build" \
     >"$tmp/sessao.log" 2>&1
   rc=$?
   grep -v '^dbus-daemon\[' "$tmp/sessao.log" | grep -v SpiRegistry
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
+  parar_xvfb
   [ "$rc" -eq 0 ] && rm -rf "$tmp"
   exit "$rc"
 fi

@@ -13,6 +13,7 @@ if [ -z "${ZELVO_SEM_REDE:-}" ]; then
   exec unshare -n -m env ZELVO_SEM_REDE=1 bash -c 'ip link set lo up && exec bash "$0" "$1"' "$0" "$programa"
 fi
 . "$aqui/../../sanitizadores/ambiente.sh"
+. "$aqui/../../desktop/xvfb.sh"
 tmp=$(mktemp -d /tmp/zelvo-ui-programa.XXXXXX)
 printf '%s\n' '127.0.0.1 localhost t.me telegram.me www.pelando.com.br pelando.com.br' \
   '::1 localhost' >"$tmp/hosts"
@@ -24,24 +25,12 @@ if ! mount --bind "$tmp/hosts" /etc/hosts || ! mount --bind "$tmp/certs" /etc/ss
   rm -rf "$tmp"
   exit 1
 fi
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-exec 3>&-
-if [ ! -s "$tmp/display" ]; then
-  echo "Xvfb não iniciou" >&2
-  cat "$tmp/xvfb.log" >&2
-  kill "$xvfb" 2>/dev/null
-  exit 1
-fi
-export DISPLAY=":$(head -1 "$tmp/display")"
+iniciar_xvfb "$tmp" || exit 1
 cd "$aqui/.."
 # What the tests and the program leave in temporary folders goes with this run's own folder.
 export TMPDIR=$tmp
 ZELVO_PROGRAMA=$programa dbus-run-session -- node --test --test-concurrency=1 programa/*.test.mjs
 rc=$?
-kill "$xvfb" 2>/dev/null
-wait "$xvfb" 2>/dev/null
+parar_xvfb
 rm -rf "$tmp"
 exit "$rc"

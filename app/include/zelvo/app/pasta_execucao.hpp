@@ -1,9 +1,11 @@
 #pragma once
-// The per-user private runtime folder: the tray's icon files and the single-instance lock.
+// The per-user private runtime folder (the tray's icon files and the single-instance lock) and
+// the program's own files written whole.
 
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "zelvo/store/banco.hpp"
 
@@ -24,5 +26,11 @@ namespace zelvo {
 // to this user and is closed to everybody else.
 [[nodiscard]] std::expected<void, std::string> criar_pasta_privada(
     const std::filesystem::path& pasta);
+
+// Writes `conteudo` to a temporary file beside `destino` and renames it over `destino`, so that
+// nobody reads half a file; `o_que` names the file in the error ("o ícone").
+[[nodiscard]] std::expected<void, std::string> gravar_inteiro(const std::filesystem::path& destino,
+                                                              std::string_view conteudo,
+                                                              std::string_view o_que);
 
 }  // namespace zelvo
