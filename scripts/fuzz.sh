@@ -29,7 +29,7 @@ declare -A TAMANHO=([fontes_telegram_fuzz]=65536 [fontes_pelando_fuzz]=65536
 
 dir=build-fuzz
 cmake -S . -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELVO_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_WERROR=ON
 cmake --build "$dir" -j "$(nproc)" --target zelvo_fuzz
 
 if [ $# -gt 0 ]; then

@@ -1,36 +1,63 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need. Quick when all are present.
+# Installs the Debian packages the project needs. Quick when all are present.
+#   scripts/instalar-dependencias.sh             building, running and every test
+#   scripts/instalar-dependencias.sh --programa  only building and running the program: no test
+#                                                tool, no node, no npm
 set -euo pipefail
 
-PACOTES=(
-  build-essential cmake pkg-config git ca-certificates openssl
+# Building (the configure step finds the test and benchmark libraries too), the package and running.
+PROGRAMA=(
+  build-essential cmake pkg-config ca-certificates
   libfmt-dev libicu-dev libpcre2-dev libsqlite3-dev libcurl4-openssl-dev
-  libgumbo-dev libbrotli-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libasound2-dev libbrotli-dev
+  libgumbo-dev libbrotli-dev libpng-dev libssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libasound2-dev
+  # cpack's library dependencies of the package
+  file
+  # Deal posts are full of emoji; without a colour emoji font they show as empty boxes.
+  fonts-noto-color-emoji
+)
+# What the tests, the style check, the fuzzing and the package check add.
+TESTES=(
+  git openssl
   xvfb xauth dbus-daemon dbus-x11 webkit2gtk-driver chromium x11-utils xdotool imagemagick
   python3-dbus python3-gi gir1.2-gtk-3.0 sqlite3 libglib2.0-bin alsa-utils
   clang clang-tidy clang-format libclang-rt-14-dev
+  desktop-file-utils appstream
   nodejs
 )
 
+so_programa=0
+case "${1:-}" in
+  "") ;;
+  --programa) so_programa=1 ;;
+  *)
+    echo "uso: scripts/instalar-dependencias.sh [--programa]" >&2
+    exit 2
+    ;;
+esac
+
+pacotes=("${PROGRAMA[@]}")
+[ "$so_programa" -eq 1 ] || pacotes+=("${TESTES[@]}")
+
+sudo_=""
+[ "$(id -u)" -ne 0 ] && sudo_="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
 faltando=()
-for p in "${PACOTES[@]}"; do
+for p in "${pacotes[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || faltando+=("$p")
 done
 if [ ${#faltando[@]} -ne 0 ]; then
-  sudo_=""
-  [ "$(id -u)" -ne 0 ] && sudo_="sudo"
-  export DEBIAN_FRONTEND=noninteractive
   $sudo_ apt-get update -qq
   $sudo_ apt-get install -y --no-install-recommends "${faltando[@]}"
 fi
 
+[ "$so_programa" -eq 1 ] && exit 0
+
 # npm comes with some builds of nodejs and is a package of its own in Debian's.
 if ! command -v npm > /dev/null; then
-  sudo_=""
-  [ "$(id -u)" -ne 0 ] && sudo_="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y --no-install-recommends npm
+  $sudo_ apt-get install -y --no-install-recommends npm
 fi
 
 # The page tests drive Debian's chromium through playwright-core, pinned by its lock file; it never

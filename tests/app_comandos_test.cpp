@@ -33,6 +33,40 @@ TEST(Comandos, NomeForaDaTabelaNaoETratado) {
   EXPECT_TRUE(amb.iniciar("lojas").has_value());
 }
 
+// The shell answers a name that selects nothing itself, with its own text: the dispatcher must
+// neither answer it nor consume the responder that carries that answer.
+TEST(Comandos, NomeForaDaTabelaDeixaORespondedorSemUso) {
+  AmbienteComandos amb;
+  const std::string nomes[] = {
+      "LOJAS",
+      "Lojas",
+      "Status",
+      "definir_inicio_windows_",  // 23 bytes: one past the longest name of the table
+      "lojas_",
+      "",
+      std::string("lojas\0", 6),
+  };
+  for (const auto& nome : nomes) {
+    std::vector<ResultadoComando> respostas;
+    Respondedor r([&](ResultadoComando x) { respostas.push_back(std::move(x)); });
+    EXPECT_FALSE(tratar_comando(ChamadaComando{nome, "{}"}, amb.app_compartilhado(), amb.estados(),
+                                std::move(r)))
+        << nome;
+    EXPECT_TRUE(respostas.empty()) << nome;
+    EXPECT_FALSE(r.respondido()) << nome;
+    r.responder(std::unexpected(texto_comando_inexistente(nome)));
+    ASSERT_EQ(respostas.size(), 1u) << nome;
+    EXPECT_EQ(respostas[0], ResultadoComando(std::unexpected("Command " + nome + " not found")));
+  }
+  // A known name takes it and answers once.
+  std::vector<ResultadoComando> respostas;
+  Respondedor r([&](ResultadoComando x) { respostas.push_back(std::move(x)); });
+  EXPECT_TRUE(tratar_comando(ChamadaComando{"lojas", "{}"}, amb.app_compartilhado(), amb.estados(),
+                             std::move(r)));
+  EXPECT_EQ(respostas.size(), 1u);
+  EXPECT_TRUE(r.respondido());
+}
+
 TEST(Comandos, LojasSemArgumentos) {
   AmbienteComandos amb;
   for (const char* args : {"", "  ", "{}", "null", "[1]", R"({"x":1})"}) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -129,10 +130,12 @@ TEST(DesenharSelo, LadosPequenos) {
 
 TEST(MesclarSelo, RegraDaMistura) {
   ImagemRgba icone{3, 1, {10, 20, 30, 40, 100, 150, 200, 250, 0, 0, 0, 0}};
-  // Badge pixels: alpha 0, alpha 128, alpha 255.
-  std::vector<std::uint8_t> selo = {255, 255, 255, 0, 217, 45, 32, 128, 255, 255, 255, 255};
-  // Lay the 3 pixels as the first row of a side-3 badge at (0, 0).
-  selo.resize(3 * 3 * 4, 0);
+  // Badge pixels: alpha 0, alpha 128, alpha 255, laid as the first row of a side-3 badge at
+  // (0, 0). The badge is made whole at once: growing a shorter vector trips g++ 12's -O3
+  // -Warray-bounds.
+  const std::uint8_t linha[] = {255, 255, 255, 0, 217, 45, 32, 128, 255, 255, 255, 255};
+  std::vector<std::uint8_t> selo(3 * 3 * 4, 0);
+  std::ranges::copy(linha, selo.begin());
   mesclar_selo(icone, selo, 3, 0, 0);
   EXPECT_EQ(icone.pixels[0], 10);  // alpha 0 leaves the icon pixel
   EXPECT_EQ(icone.pixels[3], 40);

@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -175,6 +178,57 @@ TEST_F(Autostart, FalhasSaoTextosEmPortugues) {
   auto invalido = ativar_entrada_autostart(base_ / "outra" / "x.desktop", "/opt/\xff/zelvo");
   ASSERT_FALSE(invalido.has_value());
   EXPECT_FALSE(std::filesystem::exists(base_ / "outra"));
+}
+
+TEST_F(Autostart, ProgramaSubstituidoPeloPacoteNomeiaOCaminhoInstalado) {
+  const auto bin = base_ / "usr" / "bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "real (deleted)") << "x";
+  struct Caso {
+    std::filesystem::path lido, esperado;
+  };
+  const Caso casos[] = {
+      {bin / "zelvo", bin / "zelvo"},
+      {bin / "zelvo (deleted)", bin / "zelvo"},
+      {"/usr/bin/zelvo (deleted)", "/usr/bin/zelvo"},
+      {bin / "real (deleted)", bin / "real (deleted)"},  // a file of that very name
+      {bin / "zelvo (deleted) ", bin / "zelvo (deleted) "},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(caminho_sem_marca_apagado(c.lido), c.esperado) << c.lido;
+  }
+
+  // The running test program's own file replaced the way dpkg does it: a new file renamed over it.
+  const auto copia = bin / "programa";
+  std::filesystem::copy_file("/bin/sleep", copia);
+  std::filesystem::permissions(copia, std::filesystem::perms::owner_all);
+  // The pipe closes on the child's exec: from then on /proc/<pid>/exe is the copy.
+  int canal[2];
+  ASSERT_EQ(::pipe2(canal, O_CLOEXEC), 0);
+  const pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    ::close(canal[0]);
+    ::execl(copia.c_str(), "programa", "30", static_cast<char*>(nullptr));
+    const char falhou = 1;
+    [[maybe_unused]] auto n = ::write(canal[1], &falhou, 1);
+    ::_exit(127);
+  }
+  ::close(canal[1]);
+  char byte = 0;
+  const auto lidos = ::read(canal[0], &byte, 1);
+  ::close(canal[0]);
+  ASSERT_EQ(lidos, 0) << "exec falhou";
+  const auto exe = std::filesystem::path("/proc") / std::to_string(filho) / "exe";
+  std::error_code erro;
+  std::ofstream(bin / "novo") << "y";
+  std::filesystem::rename(bin / "novo", copia);
+  const auto lido = std::filesystem::read_symlink(exe, erro);
+  ::kill(filho, SIGKILL);
+  ::waitpid(filho, nullptr, 0);
+  ASSERT_FALSE(erro) << erro.message();
+  EXPECT_EQ(lido.string(), copia.string() + " (deleted)");
+  EXPECT_EQ(caminho_sem_marca_apagado(lido), copia);
 }
 
 TEST(CaminhoPrograma, EOProprioExecutavel) {

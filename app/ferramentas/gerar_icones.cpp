@@ -3,6 +3,8 @@
 //   gerar_icones --embutir SAIDA.cpp   the 32 × 32 PNG embedded as the default window icon
 //   gerar_icones --pacote PASTA        the five package icons: 32x32.png, 128x128.png,
 //                                      128x128@2x.png, icon.icns, icon.ico
+//   gerar_icones --tema PASTA NOME     the icon theme's sizes, 16 to 256 px, as
+//                                      PASTA/<n>x<n>/apps/NOME.png
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +176,16 @@ bool embutir(const std::filesystem::path& saida) {
   return static_cast<bool>(f);
 }
 
+// The sizes desktops look up in the hicolor theme for menus, launchers and task switchers.
+bool tema(const std::filesystem::path& pasta, const std::string& nome) {
+  for (std::uint32_t lado : {16u, 24u, 32u, 48u, 64u, 128u, 256u}) {
+    const auto destino = pasta / (std::to_string(lado) + "x" + std::to_string(lado)) / "apps";
+    std::filesystem::create_directories(destino);
+    if (!gravar(destino / (nome + ".png"), png(lado))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,6 +199,8 @@ int main(int argc, char** argv) {
                     gravar(pasta / "icon.icns", icns()) && gravar(pasta / "icon.ico", ico());
     return ok ? 0 : 1;
   }
-  std::fprintf(stderr, "uso: gerar_icones --embutir SAIDA.cpp | --pacote PASTA\n");
+  if (argc == 4 && std::strcmp(argv[1], "--tema") == 0) return tema(argv[2], argv[3]) ? 0 : 1;
+  std::fprintf(stderr,
+               "uso: gerar_icones --embutir SAIDA.cpp | --pacote PASTA | --tema PASTA NOME\n");
   return 2;
 }

@@ -176,6 +176,18 @@ std::optional<std::string> ler_ambiente_processo(const char* nome) {
 
 }  // namespace
 
+std::filesystem::path caminho_sem_marca_apagado(const std::filesystem::path& lido) {
+  constexpr std::string_view marca = " (deleted)";
+  const std::string texto = lido.string();
+  std::error_code erro;
+  // A file that really bears the suffix is left alone.
+  if (!texto.ends_with(marca) ||
+      std::filesystem::symlink_status(lido, erro).type() != std::filesystem::file_type::not_found) {
+    return lido;
+  }
+  return texto.substr(0, texto.size() - marca.size());
+}
+
 std::expected<std::filesystem::path, std::string> caminho_programa() {
   std::error_code erro;
   auto caminho = std::filesystem::read_symlink("/proc/self/exe", erro);
@@ -183,7 +195,10 @@ std::expected<std::filesystem::path, std::string> caminho_programa() {
     return std::unexpected(
         fmt::format("não foi possível achar o caminho do programa: {}", erro.message()));
   }
-  return caminho;
+  // An upgrade of the installed package replaces the file under the running program, and the
+  // kernel then names the old one "<path> (deleted)"; the entry must name the installed path,
+  // where the new program is.
+  return caminho_sem_marca_apagado(caminho);
 }
 
 std::expected<void, std::string> ativar_inicio_sistema_usuario() {

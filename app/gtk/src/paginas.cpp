@@ -303,7 +303,8 @@ void Shell::receber_chamada(Vista& vista, JSCValue* mensagem, WebKitScriptMessag
                      EstadosRegistrados{estado_.get(), fila_.get()}, std::move(respondedor));
   estado->sincrono = false;
   if (!conhecido) {
-    estado->enviar(std::unexpected(texto_comando_inexistente(texto_nome)));
+    // The dispatcher left the responder unused: it carries the one answer.
+    respondedor.responder(std::unexpected(texto_comando_inexistente(texto_nome)));
   } else if (estado->guardado) {
     estado->enviar(*estado->guardado);
   }

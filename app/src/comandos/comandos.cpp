@@ -386,11 +386,14 @@ void executar(const EntradaComando& entrada, const ChamadaComando& chamada,
 }  // namespace
 
 bool tratar_comando(ChamadaComando chamada, std::shared_ptr<Aplicacao> aplicacao,
-                    EstadosRegistrados estados, Respondedor respondedor) {
+                    EstadosRegistrados estados, Respondedor&& respondedor) {
   const EntradaComando* entrada = selecionar(chamada.nome);
+  // Taken by reference so that an unknown name leaves it unanswered: destroyed here, it would
+  // answer with its own text before the shell's.
   if (entrada == nullptr) return false;
   if (entrada->execucao == Execucao::principal) {
-    executar(*entrada, chamada, std::move(aplicacao), estados, respondedor);
+    Respondedor proprio = std::move(respondedor);
+    executar(*entrada, chamada, std::move(aplicacao), estados, proprio);
     return true;
   }
   comandos::lancar_tarefa(entrada->raia,

@@ -53,11 +53,11 @@ struct EstadosRegistrados {
   FilaPopup* fila = nullptr;
 };
 
-// True for the 33 command names: the call is answered, now or from a task. False for every other
-// name: nothing was read or answered, and the shell rejects the call with
-// `texto_comando_inexistente`.
+// True for the 33 command names: the responder is taken and the call answered, now or from a task.
+// False for every other name: nothing was read or answered and the responder is left with the
+// caller, untouched, so that the shell answers the call itself with `texto_comando_inexistente`.
 bool tratar_comando(ChamadaComando chamada, std::shared_ptr<Aplicacao> aplicacao,
-                    EstadosRegistrados estados, Respondedor respondedor);
+                    EstadosRegistrados estados, Respondedor&& respondedor);
 
 // "Command {} not found", the name in place of {}.
 std::string texto_comando_inexistente(std::string_view nome);

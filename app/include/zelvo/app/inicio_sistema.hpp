@@ -46,7 +46,12 @@ std::string texto_entrada_autostart(const std::filesystem::path& programa);
 [[nodiscard]] std::expected<void, std::string> desativar_inicio_sistema_usuario();
 [[nodiscard]] std::expected<bool, std::string> inicio_sistema_usuario_ativo();
 
-// This process's executable, from /proc/self/exe.
+// This process's executable, from /proc/self/exe: the path it was started from, also after that
+// file was replaced (a package upgrade) while it runs.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> caminho_programa();
+
+// `lido` as /proc/self/exe gives it, without the kernel's " (deleted)" mark of a replaced or
+// removed file; a path that really ends so and exists is kept.
+std::filesystem::path caminho_sem_marca_apagado(const std::filesystem::path& lido);
 
 }  // namespace zelvo
