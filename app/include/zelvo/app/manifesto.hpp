@@ -15,7 +15,7 @@ inline constexpr std::string_view NOME_PRODUTO = "Zelvo";
 inline constexpr std::string_view VERSAO_APLICACAO = "0.1.0";
 inline constexpr std::string_view NOME_PACOTE = "zelvo-app";
 inline constexpr std::string_view DESCRICAO_PACOTE =
-    "Monitor pessoal de promoções na bandeja do Windows";
+    "Monitor pessoal de promoções na bandeja do sistema";
 
 // The embedded pages are served under this scheme and host; "'self'" in the policy is this origin.
 inline constexpr std::string_view ESQUEMA_APP = "zelvo";
