@@ -60,8 +60,10 @@ desktop=$inst/usr/share/applications/br.com.zelvo.desktop
 verificar "desktop-file-validate aceita o lançador ($(desktop-file-validate "$desktop" 2>&1))" \
   test -z "$(desktop-file-validate "$desktop" 2>&1)"
 metainfo=$inst/usr/share/metainfo/br.com.zelvo.metainfo.xml
-verificar "appstreamcli validate --no-net aceita o metainfo" \
-  appstreamcli validate --no-net --pedantic "$metainfo"
+appstreamcli validate --no-net --pedantic "$metainfo" >"$tmp/appstream.log" 2>&1
+rc=$?
+verificar "appstreamcli validate --no-net aceita o metainfo ($(grep -v '^✔' "$tmp/appstream.log" | tr '\n' ' '))" \
+  test "$rc" -eq 0
 chave() { sed -n "s/^$1=//p" "$desktop"; }
 verificar "lançador: Name, Exec, Icon" \
   test "$(chave Name)|$(chave Exec)|$(chave Icon)" = "Zelvo|zelvo|br.com.zelvo"
