@@ -177,15 +177,15 @@ std::optional<std::string> ler_ambiente_processo(const char* nome) {
 }  // namespace
 
 std::filesystem::path caminho_sem_marca_apagado(const std::filesystem::path& lido) {
-  constexpr std::string_view marca = " (deleted)";
+  constexpr std::string_view MARCA = " (deleted)";
   const std::string texto = lido.string();
   std::error_code erro;
   // A file that really bears the suffix is left alone.
-  if (!texto.ends_with(marca) ||
+  if (!texto.ends_with(MARCA) ||
       std::filesystem::symlink_status(lido, erro).type() != std::filesystem::file_type::not_found) {
     return lido;
   }
-  return texto.substr(0, texto.size() - marca.size());
+  return texto.substr(0, texto.size() - MARCA.size());
 }
 
 std::expected<std::filesystem::path, std::string> caminho_programa() {
