@@ -277,6 +277,7 @@ iniciar sem_vigia "$teste" --minimizado
 esperar 20 visivel "$PRINCIPAL"
 verificar "sem serviço de bandeja: --minimizado mostra a janela" visivel "$PRINCIPAL"
 verificar "sem serviço de bandeja: o programa sabe que não há bandeja" bandeja_diz ausente
+esperar 30 grep -q 'zelvo: pintada' "$u/sem_vigia.err"
 import -window root "$saida/sem_bandeja.png"
 w=$(janela "$PRINCIPAL")
 "$py" "$aqui/fechar.py" "$w"
