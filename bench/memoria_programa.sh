@@ -54,16 +54,18 @@ arvore() {  # the process and all its descendants
   for f in $(pgrep -P "$1"); do arvore "$f"; done
 }
 # PSS shares each shared page among every process that maps it, this machine's other programs
-# included; the private pages (USS) are the tree's own whatever else runs. Both, in MiB.
+# included: where other WebKit programs run at the same time, the libraries' pages are split
+# with them and the figure falls. The private dirty pages (heaps, relocated library data) are
+# the tree's own whatever else runs. Both, in MiB.
 memoria_mib() {
-  local pss=0 uss=0 p linha
+  local pss=0 suja=0 p linha
   for p in $(arvore "$1"); do
-    linha=$(awk '/^Pss:/{p=$2} /^Private_(Clean|Dirty):/{u+=$2} END{print p+0, u+0}' \
+    linha=$(awk '/^Pss:/{p=$2} /^Private_Dirty:/{d=$2} END{print p+0, d+0}' \
       "/proc/$p/smaps_rollup" 2>/dev/null)
     pss=$((pss + ${linha% *}))
-    uss=$((uss + ${linha#* }))
+    suja=$((suja + ${linha#* }))
   done
-  echo "$((pss / 1024)) $((uss / 1024))"
+  echo "$((pss / 1024)) $((suja / 1024))"
 }
 PRINCIPAL='monitor de promo'
 visivel() { [ -n "$(xdotool search --onlyvisible --name "$PRINCIPAL" 2>/dev/null)" ]; }
@@ -99,7 +101,7 @@ sqlite3 "$ZELVO_DB" "UPDATE canais SET ativo=0;
   PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
 cp "$ZELVO_DB" "$tmp/modelo.db"
 
-# One run: "PAINT_MS PSS_SHOWN USS_SHOWN PSS_TRAY USS_TRAY" on standard output.
+# One run: "PAINT_MS PSS_SHOWN DIRTY_SHOWN PSS_TRAY DIRTY_TRAY" on standard output.
 medir() {
   local prog=$1 nome=$2
   novo_usuario "$nome"
@@ -151,12 +153,12 @@ relatar() {  # relatar LABEL COLUMN UNIT
     printf '%-46s %6s %s\n' "$1" "$d" "$3"
   fi
 }
-echo "cada rodada (pintura ms; PSS e USS em MiB com a janela mostrada; PSS e USS na bandeja):"
+echo "cada rodada (pintura ms; PSS e privada suja em MiB com a janela mostrada; as duas na bandeja):"
 echo "  depois: $(paste -sd'|' "$tmp/depois.txt")"
 [ -n "$antes" ] && echo "  antes:  $(paste -sd'|' "$tmp/antes.txt")"
 echo "200 alertas não lidos, mediana de $rodadas rodadas"
 relatar "início até a página principal pintada" 1 ms
 relatar "PSS da árvore de processos, janela mostrada" 2 MiB
-relatar "USS da árvore de processos, janela mostrada" 3 MiB
+relatar "privada suja da árvore, janela mostrada" 3 MiB
 relatar "PSS da árvore de processos, na bandeja" 4 MiB
-relatar "USS da árvore de processos, na bandeja" 5 MiB
+relatar "privada suja da árvore, na bandeja" 5 MiB
