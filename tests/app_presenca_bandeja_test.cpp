@@ -13,18 +13,18 @@ TEST(EstadoBandeja, DoQueODesktopDiz) {
     SinaisBandeja sinais;
     Bandeja esperado;
   };
-  constexpr auto nada = std::nullopt;
+  constexpr auto NADA = std::nullopt;
   const Caso casos[] = {
-      {"nada respondido ainda", {nada, nada, false, false}, Bandeja::desconhecida},
-      {"sem serviço de bandeja", {false, nada, false, false}, Bandeja::ausente},
-      {"sem serviço, ícone de reserva embutido", {false, nada, false, true}, Bandeja::presente},
-      {"serviço, hospedeiro ainda não lido", {true, nada, true, false}, Bandeja::desconhecida},
+      {"nada respondido ainda", {NADA, NADA, false, false}, Bandeja::desconhecida},
+      {"sem serviço de bandeja", {false, NADA, false, false}, Bandeja::ausente},
+      {"sem serviço, ícone de reserva embutido", {false, NADA, false, true}, Bandeja::presente},
+      {"serviço, hospedeiro ainda não lido", {true, NADA, true, false}, Bandeja::desconhecida},
       {"serviço sem hospedeiro", {true, false, false, false}, Bandeja::ausente},
       {"serviço sem hospedeiro, item registrado", {true, false, true, false}, Bandeja::ausente},
       {"hospedeiro, item ainda se registrando", {true, true, false, false}, Bandeja::desconhecida},
       {"hospedeiro e item registrado", {true, true, true, false}, Bandeja::presente},
       // Bus state not yet known, but an XEmbed tray already holds the fallback icon.
-      {"só o ícone de reserva embutido", {nada, nada, false, true}, Bandeja::presente},
+      {"só o ícone de reserva embutido", {NADA, NADA, false, true}, Bandeja::presente},
   };
   for (const Caso& c : casos) EXPECT_EQ(estado_bandeja(c.sinais), c.esperado) << c.nome;
 }
