@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "zelvo/app/contador.hpp"
 #include "zelvo/app/png.hpp"
@@ -198,17 +199,27 @@ TEST(IconeComSelo, BandejaNoCantoInferiorDireito) {
   EXPECT_EQ(pequeno, esperado16);
 }
 
-TEST(IconeComSelo, JanelaComSeloDe16VezesAEscala) {
-  const ImagemRgba base = icone_liso(64);
-  EXPECT_EQ(icone_janela_com_selo(base, 0, 2.0), base);
-  ImagemRgba esperado = base;
-  mesclar_selo(esperado, desenhar_selo(11, 20), 20, 44, 44);
-  EXPECT_EQ(icone_janela_com_selo(base, 11, 1.25), esperado);
-  // A badge larger than the icon is cut to its side.
-  const ImagemRgba pequeno = icone_liso(16);
-  ImagemRgba cheio = pequeno;
-  mesclar_selo(cheio, desenhar_selo(1, 16), 16, 0, 0);
-  EXPECT_EQ(icone_janela_com_selo(pequeno, 1, 3.0), cheio);
+TEST(IconeComSelo, JanelaComSeloDe16VezesAEscalaAteMetadeDoIcone) {
+  EXPECT_EQ(icone_janela_com_selo(icone_liso(64), 0, 2.0), icone_liso(64));
+  struct Caso {
+    std::uint32_t icone;
+    std::optional<double> escala;
+    std::uint32_t lado;  // the badge's side in the lower-right corner
+  };
+  // The program's own icon is 32 px at every scale: from scale 2 on, a badge of 16 × scale
+  // would cover all of it.
+  for (const Caso& c :
+       {Caso{32, 1.0, 16}, Caso{32, 2.0, 16}, Caso{32, 3.0, 16}, Caso{32, std::nullopt, 16},
+        Caso{64, 1.25, 20}, Caso{64, 2.0, 32}, Caso{64, 3.0, 32}, Caso{16, 3.0, 8}}) {
+    const ImagemRgba base = icone_liso(c.icone);
+    ImagemRgba esperado = base;
+    const std::int64_t canto = std::int64_t{c.icone} - c.lado;
+    mesclar_selo(esperado, desenhar_selo(11, c.lado), c.lado, canto, canto);
+    const ImagemRgba com = icone_janela_com_selo(base, 11, c.escala);
+    EXPECT_EQ(com, esperado) << c.icone << " px, escala " << c.escala.value_or(0);
+    // The icon's upper-left quarter is the icon's own, never the badge's.
+    EXPECT_EQ(pixel(com.pixels, c.icone, c.icone / 2 - 1, c.icone / 2 - 1), (Px{20, 110, 90, 255}));
+  }
 }
 
 TEST(IconesBandeja, OnzeArquivosComOsSelosCertos) {

@@ -3,6 +3,7 @@
 // orders read from a file on SIGUSR1, and the first-paint time on stderr.
 #include <glib-unix.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -150,6 +151,10 @@ int main(int argc, char** argv) {
   opcoes.fonte_teste = pagina_teste;
   opcoes.comando_teste = comando_teste;
   opcoes.medir_pintura = true;
+  opcoes.ao_mudar_bandeja = [](zelvo::Bandeja b) {
+    constexpr std::array<const char*, 3> NOMES = {"desconhecida", "ausente", "presente"};
+    std::fprintf(stderr, "zelvo-teste: bandeja %s\n", NOMES[static_cast<std::size_t>(b)]);
+  };
   opcoes.ao_configurar = [](Shell& shell) {
     g_unix_signal_add(SIGUSR1, ao_usr1, &shell);
     std::fprintf(stderr, "zelvo-teste: pronto\n");

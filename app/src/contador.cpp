@@ -170,8 +170,11 @@ ImagemRgba icone_bandeja_com_selo(const ImagemRgba& icone, std::uint64_t n) {
 
 ImagemRgba icone_janela_com_selo(const ImagemRgba& icone, std::uint64_t n,
                                  std::optional<double> escala) {
-  // A badge larger than the icon would only cover it: it is cut to the icon's side.
-  const std::uint32_t lado = std::min({lado_selo_janela(escala), icone.largura, icone.altura});
+  // The icon stays 32 px whatever the screen's scale, so a badge of 16 px times the scale would
+  // grow over it (the whole icon at scale 2): it keeps the half of the icon's side it has at
+  // scale 1.
+  const std::uint32_t lado =
+      std::min(lado_selo_janela(escala), std::min(icone.largura, icone.altura) / 2);
   return com_selo_no_canto(icone, n, lado);
 }
 

@@ -1,8 +1,12 @@
 #!/usr/bin/python3
 """A stand-in tray host on the test bus, and a client that reads and clicks the program's tray item.
 
-  bandeja.py vigia ARQUIVO     runs org.kde.StatusNotifierWatcher; each registration (bus name and
-                               object path) is appended to ARQUIVO
+  bandeja.py vigia ARQUIVO [--sem-hospedeiro]
+                               runs org.kde.StatusNotifierWatcher; each registration (bus name and
+                               object path) is appended to ARQUIVO. With --sem-hospedeiro no host
+                               is there until one registers (no tray shows the items)
+  bandeja.py hospedar ARQUIVO  registers a host with the watcher, as a tray does when it starts
+  bandeja.py meio ARQUIVO      middle-clicks the item (SecondaryActivate)
   bandeja.py ler ARQUIVO       prints the item's Title, IconName, IconThemePath, Status and its menu
                                (label, kind, toggle state) as JSON
   bandeja.py clicar ARQUIVO ROTULO
@@ -22,13 +26,15 @@ from gi.repository import GLib
 WATCHER = "org.kde.StatusNotifierWatcher"
 ITEM = "org.kde.StatusNotifierItem"
 MENU = "com.canonical.dbusmenu"
+HOST = "org.kde.StatusNotifierHost-teste"
 
 
 class Vigia(dbus.service.Object):
-    def __init__(self, barramento, arquivo):
+    def __init__(self, barramento, arquivo, hospedeiros):
         super().__init__(barramento, "/StatusNotifierWatcher")
         self.arquivo = arquivo
         self.itens = []
+        self.hospedeiros = hospedeiros
 
     @dbus.service.method(WATCHER, in_signature="s", out_signature="", sender_keyword="remetente")
     def RegisterStatusNotifierItem(self, servico, remetente=None):
@@ -41,7 +47,8 @@ class Vigia(dbus.service.Object):
 
     @dbus.service.method(WATCHER, in_signature="s", out_signature="")
     def RegisterStatusNotifierHost(self, servico):
-        pass
+        self.hospedeiros.append(servico)
+        self.StatusNotifierHostRegistered()
 
     @dbus.service.signal(WATCHER, signature="s")
     def StatusNotifierItemRegistered(self, item):
@@ -59,21 +66,34 @@ class Vigia(dbus.service.Object):
     def GetAll(self, interface):
         return {
             "RegisteredStatusNotifierItems": dbus.Array(self.itens, signature="s"),
-            "IsStatusNotifierHostRegistered": dbus.Boolean(True),
+            "IsStatusNotifierHostRegistered": dbus.Boolean(bool(self.hospedeiros)),
             "ProtocolVersion": dbus.Int32(0),
         }
 
 
-def vigiar(arquivo):
+def vigiar(arquivo, com_hospedeiro):
     DBusGMainLoop(set_as_default=True)
     barramento = dbus.SessionBus()
     nome = dbus.service.BusName(WATCHER, barramento)
-    vigia = Vigia(barramento, arquivo)
+    hospedeiros = [HOST] if com_hospedeiro else []
+    vigia = Vigia(barramento, arquivo, hospedeiros)
     # Hosts are announced once the watcher exists; the item looks for both.
-    host = dbus.service.BusName("org.kde.StatusNotifierHost-teste", barramento)
+    host = dbus.service.BusName(HOST, barramento) if com_hospedeiro else None
     print("vigia pronto", flush=True)
     GLib.MainLoop().run()
     del nome, vigia, host
+
+
+def hospedar():
+    barramento = dbus.SessionBus()
+    vigia = barramento.get_object(WATCHER, "/StatusNotifierWatcher")
+    vigia.RegisterStatusNotifierHost(HOST, dbus_interface=WATCHER)
+
+
+def meio(arquivo):
+    barramento, nome, caminho = item(arquivo)
+    obj = barramento.get_object(nome, caminho)
+    obj.SecondaryActivate(dbus.Int32(0), dbus.Int32(0), dbus_interface=ITEM)
 
 
 def item(arquivo):
@@ -167,7 +187,11 @@ def mostrar(arquivo):
 if __name__ == "__main__":
     acao, arquivo = sys.argv[1], sys.argv[2]
     if acao == "vigia":
-        vigiar(arquivo)
+        vigiar(arquivo, "--sem-hospedeiro" not in sys.argv[3:])
+    elif acao == "hospedar":
+        hospedar()
+    elif acao == "meio":
+        meio(arquivo)
     elif acao == "ler":
         ler(arquivo)
     elif acao == "clicar":

@@ -261,6 +261,69 @@ verificar "banco que não abre: nenhum ícone na bandeja" test ! -s "$u/itens"
 
 kill "$vigia" 2>/dev/null
 
+# --- no tray: a window program until a tray shows the icon ------------------------------------
+# A stand-in window manager tells a minimised window (WM_STATE Iconic) from a hidden one.
+estado_wm() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
+iconica() { test "$(estado_wm "$1")" = Iconic; }
+retirada() { invisivel "$PRINCIPAL" && test -z "$(estado_wm "$1")"; }
+bandeja_diz() { grep -q "zelvo-teste: bandeja $1" "$u/$nome_prog.err"; }
+"$py" "$aqui/gerente.py" >"$tmp/gerente.log" 2>&1 &
+gerente=$!
+esperar 10 grep -q pronto "$tmp/gerente.log" || falha "o gerente de janelas de teste não subiu"
+
+novo_usuario sem_vigia
+nome_prog=sem_vigia
+iniciar sem_vigia "$teste" --minimizado
+esperar 20 visivel "$PRINCIPAL"
+verificar "sem serviço de bandeja: --minimizado mostra a janela" visivel "$PRINCIPAL"
+verificar "sem serviço de bandeja: o programa sabe que não há bandeja" bandeja_diz ausente
+esperar 30 grep -q 'zelvo: pintada' "$u/sem_vigia.err"
+import -window root "$saida/sem_bandeja.png"
+w=$(janela "$PRINCIPAL")
+"$py" "$aqui/fechar.py" "$w"
+esperar 5 iconica "$w"
+verificar "sem serviço de bandeja: fechar minimiza a janela" iconica "$w"
+verificar "sem serviço de bandeja: o programa segue" kill -0 "$pid"
+"$teste" --minimizado >"$u/segunda.out" 2>"$u/segunda.err"
+esperar 5 visivel "$PRINCIPAL"
+verificar "sem serviço de bandeja: uma segunda abertura traz a janela de volta" visivel "$PRINCIPAL"
+kill -TERM "$pid"
+wait "$pid"
+
+novo_usuario sem_hospedeiro
+"$py" "$aqui/bandeja.py" vigia "$u/itens" --sem-hospedeiro >"$u/vigia.log" 2>&1 &
+vigia=$!
+esperar 10 grep -q pronto "$u/vigia.log" || falha "a bandeja de teste não subiu"
+nome_prog=sem_hospedeiro
+iniciar sem_hospedeiro "$teste" --minimizado
+esperar 20 visivel "$PRINCIPAL"
+verificar "serviço sem hospedeiro: --minimizado mostra a janela" visivel "$PRINCIPAL"
+verificar "serviço sem hospedeiro: o programa sabe que não há bandeja" bandeja_diz ausente
+verificar "serviço sem hospedeiro: o ícone se registra mesmo assim" test -s "$u/itens"
+w=$(janela "$PRINCIPAL")
+"$py" "$aqui/fechar.py" "$w"
+esperar 5 iconica "$w"
+verificar "serviço sem hospedeiro: fechar minimiza a janela" iconica "$w"
+bandeja meio
+esperar 5 visivel "$PRINCIPAL"
+verificar "clique do meio no ícone restaura a janela" visivel "$PRINCIPAL"
+# A tray that starts after the program: the tray behaviour comes back.
+bandeja hospedar
+esperar 10 bandeja_diz presente
+verificar "hospedeiro que chega depois: o programa vê a bandeja" bandeja_diz presente
+"$py" "$aqui/fechar.py" "$w"
+esperar 5 retirada "$w"
+verificar "hospedeiro que chega depois: fechar só esconde a janela" retirada "$w"
+verificar "hospedeiro que chega depois: o programa segue" kill -0 "$pid"
+bandeja meio
+esperar 5 visivel "$PRINCIPAL"
+verificar "clique do meio no ícone mostra a janela escondida" visivel "$PRINCIPAL"
+clicar "Sair"
+wait "$pid"
+kill "$vigia" 2>/dev/null
+kill "$gerente" 2>/dev/null
+wait "$gerente" 2>/dev/null
+
 # --- the pop-up: corner, type and states, grows, shrinks, hides -------------------------------
 novo_usuario popup
 nome_prog=popup

@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "indicador.hpp"
 #include "shell.hpp"
 
 namespace zelvo::interno {
@@ -66,14 +67,17 @@ std::expected<void, std::string> Shell::criar_bandeja(bool pausado) {
   // ends that loop before the terminator; the fallback would have appended it there anyway.
   gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), icones_bandeja_.pasta.c_str());
 
-  indicador_ = app_indicator_new_with_path(
-      std::string(ID_BANDEJA).c_str(), icones_bandeja_.nome_para(0).c_str(),
-      APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icones_bandeja_.pasta.c_str());
+  indicador_ =
+      novo_indicador(std::string(ID_BANDEJA).c_str(), icones_bandeja_.nome_para(0).c_str(),
+                     APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icones_bandeja_.pasta.c_str());
   if (!indicador_) return std::unexpected(std::string("não foi possível criar o ícone da bandeja"));
   const std::string dica = texto_dica_bandeja(0);
   app_indicator_set_title(indicador_, dica.c_str());
   app_indicator_set_menu(indicador_, GTK_MENU(menu_));
+  // The middle click is the one click on the icon the indicator hands on.
+  app_indicator_set_secondary_activate_target(indicador_, por_id[ITEM_ABRIR.id]);
   app_indicator_set_status(indicador_, APP_INDICATOR_STATUS_ACTIVE);
+  observar_bandeja();
   return {};
 }
 

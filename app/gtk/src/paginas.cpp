@@ -47,9 +47,14 @@ void ao_fechar_vista(WebKitWebView*, gpointer dados) {
   vista->shell->vista_fechada(*vista);
 }
 
-gboolean ao_pedir_fechar(GtkWidget* janela, GdkEvent*, gpointer) {
-  // Closing only hides: neither page is unloaded while the program runs.
-  gtk_widget_hide(janela);
+gboolean ao_pedir_fechar(GtkWidget* janela, GdkEvent*, gpointer dados) {
+  // Closing never destroys: neither page is unloaded while the program runs.
+  auto* vista = static_cast<Shell::Vista*>(dados);
+  if (vista->rotulo == JANELA_PRINCIPAL) {
+    vista->shell->fechar_principal();
+  } else {
+    gtk_widget_hide(janela);
+  }
   return TRUE;
 }
 
@@ -185,7 +190,7 @@ std::unique_ptr<Shell::Vista> Shell::criar_vista(std::string_view rotulo, GtkWid
   g_signal_connect(web, "decide-policy", G_CALLBACK(ao_decidir), v.get());
   g_signal_connect(web, "close", G_CALLBACK(ao_fechar_vista), v.get());
   gtk_container_add(GTK_CONTAINER(janela), GTK_WIDGET(web));
-  g_signal_connect(janela, "delete-event", G_CALLBACK(ao_pedir_fechar), nullptr);
+  g_signal_connect(janela, "delete-event", G_CALLBACK(ao_pedir_fechar), v.get());
   gtk_application_add_window(app_, GTK_WINDOW(janela));
   webkit_web_view_load_uri(v->web, fmt::format("{}{}", ORIGEM, pagina).c_str());
   return v;

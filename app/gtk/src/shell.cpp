@@ -259,9 +259,12 @@ std::expected<void, std::string> Shell::configurar(const std::filesystem::path& 
                            Envenenavel<Banco>(std::move(*banco))});
 
   if (icone_.pixels.empty()) falha_fatal("ícone padrão do app");
+  // A start in the tray waits to learn whether there is one: where none shows the icon, the
+  // window is the only way to the program.
+  inicio_pendente_ = true;
   if (auto bandeja = criar_bandeja(pausado); !bandeja) return bandeja;
   atualizar_contador(nao_vistos);
-  if (!minimizado) mostrar_janela_principal();
+  decidir_inicio();
   return {};
 }
 

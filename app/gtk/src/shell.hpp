@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "gobjeto.hpp"
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/comandos.hpp"
 #include "zelvo/app/contador.hpp"
@@ -25,6 +26,7 @@
 #include "zelvo/app/imagem.hpp"
 #include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/popup.hpp"
+#include "zelvo/app/presenca_bandeja.hpp"
 
 namespace zelvo::interno {
 
@@ -50,6 +52,7 @@ struct OpcoesShell {
   std::string pagina_popup{JANELA_ALERTA.pagina};
   std::function<void(Shell&)> ao_configurar;  // after the set-up step, in the test program
   bool medir_pintura = false;  // prints the wall-clock time of the main page's first paint
+  std::function<void(Bandeja)> ao_mudar_bandeja;  // in the test program
 };
 
 void fixar_tamanho(GtkWindow* janela, int largura, int altura);
@@ -110,6 +113,8 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
 
   // A tray menu entry chosen, by id.
   void ao_menu(std::string_view id);
+  // The main window's close button: hidden where a tray shows the icon, else minimised.
+  void fechar_principal();
 
  private:
   Vista* vista(std::string_view rotulo);
@@ -121,6 +126,15 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   void aplicar_contador();
   std::expected<void, std::string> criar_bandeja(bool pausado);
   void alternar_pausa(bool pausado);
+
+  // Whether a tray shows the icon (presenca.cpp).
+  void observar_bandeja();
+  void servico_bandeja_apareceu(GDBusConnection* conexao, const char* dono);
+  void servico_bandeja_sumiu();
+  void soltar_servico_bandeja();
+  void ler_hospedeiro();
+  void bandeja_mudou();
+  void decidir_inicio();
 
   GtkApplication* app_;
   OpcoesShell opcoes_;
@@ -140,6 +154,15 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   std::unique_ptr<Estado> estado_;
   std::atomic<std::uint64_t> contador_{0};
   bool minimizado_ = false;  // started in the tray: the driver's session keeps it there
+
+  SinaisBandeja sinais_bandeja_;
+  Bandeja bandeja_ = Bandeja::desconhecida;
+  bool inicio_pendente_ = false;  // a start with --minimizado waits to know the tray
+  guint vigia_servico_ = 0;
+  Objeto<GDBusConnection> conexao_bandeja_;
+  std::string dono_servico_;
+  guint assinatura_servico_ = 0;
+  unsigned geracao_servico_ = 0;
 };
 
 }  // namespace zelvo::interno

@@ -33,7 +33,8 @@ std::uint32_t lado_selo_janela(std::optional<double> escala);
 
 // The tray icon for the count: the plain icon at 0, else the badge in its lower-right corner.
 ImagemRgba icone_bandeja_com_selo(const ImagemRgba& icone, std::uint64_t nao_vistos);
-// The main window's icon for the count: the window badge in its lower-right corner, plain at 0.
+// The main window's icon for the count: the window badge in its lower-right corner, plain at 0;
+// the badge covers at most half of the icon's side.
 ImagemRgba icone_janela_com_selo(const ImagemRgba& icone, std::uint64_t nao_vistos,
                                  std::optional<double> escala);
 

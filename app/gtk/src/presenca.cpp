@@ -1,0 +1,149 @@
+// Whether a tray shows the icon: the StatusNotifierItem watcher and its host on the session bus,
+// the indicator's registration with it, and the XEmbed fallback icon. The rules are in
+// zelvo/app/presenca_bandeja.hpp; this file only gathers the desktop's answers.
+#include <gio/gio.h>
+
+#include "gobjeto.hpp"
+#include "indicador.hpp"
+#include "shell.hpp"
+
+namespace zelvo::interno {
+
+namespace {
+
+constexpr const char* SERVICO = "org.kde.StatusNotifierWatcher";
+constexpr const char* CAMINHO = "/StatusNotifierWatcher";
+
+// A pending read of the host property; a reply for a watcher that has gone since is dropped.
+struct Leitura {
+  Shell* shell;
+  unsigned geracao;
+};
+
+}  // namespace
+
+void Shell::observar_bandeja() {
+  g_signal_connect(indicador_, "connection-changed",
+                   G_CALLBACK(+[](AppIndicator*, gboolean conectado, gpointer eu) {
+                     auto* s = static_cast<Shell*>(eu);
+                     s->sinais_bandeja_.registrado = conectado != FALSE;
+                     s->bandeja_mudou();
+                   }),
+                   this);
+  gboolean conectado = FALSE;
+  g_object_get(indicador_, "connected", &conectado, nullptr);
+  sinais_bandeja_.registrado = conectado != FALSE;
+  observar_icone_reserva(indicador_, [this](bool embutido) {
+    sinais_bandeja_.embutido = embutido;
+    bandeja_mudou();
+  });
+
+  const auto apareceu =
+      +[](GDBusConnection* conexao, const gchar*, const gchar* dono, gpointer eu) {
+        static_cast<Shell*>(eu)->servico_bandeja_apareceu(conexao, dono);
+      };
+  const auto sumiu = +[](GDBusConnection*, const gchar*, gpointer eu) {
+    static_cast<Shell*>(eu)->servico_bandeja_sumiu();
+  };
+  // With no session bus at all this reports the name as absent at once.
+  vigia_servico_ = g_bus_watch_name(G_BUS_TYPE_SESSION, SERVICO, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                    apareceu, sumiu, this, nullptr);
+}
+
+void Shell::servico_bandeja_apareceu(GDBusConnection* conexao, const char* dono) {
+  soltar_servico_bandeja();
+  sinais_bandeja_.servico = true;
+  conexao_bandeja_.reset(G_DBUS_CONNECTION(g_object_ref(conexao)));
+  dono_servico_ = dono;
+  // Hosts come and go without a change of the watcher's owner; each time the property is read
+  // again, as not every watcher announces it as changed.
+  assinatura_servico_ = g_dbus_connection_signal_subscribe(
+      conexao, dono, SERVICO, nullptr, CAMINHO, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* sinal, GVariant*,
+          gpointer eu) {
+        const std::string_view s(sinal);
+        if (s == "StatusNotifierHostRegistered" || s == "StatusNotifierHostUnregistered") {
+          static_cast<Shell*>(eu)->ler_hospedeiro();
+        }
+      },
+      this, nullptr);
+  ler_hospedeiro();
+  bandeja_mudou();
+}
+
+void Shell::servico_bandeja_sumiu() {
+  soltar_servico_bandeja();
+  sinais_bandeja_.servico = false;
+  bandeja_mudou();
+}
+
+void Shell::soltar_servico_bandeja() {
+  ++geracao_servico_;
+  if (assinatura_servico_ != 0 && conexao_bandeja_) {
+    g_dbus_connection_signal_unsubscribe(conexao_bandeja_.get(), assinatura_servico_);
+  }
+  assinatura_servico_ = 0;
+  conexao_bandeja_.reset();
+  dono_servico_.clear();
+  sinais_bandeja_.hospedeiro.reset();
+}
+
+void Shell::ler_hospedeiro() {
+  if (!conexao_bandeja_) return;
+  g_dbus_connection_call(
+      conexao_bandeja_.get(), dono_servico_.c_str(), CAMINHO, "org.freedesktop.DBus.Properties",
+      "Get", g_variant_new("(ss)", SERVICO, "IsStatusNotifierHostRegistered"),
+      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      +[](GObject* conexao, GAsyncResult* resultado, gpointer dados) {
+        std::unique_ptr<Leitura> leitura(static_cast<Leitura*>(dados));
+        GError* e = nullptr;
+        GVariant* resposta =
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(conexao), resultado, &e);
+        ErroG erro(e);
+        bool registrado = false;  // a watcher that cannot tell is taken as one with no host
+        if (resposta) {
+          GVariant* valor = nullptr;
+          g_variant_get(resposta, "(v)", &valor);
+          if (g_variant_is_of_type(valor, G_VARIANT_TYPE_BOOLEAN)) {
+            registrado = g_variant_get_boolean(valor) != FALSE;
+          }
+          g_variant_unref(valor);
+          g_variant_unref(resposta);
+        }
+        Shell* s = leitura->shell;
+        if (leitura->geracao != s->geracao_servico_) return;
+        s->sinais_bandeja_.hospedeiro = registrado;
+        s->bandeja_mudou();
+      },
+      new Leitura{this, geracao_servico_});
+}
+
+void Shell::bandeja_mudou() {
+  const Bandeja agora = estado_bandeja(sinais_bandeja_);
+  if (agora == bandeja_) return;
+  bandeja_ = agora;
+  if (opcoes_.ao_mudar_bandeja) opcoes_.ao_mudar_bandeja(agora);
+  decidir_inicio();
+}
+
+void Shell::decidir_inicio() {
+  if (!inicio_pendente_) return;
+  const std::optional<bool> mostrar = mostrar_ao_iniciar(minimizado_, bandeja_);
+  if (!mostrar) return;
+  inicio_pendente_ = false;
+  if (*mostrar) mostrar_janela_principal();
+}
+
+void Shell::fechar_principal() {
+  GtkWindow* janela = GTK_WINDOW(principal_->janela);
+  switch (ao_fechar_principal(bandeja_)) {
+    case AoFecharPrincipal::esconder:
+      gtk_widget_hide(GTK_WIDGET(janela));
+      return;
+    case AoFecharPrincipal::minimizar:
+      gtk_window_iconify(janela);
+      return;
+  }
+}
+
+}  // namespace zelvo::interno

@@ -1,0 +1,32 @@
+#pragma once
+// Whether a tray shows the program's icon, from what the desktop tells: many desktops have no
+// tray at all (GNOME without an extension), and there the program must act as a window program,
+// or a start in the tray leaves nothing on the screen that reaches it.
+
+#include <optional>
+
+namespace zelvo {
+
+// Each signal is unknown until the desktop has answered it.
+struct SinaisBandeja {
+  std::optional<bool> servico;     // org.kde.StatusNotifierWatcher has an owner on the bus
+  std::optional<bool> hospedeiro;  // the watcher's IsStatusNotifierHostRegistered
+  bool registrado = false;         // the indicator's item registered with the watcher
+  bool embutido = false;           // the indicator's GtkStatusIcon fallback sits in an XEmbed tray
+};
+
+enum class Bandeja { desconhecida, ausente, presente };
+
+Bandeja estado_bandeja(const SinaisBandeja& sinais);
+
+// At start: whether the main window is shown now (true), kept hidden (false), or the answer
+// waits for the tray's state to be known (none). Only a start with --minimizado waits.
+std::optional<bool> mostrar_ao_iniciar(bool minimizado, Bandeja bandeja);
+
+enum class AoFecharPrincipal { esconder, minimizar };
+
+// Closing the main window hides it only where a tray can bring it back; elsewhere it is
+// minimised and keeps its taskbar button.
+AoFecharPrincipal ao_fechar_principal(Bandeja bandeja);
+
+}  // namespace zelvo

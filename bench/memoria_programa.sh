@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The whole program's memory and its first paint, under Xvfb and a private session bus, with 200
+# unread alerts: the proportional set size (PSS) summed over the program and every process under
+# it (the web and network processes), with the main window shown and then closed to the tray,
+# and the time from launch to the main page's first paint.
+#
+# Usage: memoria_programa.sh PROGRAMA [PROGRAMA_ANTES [RODADAS]]
+#   PROGRAMA, PROGRAMA_ANTES: zelvo_teste binaries (the real pages; it prints the first paint),
+#   for instance this build's and one of the previous commit's. Each round runs both, one after
+#   the other, each from a fresh user over the same database; the medians are printed, and the
+#   ratio of the new one to the old one.
+set -uo pipefail
+
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+depois=$(realpath "${1:?programa}")
+antes=${2:+$(realpath "$2")}
+rodadas=${3:-5}
+py=/usr/bin/python3
+desktop=$raiz/tests/desktop
+. "$desktop/xvfb.sh"
+
+if [ -z "${ZELVO_MEDIR_DENTRO:-}" ]; then
+  tmp=$(mktemp -d /tmp/zelvo-memoria.XXXXXX)
+  iniciar_xvfb "$tmp" || exit 1
+  ZELVO_MEDIR_DENTRO=1 ZELVO_TMP=$tmp dbus-run-session -- bash "$0" "$@" 2>"$tmp/sessao.err"
+  rc=$?
+  parar_xvfb
+  [ "$rc" -eq 0 ] && rm -rf "$tmp" || echo "registros em $tmp" >&2
+  exit "$rc"
+fi
+
+tmp=$ZELVO_TMP
+esperar() {  # esperar SECONDS command...
+  local limite=$(($(date +%s%N) + $1 * 1000000000))
+  shift
+  while [ "$(date +%s%N)" -lt "$limite" ]; do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+novo_usuario() {
+  u=$tmp/$1
+  rm -rf "$u"
+  mkdir -p "$u/run" "$u/config" "$u/data" "$u/cache"
+  chmod 700 "$u/run"
+  export HOME=$u XDG_RUNTIME_DIR=$u/run XDG_CONFIG_HOME=$u/config XDG_DATA_HOME=$u/data
+  export XDG_CACHE_HOME=$u/cache ZELVO_DB=$u/zelvo.db
+  [ -f "$tmp/modelo.db" ] && cp "$tmp/modelo.db" "$ZELVO_DB"
+}
+arvore() {  # the process and all its descendants
+  echo "$1"
+  local f
+  for f in $(pgrep -P "$1"); do arvore "$f"; done
+}
+# PSS shares each shared page among every process that maps it, this machine's other programs
+# included: where other WebKit programs run at the same time, the libraries' pages are split
+# with them and the figure falls. The private dirty pages (heaps, relocated library data) are
+# the tree's own whatever else runs. Both, in MiB.
+memoria_mib() {
+  local pss=0 suja=0 p linha
+  for p in $(arvore "$1"); do
+    linha=$(awk '/^Pss:/{p=$2} /^Private_Dirty:/{d=$2} END{print p+0, d+0}' \
+      "/proc/$p/smaps_rollup" 2>/dev/null)
+    pss=$((pss + ${linha% *}))
+    suja=$((suja + ${linha#* }))
+  done
+  echo "$((pss / 1024)) $((suja / 1024))"
+}
+PRINCIPAL='monitor de promo'
+visivel() { [ -n "$(xdotool search --onlyvisible --name "$PRINCIPAL" 2>/dev/null)" ]; }
+invisivel() { ! visivel; }
+
+# A tray, so that closing the window leaves the program in it.
+"$py" "$desktop/bandeja.py" vigia "$tmp/itens" >"$tmp/vigia.log" 2>&1 &
+vigia=$!
+esperar 10 grep -q pronto "$tmp/vigia.log" || { echo "a bandeja de teste não subiu" >&2; exit 1; }
+
+# The database: seeded by a first start, every channel and the store search off (nothing reaches
+# the network), then 200 unread alerts with texts of a real post's length.
+novo_usuario semente
+"$depois" --minimizado >"$u/out" 2>"$u/err" &
+pid=$!
+esperar 20 test -n "$(sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null | grep -v '^0$')"
+kill -TERM "$pid"
+wait "$pid"
+sqlite3 "$ZELVO_DB" "UPDATE canais SET ativo=0;
+  INSERT INTO config(chave, valor) VALUES('busca_lojas','0')
+  ON CONFLICT(chave) DO UPDATE SET valor=excluded.valor;
+  WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199)
+  INSERT INTO alertas (monitor_id, chave, preco, titulo, motivo, loja, link, origem, texto,
+                       criado_em, visto)
+  SELECT 1, 'k' || i, 10000 + i, 'Oferta ' || i || ' — Monitor 27 polegadas IPS 144 Hz',
+         'preço ≤ R\$ 500,00', 'kabum', 'https://www.kabum.com.br/produto/' || i,
+         '@promocoes https://t.me/promocoes/' || i,
+         '🔥 Oferta ' || i || char(10) || 'Monitor 27 polegadas IPS 144 Hz, 1 ms, FreeSync' ||
+         char(10) || 'De R\$ 1.299,00 por R\$ ' || (100 + i) || ',00 à vista no Pix' ||
+         char(10) || '🎟️ Cupom: PROMO' || i || char(10) || 'https://www.kabum.com.br/produto/' || i,
+         printf('2026-03-01T12:%02d:%02dZ', i / 60 % 60, i % 60), 0
+  FROM n;
+  PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
+cp "$ZELVO_DB" "$tmp/modelo.db"
+
+# One run: "PAINT_MS PSS_SHOWN DIRTY_SHOWN PSS_TRAY DIRTY_TRAY" on standard output.
+medir() {
+  local prog=$1 nome=$2
+  novo_usuario "$nome"
+  local t0 t1
+  t0=$(date +%s%3N)
+  "$prog" >"$u/out" 2>"$u/err" &
+  pid=$!
+  esperar 30 grep -q 'zelvo: pintada' "$u/err" || { echo "sem pintura ($nome)" >&2; return 1; }
+  t1=$(sed -n 's/^zelvo: pintada //p' "$u/err" | head -1)
+  # Settled: the alert list drawn, the start's garbage collected.
+  sleep 4
+  local mostrada
+  mostrada=$(memoria_mib "$pid")
+  "$py" "$desktop/fechar.py" "$(xdotool search --name "$PRINCIPAL" | head -1)"
+  esperar 5 invisivel
+  sleep 4
+  local bandeja
+  bandeja=$(memoria_mib "$pid")
+  kill -TERM "$pid"
+  wait "$pid"
+  echo "$((t1 - t0)) $mostrada $bandeja"
+}
+
+mediana() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+: >"$tmp/depois.txt"
+: >"$tmp/antes.txt"
+# The order alternates, so that neither program always runs on the other's leftovers.
+for r in $(seq "$rodadas"); do
+  if [ -n "$antes" ] && [ $((r % 2)) -eq 0 ]; then
+    medir "$antes" "antes$r" >>"$tmp/antes.txt" || exit 1
+  fi
+  medir "$depois" "depois$r" >>"$tmp/depois.txt" || exit 1
+  if [ -n "$antes" ] && [ $((r % 2)) -eq 1 ]; then
+    medir "$antes" "antes$r" >>"$tmp/antes.txt" || exit 1
+  fi
+done
+kill "$vigia" 2>/dev/null
+
+coluna() { awk -v c="$2" '{print $c}' "$1" | mediana; }
+relatar() {  # relatar LABEL COLUMN UNIT
+  local d a
+  d=$(coluna "$tmp/depois.txt" "$2")
+  if [ -n "$antes" ]; then
+    a=$(coluna "$tmp/antes.txt" "$2")
+    printf '%-46s antes %6s %s   depois %6s %s   depois/antes %s\n' "$1" "$a" "$3" "$d" "$3" \
+      "$(awk -v d="$d" -v a="$a" 'BEGIN {printf "%.2f", d / a}')"
+  else
+    printf '%-46s %6s %s\n' "$1" "$d" "$3"
+  fi
+}
+echo "cada rodada (pintura ms; PSS e privada suja em MiB com a janela mostrada; as duas na bandeja):"
+echo "  depois: $(paste -sd'|' "$tmp/depois.txt")"
+[ -n "$antes" ] && echo "  antes:  $(paste -sd'|' "$tmp/antes.txt")"
+echo "200 alertas não lidos, mediana de $rodadas rodadas"
+relatar "início até a página principal pintada" 1 ms
+relatar "PSS da árvore de processos, janela mostrada" 2 MiB
+relatar "privada suja da árvore, janela mostrada" 3 MiB
+relatar "PSS da árvore de processos, na bandeja" 4 MiB
+relatar "privada suja da árvore, na bandeja" 5 MiB

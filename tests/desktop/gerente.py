@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""A stand-in window manager, just enough to tell a minimised window from a hidden one: maps what
+asks to be mapped, applies the size and place asked for, and on a request to iconify (ICCCM
+WM_CHANGE_STATE) unmaps the window and sets its WM_STATE to Iconic; a window its client unmaps
+loses WM_STATE (withdrawn). Prints "gerente pronto" once it holds the screen; runs until killed."""
+import ctypes
+import ctypes.util
+
+x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+Janela = ctypes.c_ulong
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = Janela
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XSelectInput.argtypes = [ctypes.c_void_p, Janela, ctypes.c_long]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+x11.XMapWindow.argtypes = [ctypes.c_void_p, Janela]
+x11.XUnmapWindow.argtypes = [ctypes.c_void_p, Janela]
+x11.XConfigureWindow.argtypes = [ctypes.c_void_p, Janela, ctypes.c_uint, ctypes.c_void_p]
+x11.XChangeProperty.argtypes = [ctypes.c_void_p, Janela, ctypes.c_ulong, ctypes.c_ulong,
+                                ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x11.XDeleteProperty.argtypes = [ctypes.c_void_p, Janela, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+
+Cabecalho = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+             ("display", ctypes.c_void_p)]
+
+
+class PedidoMapa(ctypes.Structure):
+    _fields_ = Cabecalho + [("parent", Janela), ("window", Janela)]
+
+
+class PedidoConfiguracao(ctypes.Structure):
+    _fields_ = Cabecalho + [("parent", Janela), ("window", Janela), ("x", ctypes.c_int),
+                            ("y", ctypes.c_int), ("width", ctypes.c_int),
+                            ("height", ctypes.c_int), ("border_width", ctypes.c_int),
+                            ("above", Janela), ("detail", ctypes.c_int),
+                            ("value_mask", ctypes.c_ulong)]
+
+
+class Mensagem(ctypes.Structure):
+    _fields_ = Cabecalho + [("window", Janela), ("message_type", ctypes.c_ulong),
+                            ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class Desmapeada(ctypes.Structure):
+    _fields_ = Cabecalho + [("event", Janela), ("window", Janela),
+                            ("from_configure", ctypes.c_int)]
+
+
+class Evento(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("mapa", PedidoMapa), ("conf", PedidoConfiguracao),
+                ("msg", Mensagem), ("desm", Desmapeada), ("pad", ctypes.c_long * 24)]
+
+
+class Mudancas(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("sibling", Janela),
+                ("stack_mode", ctypes.c_int)]
+
+
+UNMAP_NOTIFY, MAP_REQUEST, CONFIGURE_REQUEST, CLIENT_MESSAGE = 18, 20, 23, 33
+SUBSTRUCTURE_NOTIFY, SUBSTRUCTURE_REDIRECT = 1 << 19, 1 << 20
+NORMAL, ICONIC = 1, 3
+
+# Windows that go away while handled raise BadWindow: ignored, as a window manager must.
+TratadorErro = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+ignorar = TratadorErro(lambda tela, erro: 0)
+x11.XSetErrorHandler(ignorar)
+
+tela = x11.XOpenDisplay(None)
+if not tela:
+    raise SystemExit("sem tela")
+raiz = x11.XDefaultRootWindow(tela)
+WM_STATE = x11.XInternAtom(tela, b"WM_STATE", 0)
+WM_CHANGE_STATE = x11.XInternAtom(tela, b"WM_CHANGE_STATE", 0)
+x11.XSelectInput(tela, raiz, SUBSTRUCTURE_REDIRECT | SUBSTRUCTURE_NOTIFY)
+x11.XSync(tela, 0)
+print("gerente pronto", flush=True)
+
+
+def estado(janela, valor):
+    dados = (ctypes.c_long * 2)(valor, 0)
+    x11.XChangeProperty(tela, janela, WM_STATE, WM_STATE, 32, 0, dados, 2)
+
+
+iconificadas = set()
+e = Evento()
+while True:
+    x11.XNextEvent(tela, ctypes.byref(e))
+    if e.type == MAP_REQUEST:
+        iconificadas.discard(e.mapa.window)
+        estado(e.mapa.window, NORMAL)
+        x11.XMapWindow(tela, e.mapa.window)
+    elif e.type == CONFIGURE_REQUEST:
+        c = e.conf
+        m = Mudancas(c.x, c.y, c.width, c.height, c.border_width, c.above, c.detail)
+        x11.XConfigureWindow(tela, c.window, c.value_mask & 0x7F, ctypes.byref(m))
+    elif e.type == CLIENT_MESSAGE and e.msg.message_type == WM_CHANGE_STATE:
+        if e.msg.data[0] == ICONIC:
+            iconificadas.add(e.msg.window)
+            estado(e.msg.window, ICONIC)
+            x11.XUnmapWindow(tela, e.msg.window)
+    elif e.type == UNMAP_NOTIFY and e.desm.window not in iconificadas:
+        x11.XDeleteProperty(tela, e.desm.window, WM_STATE)
+    x11.XFlush(tela)
