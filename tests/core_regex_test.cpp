@@ -195,6 +195,12 @@ TEST(Regex, EspacoDeRegexEOQueOPcre2LeComoEspaco) {
   }
 }
 
+std::string ideografico(std::size_t n) {
+  std::string s;
+  for (std::size_t k = 0; k < n; ++k) s += "\u3000";
+  return s;
+}
+
 TEST(Regex, EncurtarBrancosGuardaAsPontasEAsClasses) {
   const std::string k(BRANCOS_MANTIDOS, ' ');
   const std::string longo(2 * BRANCOS_MANTIDOS + 4, ' ');
@@ -216,6 +222,11 @@ TEST(Regex, EncurtarBrancosGuardaAsPontasEAsClasses) {
       {"x" + k + "\r" + std::string(300, '\n') + "\u00a0" + k + "y",
        "x" + k + "\r\n\u00a0" + k + "y"},
       {"\u00e7" + k + std::string(200, '\v') + k + "\u00e7", "\u00e7" + k + "\v" + k + "\u00e7"},
+      // Lengths count characters, not bytes.
+      {"x" + ideografico(2 * BRANCOS_MANTIDOS + 3) + "y",
+       "x" + ideografico(2 * BRANCOS_MANTIDOS + 3) + "y"},
+      {"x" + ideografico(2 * BRANCOS_MANTIDOS + 4) + "y",
+       "x" + ideografico(2 * BRANCOS_MANTIDOS + 1) + "y"},
   };
   for (const Caso& c : casos) EXPECT_EQ(encurtar_brancos(c.entrada), c.saida) << c.entrada.size();
 }

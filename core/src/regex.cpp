@@ -68,6 +68,7 @@ pcre2_match_data* dados_da_thread(std::size_t pares) {
 }
 
 std::atomic<bool> anteriores_ligadas{false};
+std::atomic<bool> varreduras_anteriores_ligadas{false};
 
 // The options a pattern adds to its searches, none in the former searches.
 uint32_t opcoes_da_busca(uint32_t proprias) { return interno::buscas_anteriores() ? 0 : proprias; }
@@ -276,6 +277,12 @@ std::expected<Regex, std::string> Regex::compilar_usuario(std::string_view padra
 namespace interno {
 void usar_buscas_anteriores(bool sim) { anteriores_ligadas.store(sim, std::memory_order_relaxed); }
 bool buscas_anteriores() { return anteriores_ligadas.load(std::memory_order_relaxed); }
+void usar_varreduras_anteriores(bool sim) {
+  varreduras_anteriores_ligadas.store(sim, std::memory_order_relaxed);
+}
+bool varreduras_anteriores() {
+  return varreduras_anteriores_ligadas.load(std::memory_order_relaxed);
+}
 }  // namespace interno
 
 Regex Regex::para_texto_valido() const {
@@ -491,7 +498,33 @@ void anexar_corrida(std::string_view texto, std::span<const Caractere> corrida,
 
 }  // namespace
 
+namespace {
+
+// Whether some run of white space is longer than the shortening keeps. Posts almost never hold
+// one, and the shortening, which decodes and records every character of every run, then only
+// copies the text: this answers with one pass that decodes only the bytes above ASCII.
+bool ha_corrida_longa(std::string_view texto) {
+  constexpr std::size_t MAIOR_INTACTA = 2 * BRANCOS_MANTIDOS + 3;
+  std::size_t corrida = 0;
+  for (std::size_t i = 0; i < texto.size();) {
+    const auto c = static_cast<unsigned char>(texto[i]);
+    bool branco;
+    if (c < 0x80) {
+      branco = c == ' ' || (c >= '\t' && c <= '\r');
+      ++i;
+    } else {
+      branco = espaco_de_regex(proximo_cp(texto, i));
+    }
+    corrida = branco ? corrida + 1 : 0;
+    if (corrida > MAIOR_INTACTA) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string encurtar_brancos(std::string_view texto) {
+  if (!interno::varreduras_anteriores() && !ha_corrida_longa(texto)) return std::string(texto);
   std::string saida;
   saida.reserve(texto.size());
   std::vector<Caractere> corrida;
