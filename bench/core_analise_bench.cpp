@@ -58,25 +58,25 @@ void BM_Analisar(benchmark::State& state) {
 }
 BENCHMARK(BM_Analisar);
 
-double segundos_de_passada(bool anteriores) {
-  interno::usar_buscas_anteriores(anteriores);
+using Chave = void (*)(bool);
+
+double segundos_de_passada(Chave usar_anteriores, bool anteriores) {
+  usar_anteriores(anteriores);
   const auto inicio = std::chrono::steady_clock::now();
   for (const corpus::Post& p : posts()) benchmark::DoNotOptimize(analisar(p.texto, p.links));
   const std::chrono::duration<double> d = std::chrono::steady_clock::now() - inicio;
-  interno::usar_buscas_anteriores(false);
+  usar_anteriores(false);
   return d.count();
 }
 
-double vezes_a_vazao_anterior = 0;
-
-// Whole corpus passes with the former searches (the UTF-8 check on every search, the
-// scheduled-time forms as one pattern, match data made for each call) and with the current ones,
-// in turns, so that both see the same load of a shared machine. Each iteration is one pass of each.
-void BM_AnalisarAntesEDepois(benchmark::State& state) {
+// Whole corpus passes with a former form and with the current one, in turns, so that both see
+// the same load of a shared machine. Each iteration is one pass of each. Returns how many times
+// the former form's time the current one's throughput is.
+double antes_e_depois(benchmark::State& state, Chave usar_anteriores) {
   for (const corpus::Post& p : posts()) {
-    interno::usar_buscas_anteriores(true);
+    usar_anteriores(true);
     const Analise antes = analisar(p.texto, p.links);
-    interno::usar_buscas_anteriores(false);
+    usar_anteriores(false);
     if (antes != analisar(p.texto, p.links)) std::abort();  // the two forms must agree
   }
   double antes = 0, depois = 0;
@@ -84,21 +84,38 @@ void BM_AnalisarAntesEDepois(benchmark::State& state) {
   for (auto _ : state) {
     // Which goes first alternates, so that neither always finds the caches warmed by the other.
     if (anteriores_primeiro) {
-      antes += segundos_de_passada(true);
-      depois += segundos_de_passada(false);
+      antes += segundos_de_passada(usar_anteriores, true);
+      depois += segundos_de_passada(usar_anteriores, false);
     } else {
-      depois += segundos_de_passada(false);
-      antes += segundos_de_passada(true);
+      depois += segundos_de_passada(usar_anteriores, false);
+      antes += segundos_de_passada(usar_anteriores, true);
     }
     anteriores_primeiro = !anteriores_primeiro;
   }
   const auto n = static_cast<double>(state.iterations());
-  vezes_a_vazao_anterior = antes / depois;
   state.counters["ms_passada_antes"] = benchmark::Counter(1e3 * antes / n);
   state.counters["ms_passada_depois"] = benchmark::Counter(1e3 * depois / n);
-  state.counters["vezes_a_vazao"] = benchmark::Counter(vezes_a_vazao_anterior);
+  state.counters["vezes_a_vazao"] = benchmark::Counter(antes / depois);
+  return antes / depois;
+}
+
+double vezes_a_vazao_anterior = 0;
+double vezes_a_vazao_das_varreduras = 0;
+
+// Against the former searches (the UTF-8 check on every search, the scheduled-time forms as one
+// pattern, match data made for each call).
+void BM_AnalisarAntesEDepois(benchmark::State& state) {
+  vezes_a_vazao_anterior = antes_e_depois(state, interno::usar_buscas_anteriores);
 }
 BENCHMARK(BM_AnalisarAntesEDepois)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Against the former scans (the byte-by-byte UTF-8 check, the shortening that decodes every
+// white-space run, the fixed patterns whose white-space runs backtrack into each other): the
+// analysis as it stood just before them.
+void BM_AnalisarAntesEDepoisDasVarreduras(benchmark::State& state) {
+  vezes_a_vazao_das_varreduras = antes_e_depois(state, interno::usar_varreduras_anteriores);
+}
+BENCHMARK(BM_AnalisarAntesEDepoisDasVarreduras)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // One post against N monitors, the post's folded and word texts computed once for all of them
 // (as the cycle does).
@@ -146,6 +163,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (vezes_a_vazao_anterior > 0) {
     std::printf("analisar: %.2f vezes a vazão anterior\n", vezes_a_vazao_anterior);
+  }
+  if (vezes_a_vazao_das_varreduras > 0) {
+    std::printf("analisar: %.2f vezes a vazão antes das varreduras\n",
+                vezes_a_vazao_das_varreduras);
   }
   return 0;
 }
