@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "../core/src/avaliacao_interno.hpp"
 #include "../core/src/regex_interno.hpp"
 #include "../tests/corpus_posts.hpp"
 #include "zelvo/core/analise.hpp"
@@ -154,6 +156,53 @@ void BM_AvaliarSemPreparo(benchmark::State& state) {
 }
 BENCHMARK(BM_AvaliarSemPreparo)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+// Seconds of one pass of every post against every monitor, in the former order or the current.
+double segundos_de_avaliacao(const std::vector<MonitorCompilado>& ms,
+                             const std::vector<TextoPost>& textos, bool anterior) {
+  interno::usar_avaliacao_anterior(anterior);
+  const auto& as = analises();
+  const auto inicio = std::chrono::steady_clock::now();
+  for (std::size_t k = 0; k < textos.size(); ++k) {
+    for (const MonitorCompilado& m : ms) benchmark::DoNotOptimize(avaliar(m, textos[k], as[k]));
+  }
+  const std::chrono::duration<double> d = std::chrono::steady_clock::now() - inicio;
+  interno::usar_avaliacao_anterior(false);
+  return d.count();
+}
+
+std::map<std::int64_t, double> vezes_a_avaliacao_anterior;
+
+// The corpus against N monitors with the terms matched before the conditions (the former order)
+// and after them, in turns as above; the post's texts are prepared once, as the cycle does.
+void BM_AvaliarAntesEDepois(benchmark::State& state) {
+  const auto ms = compilados(static_cast<int>(state.range(0)));
+  std::vector<TextoPost> textos;
+  for (const corpus::Post& p : posts()) textos.emplace_back(p.texto);
+  double antes = 0, depois = 0;
+  bool anterior_primeiro = true;
+  for (auto _ : state) {
+    if (anterior_primeiro) {
+      antes += segundos_de_avaliacao(ms, textos, true);
+      depois += segundos_de_avaliacao(ms, textos, false);
+    } else {
+      depois += segundos_de_avaliacao(ms, textos, false);
+      antes += segundos_de_avaliacao(ms, textos, true);
+    }
+    anterior_primeiro = !anterior_primeiro;
+  }
+  const double por_post = 1e6 / static_cast<double>(state.iterations() * textos.size());
+  state.counters["us_post_antes"] = benchmark::Counter(antes * por_post);
+  state.counters["us_post_depois"] = benchmark::Counter(depois * por_post);
+  state.counters["vezes_mais_rapido"] = benchmark::Counter(antes / depois);
+  vezes_a_avaliacao_anterior[state.range(0)] = antes / depois;
+}
+BENCHMARK(BM_AvaliarAntesEDepois)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +216,10 @@ int main(int argc, char** argv) {
   if (vezes_a_vazao_das_varreduras > 0) {
     std::printf("analisar: %.2f vezes a vazão antes das varreduras\n",
                 vezes_a_vazao_das_varreduras);
+  }
+  for (const auto& [n, vezes] : vezes_a_avaliacao_anterior) {
+    std::printf("avaliar %lld monitores: %.2f vezes mais rápido que na ordem anterior\n",
+                static_cast<long long>(n), vezes);
   }
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../core/src/avaliacao_interno.hpp"
+#include "corpus_posts.hpp"
 #include "zelvo/core/avaliacao.hpp"
 
 namespace zelvo {
@@ -265,6 +267,34 @@ TEST(AvaliacaoTest, TextoPreparadoDaOMesmoResultado) {
     const Analise a = analisar(texto + " R$ 150", {});
     EXPECT_EQ(avaliar(mc, texto, a), avaliar(mc, TextoPost(texto), a)) << texto;
   }
+}
+
+// The conditions are checked before the terms; on the corpus against a thousand monitors of
+// every shape, both orders must give the same candidates with the same texts.
+TEST(AvaliacaoTest, CondicoesAntesDosTermosDaoOMesmoResultado) {
+  const std::vector<corpus::Post> posts = corpus::ler_posts(ZELVO_FIXTURES "/posts_corpus.txt");
+  ASSERT_GE(posts.size(), 200u);
+  std::vector<MonitorCompilado> monitores;
+  for (MonitorCfg& c : corpus::monitores(1000)) monitores.push_back(compilado(std::move(c)));
+  monitores[7].cfg.ativo = false;
+  std::size_t disparos = 0, de_cupom = 0;
+  for (const corpus::Post& p : posts) {
+    const Analise a = analisar(p.texto, p.links);
+    const TextoPost texto(p.texto);
+    for (const MonitorCompilado& m : monitores) {
+      interno::usar_avaliacao_anterior(true);
+      const auto antes = avaliar(m, texto, a);
+      interno::usar_avaliacao_anterior(false);
+      const auto depois = avaliar(m, texto, a);
+      ASSERT_EQ(depois, antes) << m.cfg.nome << ": " << p.texto;
+      EXPECT_EQ(avaliar(m, p.texto, a), depois);
+      disparos += depois.has_value();
+      de_cupom += depois.has_value() && m.cfg.tipo == TipoMonitor::cupom;
+    }
+  }
+  // Both kinds fire somewhere, or the comparison would only cover "none".
+  EXPECT_GT(de_cupom, 0u);
+  EXPECT_GT(disparos, de_cupom);
 }
 
 }  // namespace
