@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../core/src/avaliacao_interno.hpp"
+#include "../core/src/estouro_busca.hpp"
 #include "corpus_posts.hpp"
 #include "zelvo/core/avaliacao.hpp"
 
@@ -295,6 +296,31 @@ TEST(AvaliacaoTest, CondicoesAntesDosTermosDaoOMesmoResultado) {
   // Both kinds fire somewhere, or the comparison would only cover "none".
   EXPECT_GT(de_cupom, 0u);
   EXPECT_GT(disparos, de_cupom);
+}
+
+TEST(AvaliacaoTest, TermoQueEstouraEhRelatadoUmaVezPorMonitorETermo) {
+  std::vector<std::string> relatos;
+  const auto anterior =
+      interno::desviar_relatos([&](std::string_view linha) { relatos.emplace_back(linha); });
+  interno::esquecer_relatos();
+  MonitorCfg m = produto(20000);
+  m.casamento = {{"re:(a+)+b", "fone"}, {}, {}};
+  MonitorCfg outro = m;
+  outro.id = 43;
+  const auto um = compilado(m), dois = compilado(outro);
+  // Too long a run for the search's budget: the term is not read, the other term still is.
+  const std::string texto = std::string(1'000, 'a') + "xaab R$ 150";
+  const Analise a = analisar(texto, {});
+  EXPECT_FALSE(avaliar(um, texto, a));
+  EXPECT_FALSE(avaliar(um, TextoPost(texto), a));
+  EXPECT_TRUE(avaliar(um, texto + " fone", analisar(texto + " fone", {})));
+  EXPECT_FALSE(avaliar(dois, texto, a));
+  ASSERT_EQ(relatos.size(), 2u);
+  EXPECT_NE(relatos[0].find("monitor 42"), std::string::npos) << relatos[0];
+  EXPECT_NE(relatos[1].find("monitor 43"), std::string::npos) << relatos[1];
+  EXPECT_NE(relatos[0].find("(a+)+b"), std::string::npos) << relatos[0];
+  interno::desviar_relatos(anterior);
+  interno::esquecer_relatos();
 }
 
 }  // namespace

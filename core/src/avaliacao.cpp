@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "avaliacao_interno.hpp"
+#include "estouro_busca.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/texto.hpp"
 #include "zelvo/core/utf8.hpp"
@@ -135,16 +136,23 @@ std::optional<AlertaCandidato> avaliar_com(const MonitorCompilado& m, const Anal
   const MonitorCfg& cfg = m.cfg;
   if (!cfg.ativo) return std::nullopt;
   if (!loja_aceita(cfg, a)) return std::nullopt;
+  // A term whose search ran out of its budget is reported with this monitor.
+  const auto casa_e_relata = [&] {
+    interno::EstourosDaAvaliacao estouros;
+    const bool sim = casa();
+    estouros.relatar(cfg.id);
+    return sim;
+  };
   const bool termos_antes = interno::avaliacao_anterior();
-  if (termos_antes && !casa()) return std::nullopt;
+  if (termos_antes && !casa_e_relata()) return std::nullopt;
   if (cfg.tipo == TipoMonitor::cupom) {
     if (!cupom_basta(cfg, a)) return std::nullopt;
-    if (!termos_antes && !casa()) return std::nullopt;
+    if (!termos_antes && !casa_e_relata()) return std::nullopt;
     return alerta_de_cupom(cfg, a);
   }
   const std::optional<Produto> p = produto_basta(cfg, a);
   if (!p) return std::nullopt;
-  if (!termos_antes && !casa()) return std::nullopt;
+  if (!termos_antes && !casa_e_relata()) return std::nullopt;
   return alerta_de_produto(cfg, a, *p);
 }
 
