@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "../core/src/regex_interno.hpp"
 #include "corpus_posts.hpp"
+#include "tempo_cpu.hpp"
 #include "zelvo/core/analise.hpp"
 #include "zelvo/core/utf8.hpp"
 
@@ -179,21 +181,98 @@ TEST(AnaliseTest, CorridaLongaNaoEscondeOQueVemDepois) {
   EXPECT_EQ(g.cupom.codigos, std::vector<std::string>{"GRANDE10"});
 }
 
+// Runs of white space short enough to be kept whole (99 characters), each after a word that opens
+// an amount's context, repeated: once a million backtracking steps per run, seconds per post.
+std::string post_de_corridas(std::string_view palavra, std::u32string_view branco,
+                             std::size_t corrida, std::size_t bytes, std::string_view fim) {
+  const std::string bloco = std::string(palavra) + repetir(branco, corrida) + "x ";
+  std::string s;
+  while (s.size() < bytes) s += bloco;
+  return s + std::string(fim);
+}
+
+std::chrono::milliseconds cpu_de_analisar(const std::string& texto, Analise& saida) {
+  // Hostile and ordinary posts are timed alike; the bound is only the last resort.
+  constexpr auto LIMITE = std::chrono::milliseconds(20'000);
+  return testes::melhor_tempo_cpu(LIMITE, [&] { saida = analisar(texto, {}); });
+}
+
+TEST(AnaliseTest, CorridasCurtasRepetidasCustamComoUmPostComum) {
+  // A price, a cap, a coupon and a from-to pair after the runs, so that the patterns cannot rule
+  // the post out before searching it, and the result shows that nothing was given up.
+  constexpr std::string_view FIM =
+      "\nlimite de R$ 40 cupom GRANDE10 10% off\nfrete R$ 15\nde R$ 200 por R$ 150";
+  const std::string_view palavras[] = {
+      "limite", "limitado", "teto",        "m\u00ednimo", "compra m\u00ednima",
+      "frete",  "de",       "c\u00f3digo", "off",         "valor m\u00e1ximo"};
+  const std::u32string_view brancos[] = {U" ", U"\t", U"\u180E", U" \u00A0"};
+  for (const std::string_view palavra : palavras) {
+    for (const std::u32string_view branco : brancos) {
+      const std::size_t corrida = 99 / branco.size();
+      SCOPED_TRACE(std::string(palavra) + " / U+" +
+                   std::to_string(static_cast<std::uint32_t>(branco[0])));
+      // The reference: the former scans, which have no limits, on a post small enough for them.
+      interno::usar_varreduras_anteriores(true);
+      const Analise referencia =
+          analisar(post_de_corridas(palavra, branco, corrida, 16'384, FIM), {});
+      interno::usar_varreduras_anteriores(false);
+      Analise hostil, comum;
+      const auto t_hostil =
+          cpu_de_analisar(post_de_corridas(palavra, branco, corrida, 1 << 16, FIM), hostil);
+      // The same words and bytes with runs of one character: what a post of this size costs.
+      const auto t_comum =
+          cpu_de_analisar(post_de_corridas(palavra, branco, 1, 1 << 16, FIM), comum);
+      EXPECT_EQ(hostil, referencia);
+      EXPECT_EQ(hostil.preco, 15'000);
+      EXPECT_EQ(hostil.de, 20'000);
+      EXPECT_EQ(hostil.cupom.limite, 4'000);
+      EXPECT_LE(t_hostil, 10 * t_comum + std::chrono::milliseconds(20))
+          << t_hostil.count() << " ms, comum " << t_comum.count() << " ms";
+    }
+  }
+}
+
+TEST(AnaliseTest, MegabyteDeCorridasCurtasCresceComOTamanho) {
+  // Without any amount the patterns' own shortcut (a required "R$" missing) skips them only on
+  // texts below half a megabyte; above it every run was searched again (4.8 s here against
+  // 30 ms for a quarter of it). n and 4n bytes, so that the bound is on growth, whatever the
+  // machine's load; the slack is for caches, which a megabyte and its copies outgrow.
+  for (const std::u32string_view branco : {U" ", U"\u180E"}) {
+    const std::size_t corrida = 99 / branco.size();
+    Analise pequeno, grande;
+    const auto t_n =
+        cpu_de_analisar(post_de_corridas("limite", branco, corrida, 1 << 18, ""), pequeno);
+    const auto t_4n =
+        cpu_de_analisar(post_de_corridas("limite", branco, corrida, 1 << 20, ""), grande);
+    EXPECT_EQ(grande, pequeno);
+    EXPECT_EQ(grande.preco, std::nullopt);
+    EXPECT_LE(t_4n, 20 * t_n + std::chrono::milliseconds(100))
+        << t_4n.count() << " ms, n: " << t_n.count() << " ms";
+  }
+}
+
 // The benchmark measures the analysis against its former searches; both must read every post
 // of the corpus alike, or the ratio compares different work.
-TEST(AnaliseTest, BuscasAnterioresLeemOCorpusIgual) {
+TEST(AnaliseTest, FormasAnterioresLeemOCorpusIgual) {
   const std::vector<corpus::Post> posts = corpus::ler_posts(ZELVO_FIXTURES "/posts_corpus.txt");
   ASSERT_GE(posts.size(), 200u);
-  std::size_t com_horario = 0;
-  for (const corpus::Post& p : posts) {
-    interno::usar_buscas_anteriores(true);
-    const Analise antes = analisar(p.texto, p.links);
-    interno::usar_buscas_anteriores(false);
-    const Analise depois = analisar(p.texto, p.links);
-    EXPECT_EQ(depois, antes) << p.texto;
-    com_horario += depois.cupom.horario_marcado;
+  const struct {
+    const char* nome;
+    void (*usar)(bool);
+  } formas[] = {{"buscas", interno::usar_buscas_anteriores},
+                {"varreduras", interno::usar_varreduras_anteriores}};
+  for (const auto& forma : formas) {
+    std::size_t com_horario = 0;
+    for (const corpus::Post& p : posts) {
+      forma.usar(true);
+      const Analise antes = analisar(p.texto, p.links);
+      forma.usar(false);
+      const Analise depois = analisar(p.texto, p.links);
+      EXPECT_EQ(depois, antes) << forma.nome << ": " << p.texto;
+      com_horario += depois.cupom.horario_marcado;
+    }
+    EXPECT_GT(com_horario, 0u);  // the scheduled-time forms are reached
   }
-  EXPECT_GT(com_horario, 0u);  // the scheduled-time forms are reached
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "../core/src/avaliacao_interno.hpp"
+#include "../core/src/estouro_busca.hpp"
+#include "corpus_posts.hpp"
 #include "zelvo/core/avaliacao.hpp"
 
 namespace zelvo {
@@ -265,6 +268,59 @@ TEST(AvaliacaoTest, TextoPreparadoDaOMesmoResultado) {
     const Analise a = analisar(texto + " R$ 150", {});
     EXPECT_EQ(avaliar(mc, texto, a), avaliar(mc, TextoPost(texto), a)) << texto;
   }
+}
+
+// The conditions are checked before the terms; on the corpus against a thousand monitors of
+// every shape, both orders must give the same candidates with the same texts.
+TEST(AvaliacaoTest, CondicoesAntesDosTermosDaoOMesmoResultado) {
+  const std::vector<corpus::Post> posts = corpus::ler_posts(ZELVO_FIXTURES "/posts_corpus.txt");
+  ASSERT_GE(posts.size(), 200u);
+  std::vector<MonitorCompilado> monitores;
+  for (MonitorCfg& c : corpus::monitores(1000)) monitores.push_back(compilado(std::move(c)));
+  monitores[7].cfg.ativo = false;
+  std::size_t disparos = 0, de_cupom = 0;
+  for (const corpus::Post& p : posts) {
+    const Analise a = analisar(p.texto, p.links);
+    const TextoPost texto(p.texto);
+    for (const MonitorCompilado& m : monitores) {
+      interno::usar_avaliacao_anterior(true);
+      const auto antes = avaliar(m, texto, a);
+      interno::usar_avaliacao_anterior(false);
+      const auto depois = avaliar(m, texto, a);
+      ASSERT_EQ(depois, antes) << m.cfg.nome << ": " << p.texto;
+      EXPECT_EQ(avaliar(m, p.texto, a), depois);
+      disparos += depois.has_value();
+      de_cupom += depois.has_value() && m.cfg.tipo == TipoMonitor::cupom;
+    }
+  }
+  // Both kinds fire somewhere, or the comparison would only cover "none".
+  EXPECT_GT(de_cupom, 0u);
+  EXPECT_GT(disparos, de_cupom);
+}
+
+TEST(AvaliacaoTest, TermoQueEstouraEhRelatadoUmaVezPorMonitorETermo) {
+  std::vector<std::string> relatos;
+  const auto anterior =
+      interno::desviar_relatos([&](std::string_view linha) { relatos.emplace_back(linha); });
+  interno::esquecer_relatos();
+  MonitorCfg m = produto(20000);
+  m.casamento = {{"re:(a+)+b", "fone"}, {}, {}};
+  MonitorCfg outro = m;
+  outro.id = 43;
+  const auto um = compilado(m), dois = compilado(outro);
+  // Too long a run for the search's budget: the term is not read, the other term still is.
+  const std::string texto = std::string(1'000, 'a') + "xaab R$ 150";
+  const Analise a = analisar(texto, {});
+  EXPECT_FALSE(avaliar(um, texto, a));
+  EXPECT_FALSE(avaliar(um, TextoPost(texto), a));
+  EXPECT_TRUE(avaliar(um, texto + " fone", analisar(texto + " fone", {})));
+  EXPECT_FALSE(avaliar(dois, texto, a));
+  ASSERT_EQ(relatos.size(), 2u);
+  EXPECT_NE(relatos[0].find("monitor 42"), std::string::npos) << relatos[0];
+  EXPECT_NE(relatos[1].find("monitor 43"), std::string::npos) << relatos[1];
+  EXPECT_NE(relatos[0].find("(a+)+b"), std::string::npos) << relatos[0];
+  interno::desviar_relatos(anterior);
+  interno::esquecer_relatos();
 }
 
 }  // namespace

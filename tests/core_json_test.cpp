@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/src/json_interno.hpp"
 #include "zelvo/core/json.hpp"
 
 namespace zelvo::json {
@@ -37,6 +38,30 @@ TEST(JsonEscrita, StringEscapaSoOQueDeve) {
     std::string s;
     escrever_string(s, c.entrada);
     EXPECT_EQ(s, c.saida) << c.entrada;
+  }
+}
+
+TEST(JsonEscrita, CadaByteEmCadaPosicaoDaPalavraComoByteAByte) {
+  // Clean text is skipped eight bytes at a time: every byte, at every place against those words,
+  // must come out as the byte-by-byte writer writes it.
+  for (int b = 0; b < 256; ++b) {
+    for (std::size_t pos = 0; pos < 20; ++pos) {
+      std::string entrada(20, 'a');
+      entrada[pos] = static_cast<char>(b);
+      entrada += "\xc3\xa7\"z";  // a multi-byte character and a late escape in the tail
+      std::string nova, anterior;
+      escrever_string(nova, entrada);
+      interno::usar_escrita_anterior(true);
+      escrever_string(anterior, entrada);
+      interno::usar_escrita_anterior(false);
+      ASSERT_EQ(nova, anterior) << "byte " << b << " em " << pos;
+      // The byte's own share of the output: itself, a two-character escape or "\u00XX".
+      const bool curto =
+          std::string_view("\"\\\b\t\n\f\r").find(static_cast<char>(b)) != std::string_view::npos;
+      const std::size_t largura = curto ? 2 : (b < 0x20 ? 6 : 1);
+      // Around it: the two quotes, the other 22 bytes as they are and the tail's quote escaped.
+      EXPECT_EQ(nova.size(), 2 + 22 + largura + 2) << "byte " << b;
+    }
   }
 }
 

@@ -1,10 +1,14 @@
+#define PCRE2_CODE_UNIT_WIDTH 8
 #include <gtest/gtest.h>
+#include <pcre2.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../core/src/estouro_busca.hpp"
+#include "tempo_cpu.hpp"
 #include "zelvo/core/regex.hpp"
 #include "zelvo/core/utf8.hpp"
 
@@ -156,6 +160,81 @@ TEST(Regex, PadraoDoUsuarioComRetrocessoCatastroficoDesisteComoNaoCasa) {
   EXPECT_TRUE(re->casa("aaaa"));
 }
 
+// Whether `padrao` matches anywhere in `texto`: PCRE2's automaton over "any prefix, then the
+// pattern", anchored (one pass; unanchored it would start again at every byte), with room for
+// every path and no limit. The reference for the hostile terms below.
+bool referencia_sem_limites(const std::string& padrao, const std::string& texto) {
+  const std::string envolto = "(?s:.*?)(?:" + padrao + ")";
+  int erro = 0;
+  PCRE2_SIZE posicao = 0;
+  pcre2_code* codigo =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(envolto.data()), envolto.size(),
+                    PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY, &erro, &posicao, nullptr);
+  EXPECT_NE(codigo, nullptr) << padrao;
+  pcre2_match_data* md = pcre2_match_data_create(1, nullptr);
+  std::vector<int> espaco(std::size_t{1} << 22);
+  const int rc = pcre2_dfa_match(codigo, reinterpret_cast<PCRE2_SPTR>(texto.data()), texto.size(),
+                                 0, PCRE2_ANCHORED | PCRE2_DFA_SHORTEST, md, nullptr, espaco.data(),
+                                 espaco.size());
+  pcre2_match_data_free(md);
+  pcre2_code_free(codigo);
+  EXPECT_TRUE(rc >= 0 || rc == PCRE2_ERROR_NOMATCH) << padrao << ": " << rc;
+  return rc >= 0;
+}
+
+std::string vezes(std::string_view s, std::size_t n) {
+  std::string saida;
+  while (saida.size() < n) saida += s;
+  return saida;
+}
+
+TEST(Regex, TermoHostilAchaOQueAReferenciaAchaEmTempoLimitado) {
+  struct Caso {
+    std::string padrao, texto;
+  };
+  const Caso casos[] = {
+      // A workspace of 1,000 ints once overflowed here and the term found nothing.
+      {"(?i)(a+)+b", std::string(80, 'a') + "xaab"},
+      {"(?i)(a+)+b", std::string(190, 'a') + "xaab"},
+      {"(?i)(a+)+$", std::string(40, 'a') + "!"},
+      {"(?i)(a|aa)+c", std::string(2'000, 'a') + "b"},
+      {"(?i)(x+x+)+y", vezes("xxxxxxxxxxxxxxxxxxxx-", 65'536)},
+      // Over whole 64 KiB posts, with and without the product at the end.
+      {"(?i)(oferta|imperdivel|\\w+|\\s)+256gb", vezes("oferta imperdivel ", 65'536) + "256gb"},
+      {"(?i)(oferta|imperdivel|\\w+|\\s)+256gb", vezes("oferta imperdivel ", 65'536) + "b"},
+      {"(?i)(oferta|imperdivel|\\w+|\\s)+256gb", vezes("oferta 256g ", 65'536) + "b"},
+      {"(?i)(\\w+\\s*)+256gb", vezes("oferta imperdivel ", 65'536) + "256gb"},
+      {"(?i)(\\w+\\s*)+256gb", vezes("a ", 65'536) + "256 gb"},
+      {"(?i)(a+)+b", vezes(std::string(60, 'a') + "x", 65'536) + "b"},
+  };
+  std::vector<std::string> relatos;
+  const auto anterior =
+      interno::desviar_relatos([&](std::string_view linha) { relatos.emplace_back(linha); });
+  interno::esquecer_relatos();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.padrao + " em " + std::to_string(c.texto.size()) + " bytes");
+    const auto re = Regex::compilar_usuario(c.padrao);
+    ASSERT_TRUE(re);
+    bool achou = false;
+    constexpr auto LIMITE = std::chrono::milliseconds(250);
+    EXPECT_LT(testes::melhor_tempo_cpu(LIMITE, [&] { achou = re->casa(c.texto); }), LIMITE);
+    EXPECT_EQ(achou, referencia_sem_limites(c.padrao, c.texto));
+  }
+  EXPECT_TRUE(relatos.empty()) << relatos.front();
+
+  // Past what the budget allows, the term is reported as not read, once, and counts as absent.
+  const auto re = Regex::compilar_usuario("(?i)(a+)+b");
+  ASSERT_TRUE(re);
+  const std::string longo = std::string(1'000, 'a') + "xaab";
+  ASSERT_TRUE(referencia_sem_limites("(?i)(a+)+b", longo));
+  EXPECT_FALSE(re->casa(longo));
+  EXPECT_FALSE(re->casa(longo));
+  ASSERT_EQ(relatos.size(), 1u);
+  EXPECT_NE(relatos[0].find("(?i)(a+)+b"), std::string::npos) << relatos[0];
+  interno::desviar_relatos(anterior);
+  interno::esquecer_relatos();
+}
+
 TEST(Regex, AssuntoUtf8InvalidoNaoCasaENaoQuebra) {
   const Regex re = compilar("a");
   EXPECT_FALSE(re.casa("a\xFF"));
@@ -195,6 +274,12 @@ TEST(Regex, EspacoDeRegexEOQueOPcre2LeComoEspaco) {
   }
 }
 
+std::string ideografico(std::size_t n) {
+  std::string s;
+  for (std::size_t k = 0; k < n; ++k) s += "\u3000";
+  return s;
+}
+
 TEST(Regex, EncurtarBrancosGuardaAsPontasEAsClasses) {
   const std::string k(BRANCOS_MANTIDOS, ' ');
   const std::string longo(2 * BRANCOS_MANTIDOS + 4, ' ');
@@ -216,6 +301,11 @@ TEST(Regex, EncurtarBrancosGuardaAsPontasEAsClasses) {
       {"x" + k + "\r" + std::string(300, '\n') + "\u00a0" + k + "y",
        "x" + k + "\r\n\u00a0" + k + "y"},
       {"\u00e7" + k + std::string(200, '\v') + k + "\u00e7", "\u00e7" + k + "\v" + k + "\u00e7"},
+      // Lengths count characters, not bytes.
+      {"x" + ideografico(2 * BRANCOS_MANTIDOS + 3) + "y",
+       "x" + ideografico(2 * BRANCOS_MANTIDOS + 3) + "y"},
+      {"x" + ideografico(2 * BRANCOS_MANTIDOS + 4) + "y",
+       "x" + ideografico(2 * BRANCOS_MANTIDOS + 1) + "y"},
   };
   for (const Caso& c : casos) EXPECT_EQ(encurtar_brancos(c.entrada), c.saida) << c.entrada.size();
 }

@@ -3,11 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "avaliacao_interno.hpp"
+#include "estouro_busca.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/texto.hpp"
 #include "zelvo/core/utf8.hpp"
@@ -27,17 +30,19 @@ void juntar(std::string& motivo, std::string_view separador, std::string_view pa
   motivo += parte;
 }
 
-std::optional<AlertaCandidato> avaliar_cupom(const MonitorCfg& cfg, const Analise& a) {
+// Whether the post is a coupon post whose coupon is large enough for the monitor.
+bool cupom_basta(const MonitorCfg& cfg, const Analise& a) {
   const CupomInfo& c = a.cupom;
   const bool anuncia = (c.menciona_cupom && (c.valor || c.pct)) || c.horario_marcado;
-  if (c.codigos.empty() && !(anuncia && !a.preco)) return std::nullopt;
+  if (c.codigos.empty() && !(anuncia && !a.preco)) return false;
+  return (cfg.cupom_min_pct && c.pct && *c.pct >= *cfg.cupom_min_pct) ||
+         (cfg.cupom_min_reais && c.valor && *c.valor >= *cfg.cupom_min_reais) ||
+         (!cfg.cupom_min_pct && !cfg.cupom_min_reais) ||
+         (cfg.avisar_horario_marcado && c.horario_marcado);
+}
 
-  const bool basta = (cfg.cupom_min_pct && c.pct && *c.pct >= *cfg.cupom_min_pct) ||
-                     (cfg.cupom_min_reais && c.valor && *c.valor >= *cfg.cupom_min_reais) ||
-                     (!cfg.cupom_min_pct && !cfg.cupom_min_reais) ||
-                     (cfg.avisar_horario_marcado && c.horario_marcado);
-  if (!basta) return std::nullopt;
-
+AlertaCandidato alerta_de_cupom(const MonitorCfg& cfg, const Analise& a) {
+  const CupomInfo& c = a.cupom;
   constexpr std::string_view SEP = " · ";
   std::string motivo;
   if (c.valor) juntar(motivo, SEP, fmt::format("{} OFF", Reais{*c.valor}));
@@ -75,28 +80,42 @@ std::int64_t desconto_do_cupom(const CupomInfo& c, std::int64_t r) {
   return 0;
 }
 
-std::optional<AlertaCandidato> avaliar_produto(const MonitorCfg& cfg, const Analise& a) {
-  if (!a.preco) return std::nullopt;
-  const std::int64_t r = *a.preco;
-  const std::int64_t d = desconto_do_cupom(a.cupom, r);
-  const std::int64_t j = r - d;
+// The figures of a product post that meets the monitor's price and discount conditions.
+struct Produto {
+  std::int64_t preco;     // R, the post's price
+  std::int64_t desconto;  // D, the coupon's discount, 0 when none applies
+  std::int64_t efetivo;   // J = R - D
+  std::int64_t pct_de;    // the discount against the former price, when the monitor asks
+};
 
+std::optional<Produto> produto_basta(const MonitorCfg& cfg, const Analise& a) {
+  if (!a.preco) return std::nullopt;
+  Produto p{*a.preco, 0, 0, 0};
+  p.desconto = desconto_do_cupom(a.cupom, p.preco);
+  p.efetivo = p.preco - p.desconto;
+  if (cfg.preco_max && p.efetivo > *cfg.preco_max) return std::nullopt;
+  if (cfg.desconto_min_pct) {
+    if (!a.de || *a.de <= 0 || *a.de <= p.preco) return std::nullopt;
+    const I128 f = *a.de;
+    const I128 pct = ((f - p.preco) * 100 + f / 2) / f;
+    if (pct < *cfg.desconto_min_pct) return std::nullopt;
+    p.pct_de = static_cast<std::int64_t>(pct);
+  }
+  return p;
+}
+
+AlertaCandidato alerta_de_produto(const MonitorCfg& cfg, const Analise& a, const Produto& p) {
   std::vector<std::string> razoes;
   if (cfg.preco_max) {
-    if (j > *cfg.preco_max) return std::nullopt;
-    razoes.push_back(fmt::format("{} ≤ alvo {}", Reais{j}, Reais{*cfg.preco_max}));
+    razoes.push_back(fmt::format("{} ≤ alvo {}", Reais{p.efetivo}, Reais{*cfg.preco_max}));
   }
-  if (cfg.desconto_min_pct) {
-    if (!a.de || *a.de <= 0 || *a.de <= r) return std::nullopt;
-    const I128 f = *a.de;
-    const I128 pct = ((f - r) * 100 + f / 2) / f;
-    if (pct < *cfg.desconto_min_pct) return std::nullopt;
-    razoes.push_back(fmt::format("{}% de desconto", static_cast<std::int64_t>(pct)));
+  if (cfg.desconto_min_pct) razoes.push_back(fmt::format("{}% de desconto", p.pct_de));
+  if (p.desconto > 0) {
+    razoes.push_back(fmt::format("vitrine {} com cupom {}", Reais{p.preco}, Reais{p.desconto}));
   }
-  if (d > 0) razoes.push_back(fmt::format("vitrine {} com cupom {}", Reais{r}, Reais{d}));
 
   AlertaCandidato alerta;
-  alerta.preco = j;
+  alerta.preco = p.efetivo;
   alerta.chave = a.ids.empty() ? fmt::format("produto:{}", normalizar_titulo(a.titulo))
                                : fmt::format("produto:{}", a.ids.front());
   alerta.titulo = a.titulo;
@@ -106,16 +125,43 @@ std::optional<AlertaCandidato> avaliar_produto(const MonitorCfg& cfg, const Anal
   return alerta;
 }
 
+std::atomic<bool> anterior_ligada{false};
+
+// The price, discount and coupon conditions read only the analysis, and the result is none when
+// either they or the terms fail: checking them first gives the same answer and spares the term
+// searches of every monitor they rule out. The alert's texts are built only for a monitor that
+// fires.
 template <typename Casa>
 std::optional<AlertaCandidato> avaliar_com(const MonitorCompilado& m, const Analise& a, Casa casa) {
   const MonitorCfg& cfg = m.cfg;
   if (!cfg.ativo) return std::nullopt;
   if (!loja_aceita(cfg, a)) return std::nullopt;
-  if (!casa()) return std::nullopt;
-  return cfg.tipo == TipoMonitor::cupom ? avaliar_cupom(cfg, a) : avaliar_produto(cfg, a);
+  // A term whose search ran out of its budget is reported with this monitor.
+  const auto casa_e_relata = [&] {
+    interno::EstourosDaAvaliacao estouros;
+    const bool sim = casa();
+    estouros.relatar(cfg.id);
+    return sim;
+  };
+  const bool termos_antes = interno::avaliacao_anterior();
+  if (termos_antes && !casa_e_relata()) return std::nullopt;
+  if (cfg.tipo == TipoMonitor::cupom) {
+    if (!cupom_basta(cfg, a)) return std::nullopt;
+    if (!termos_antes && !casa_e_relata()) return std::nullopt;
+    return alerta_de_cupom(cfg, a);
+  }
+  const std::optional<Produto> p = produto_basta(cfg, a);
+  if (!p) return std::nullopt;
+  if (!termos_antes && !casa_e_relata()) return std::nullopt;
+  return alerta_de_produto(cfg, a, *p);
 }
 
 }  // namespace
+
+namespace interno {
+void usar_avaliacao_anterior(bool sim) { anterior_ligada.store(sim, std::memory_order_relaxed); }
+bool avaliacao_anterior() { return anterior_ligada.load(std::memory_order_relaxed); }
+}  // namespace interno
 
 std::optional<AlertaCandidato> avaliar(const MonitorCompilado& monitor, std::string_view texto,
                                        const Analise& analise) {

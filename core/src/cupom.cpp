@@ -17,12 +17,18 @@
 namespace zelvo {
 namespace {
 
+// Possessive white-space runs, as in the price patterns and for the same reason: a run split among
+// several "\s*" in every way cost a cubic number of steps per occurrence.
 const Regex& re_cupom_codigo() {
-  static const Regex re =
+  static const Regex anterior =
       regex_fixa(
           R"re((?i:\b(?:cupom|c[oó]digo|code)\b)\s*[:\-–—]?\s*[`"'*]?([A-Za-z0-9_\-]{4,22})\b)re")
           .para_texto_valido();
-  return re;
+  static const Regex atual =
+      regex_fixa(
+          R"re((?i:\b(?:cupom|c[oó]digo|code)\b)\s*+[:\-–—]?\s*+[`"'*]?([A-Za-z0-9_\-]{4,22})\b)re")
+          .para_texto_valido();
+  return interno::atual_ou_anterior(atual, anterior);
 }
 const Regex& re_fim_de_linha() {
   static const Regex re =
@@ -45,11 +51,15 @@ const Regex& re_link() {
   return re;
 }
 const Regex& re_limite() {
-  static const Regex re =
+  static const Regex anterior =
       regex_fixa(
           R"re((?i)(?:limit(?:e|ado|ada)\s*(?:de|a|em)?|teto\s*(?:de)?|desconto\s+m[aá]ximo|m[aá]ximo\s+de)\s*:?\s*R\$\s*(NUM))re")
           .para_texto_valido();
-  return re;
+  static const Regex atual =
+      regex_fixa(
+          R"re((?i)(?:limit(?:e|ado|ada)\s*+(?:de|a|em)?|teto\s*+(?:de)?|desconto\s++m[aá]ximo|m[aá]ximo\s++de)\s*+:?\s*+R\$\s*+(NUM))re")
+          .para_texto_valido();
+  return interno::atual_ou_anterior(atual, anterior);
 }
 const Regex& re_token() {
   static const Regex re =
@@ -65,11 +75,15 @@ const Regex& re_cartao() {
   return re;
 }
 const Regex& re_minimo() {
-  static const Regex re =
+  static const Regex anterior =
       regex_fixa(
           R"re((?i)(?:acima\s+de|compras?\s+(?:a\s+partir\s+)?de|compra\s+m[ií]nima\s*:?|m[ií]nimo\s*(?:de)?\s*:?|(?:off|desconto)\s+em)\s*R\$\s*(NUM))re")
           .para_texto_valido();
-  return re;
+  static const Regex atual =
+      regex_fixa(
+          R"re((?i)(?:acima\s++de|compras?\s++(?:a\s++partir\s++)?de|compra\s++m[ií]nima\s*+:?|m[ií]nimo\s*+(?:de)?\s*+:?|(?:off|desconto)\s++em)\s*+R\$\s*+(NUM))re")
+          .para_texto_valido();
+  return interno::atual_ou_anterior(atual, anterior);
 }
 // A scheduled time, in any of three forms. Each is searched alone: a form alone lets the engine
 // skip ahead to where it can start, which one alternation of all three could not.

@@ -3,8 +3,11 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "json_interno.hpp"
@@ -14,11 +17,54 @@ namespace zelvo::json {
 
 using interno::digitos_curtos;
 
+namespace {
+
+std::atomic<bool> escrita_anterior_ligada{false};
+
+constexpr std::uint64_t UNS = 0x0101010101010101ULL;
+constexpr std::uint64_t ALTOS = 0x8080808080808080ULL;
+
+// Whether any of the eight bytes is below 0x20, a quote or a backslash: the bytes that need an
+// escape. Bytes from 0x80 up never do.
+bool palavra_precisa_de_escape(std::uint64_t w) {
+  const auto tem_zero = [](std::uint64_t v) { return ((v - UNS) & ~v & ALTOS) != 0; };
+  const bool controle = ((w - 0x20 * UNS) & ~w & ALTOS) != 0;
+  return controle || tem_zero(w ^ ('"' * UNS)) || tem_zero(w ^ ('\\' * UNS));
+}
+
+// The first byte from `k` on that may need an escape, skipping clean words whole.
+std::size_t pular_limpos(std::string_view texto, std::size_t k) {
+  while (k + 8 <= texto.size()) {
+    std::uint64_t w;
+    std::memcpy(&w, texto.data() + k, sizeof w);
+    if (palavra_precisa_de_escape(w)) break;
+    k += 8;
+  }
+  return k;
+}
+
+}  // namespace
+
+namespace interno {
+void usar_escrita_anterior(bool sim) {
+  escrita_anterior_ligada.store(sim, std::memory_order_relaxed);
+}
+bool escrita_anterior() { return escrita_anterior_ligada.load(std::memory_order_relaxed); }
+}  // namespace interno
+
 void escrever_string(std::string& saida, std::string_view texto) {
   static constexpr char HEX[] = "0123456789abcdef";
+  // Texts are mostly long runs that need no escape (titles, post texts): they are found eight
+  // bytes at a time and appended whole.
+  const bool por_palavra = !interno::escrita_anterior();
+  saida.reserve(saida.size() + texto.size() + 2);
   saida += '"';
   std::size_t inicio = 0;
   for (std::size_t k = 0; k < texto.size(); ++k) {
+    if (por_palavra) {
+      k = pular_limpos(texto, k);
+      if (k >= texto.size()) break;
+    }
     const auto c = static_cast<unsigned char>(texto[k]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     saida.append(texto, inicio, k - inicio);

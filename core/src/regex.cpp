@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "estouro_busca.hpp"
 #include "regex_interno.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/utf8.hpp"
@@ -26,13 +27,19 @@ constexpr uint32_t LIMITE_CASAMENTO_USUARIO = 100'000;
 constexpr uint32_t LIMITE_PROFUNDIDADE_USUARIO = 1'000;
 constexpr uint32_t LIMITE_HEAP_USUARIO_KIB = 1'024;
 
-// The automaton search keeps every live path at once, one pass over the text: its time grows with
-// the text times the live paths, never exponentially. The workspace bounds those paths: 1,000 ints
-// hold about 160, plenty for the terms people write over whole 64 KiB posts, and keep one post
-// under a few milliseconds per term; nested repeats over long runs ("(a+)+" on thousands of "a")
-// can overflow it and count as no match, where 64 Ki ints let such a term take 40 s. The match
-// limit counts its calls (one per lookaround entered), bounding the work of assertions.
+// The automaton search keeps every live path at once, one pass over the text. Its workspace
+// bounds those paths, and its time grows with the text times the paths it holds. Nested repeats
+// over a run ("(a+)+" on "a" x 80) keep paths for every character of the run: 1,000 ints
+// overflow on 80 characters, 2,000 do not. The workspace starts at 1,000 ints and doubles on
+// overflow up to a ceiling: 4,000 ints, and no more than 64 Mi divided by the text's bytes, so
+// that 64 KiB keep 1,000. Measured at worst: a run of 200 characters needs 4,000 ints and takes
+// 4 ms; 8,000 ints cost 0.11 s and 16,000 0.3 s on a run of 1,000, growing with the cube; 1,000
+// ints over a 64 KiB post of short runs, 0.1 s. A search still overflowing at its ceiling is an
+// overrun: reported, never a silent "no match". The match limit counts its calls (one per
+// lookaround entered), bounding the work of assertions.
 constexpr std::size_t ESPACO_AUTOMATO = 1000;
+constexpr std::size_t MAIOR_ESPACO_AUTOMATO = 4000;
+constexpr std::size_t ORCAMENTO_AUTOMATO = std::size_t{65'536} * ESPACO_AUTOMATO;
 constexpr uint32_t LIMITE_CASAMENTO_AUTOMATO = 10'000'000;
 
 constexpr std::size_t NAO_DEFINIDO = std::numeric_limits<std::size_t>::max();
@@ -68,6 +75,7 @@ pcre2_match_data* dados_da_thread(std::size_t pares) {
 }
 
 std::atomic<bool> anteriores_ligadas{false};
+std::atomic<bool> varreduras_anteriores_ligadas{false};
 
 // The options a pattern adds to its searches, none in the former searches.
 uint32_t opcoes_da_busca(uint32_t proprias) { return interno::buscas_anteriores() ? 0 : proprias; }
@@ -124,8 +132,10 @@ struct Regex::Dados {
     pcre2_code_free(codigo);
   }
 
-  // Whether a user pattern matches anywhere, without backtracking; false on any failure.
-  bool casa_por_automato(std::string_view texto, uint32_t opcoes) const;
+  enum class Veredito : std::uint8_t { casa, nao_casa, estourou };
+
+  // Whether a user pattern matches anywhere, without backtracking, within the budget.
+  Veredito casa_por_automato(std::string_view texto, uint32_t opcoes) const;
 
   // One search from `inicio`; fills `c` on a match. A user pattern that hits a limit finds
   // nothing; a fixed pattern has no limits, and any other failure of one is a defect. Searches
@@ -253,16 +263,28 @@ std::expected<Regex, std::string> Regex::compilar_com(std::string_view padrao, b
   return Regex(std::move(d));
 }
 
-bool Regex::Dados::casa_por_automato(std::string_view texto, uint32_t opcoes) const {
-  if (codigo_automato == nullptr) return false;
-  thread_local std::vector<int> espaco(ESPACO_AUTOMATO);
+Regex::Dados::Veredito Regex::Dados::casa_por_automato(std::string_view texto,
+                                                       uint32_t opcoes) const {
+  if (codigo_automato == nullptr) return Veredito::estourou;
+  thread_local std::vector<int> espaco;
   pcre2_match_data* md = dados_da_thread(1);
-  if (md == nullptr) return false;
-  const int rc = pcre2_dfa_match(codigo_automato, reinterpret_cast<PCRE2_SPTR>(texto.data()),
-                                 texto.size(), 0, opcoes | PCRE2_ANCHORED | PCRE2_DFA_SHORTEST, md,
-                                 contexto_automato, espaco.data(), espaco.size());
+  if (md == nullptr) return Veredito::estourou;
+  const std::size_t teto = std::clamp(ORCAMENTO_AUTOMATO / std::max<std::size_t>(texto.size(), 1),
+                                      ESPACO_AUTOMATO, MAIOR_ESPACO_AUTOMATO);
+  std::size_t tamanho = ESPACO_AUTOMATO;
+  int rc;
+  while (true) {
+    if (espaco.size() < tamanho) espaco.resize(tamanho);
+    rc = pcre2_dfa_match(codigo_automato, reinterpret_cast<PCRE2_SPTR>(texto.data()), texto.size(),
+                         0, opcoes | PCRE2_ANCHORED | PCRE2_DFA_SHORTEST, md, contexto_automato,
+                         espaco.data(), tamanho);
+    if (rc != PCRE2_ERROR_DFA_WSSIZE || tamanho >= teto) break;
+    tamanho = std::min(2 * tamanho, teto);
+  }
   // 0 means a match whose paths overflowed the match data: still a match.
-  return rc >= 0;
+  if (rc >= 0) return Veredito::casa;
+  if (rc == PCRE2_ERROR_NOMATCH) return Veredito::nao_casa;
+  return Veredito::estourou;
 }
 
 std::expected<Regex, std::string> Regex::compilar(std::string_view padrao) {
@@ -276,6 +298,12 @@ std::expected<Regex, std::string> Regex::compilar_usuario(std::string_view padra
 namespace interno {
 void usar_buscas_anteriores(bool sim) { anteriores_ligadas.store(sim, std::memory_order_relaxed); }
 bool buscas_anteriores() { return anteriores_ligadas.load(std::memory_order_relaxed); }
+void usar_varreduras_anteriores(bool sim) {
+  varreduras_anteriores_ligadas.store(sim, std::memory_order_relaxed);
+}
+bool varreduras_anteriores() {
+  return varreduras_anteriores_ligadas.load(std::memory_order_relaxed);
+}
 }  // namespace interno
 
 Regex Regex::para_texto_valido() const {
@@ -302,7 +330,15 @@ bool Regex::casa(std::string_view texto) const {
   if (rc >= 0) return true;
   if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
       rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-    return d_->casa_por_automato(texto, PCRE2_NO_UTF_CHECK);
+    switch (d_->casa_por_automato(texto, PCRE2_NO_UTF_CHECK)) {
+      case Dados::Veredito::casa:
+        return true;
+      case Dados::Veredito::nao_casa:
+        return false;
+      case Dados::Veredito::estourou:
+        interno::anotar_estouro(d_->padrao);
+        return false;
+    }
   }
   return false;
 }
@@ -491,7 +527,33 @@ void anexar_corrida(std::string_view texto, std::span<const Caractere> corrida,
 
 }  // namespace
 
+namespace {
+
+// Whether some run of white space is longer than the shortening keeps. Posts almost never hold
+// one, and the shortening, which decodes and records every character of every run, then only
+// copies the text: this answers with one pass that decodes only the bytes above ASCII.
+bool ha_corrida_longa(std::string_view texto) {
+  constexpr std::size_t MAIOR_INTACTA = 2 * BRANCOS_MANTIDOS + 3;
+  std::size_t corrida = 0;
+  for (std::size_t i = 0; i < texto.size();) {
+    const auto c = static_cast<unsigned char>(texto[i]);
+    bool branco;
+    if (c < 0x80) {
+      branco = c == ' ' || (c >= '\t' && c <= '\r');
+      ++i;
+    } else {
+      branco = espaco_de_regex(proximo_cp(texto, i));
+    }
+    corrida = branco ? corrida + 1 : 0;
+    if (corrida > MAIOR_INTACTA) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string encurtar_brancos(std::string_view texto) {
+  if (!interno::varreduras_anteriores() && !ha_corrida_longa(texto)) return std::string(texto);
   std::string saida;
   saida.reserve(texto.size());
   std::vector<Caractere> corrida;

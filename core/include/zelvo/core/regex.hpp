@@ -67,7 +67,8 @@ class Regex {
   // Compiles a pattern typed by the user; searches with it run under low limits.
   [[nodiscard]] static std::expected<Regex, std::string> compilar_usuario(std::string_view padrao);
 
-  // Whether the pattern matches anywhere in `texto`.
+  // Whether the pattern matches anywhere in `texto`. A user pattern whose search runs out of its
+  // budget answers false and notes the overrun for the monitor evaluation to report.
   bool casa(std::string_view texto) const;
   // The leftmost match starting the search at byte `desde` (lookbehind may see before it).
   std::optional<Correspondencia> primeira(std::string_view texto, std::size_t desde = 0) const;
