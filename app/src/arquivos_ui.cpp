@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "zelvo/app/manifesto.hpp"
+#include "zelvo/core/tentar.hpp"
 
 namespace zelvo {
 namespace {
@@ -61,9 +62,8 @@ std::expected<RespostaUi, std::string> ler_arquivo_ui(std::string_view chave) {
   if (it == ARQUIVOS_UI.end() || it->chave != chave) {
     return std::unexpected(fmt::format("arquivo não encontrado: {}", chave));
   }
-  auto corpo = descomprimir(*it);
-  if (!corpo) return std::unexpected(corpo.error());
-  return RespostaUi{std::move(*corpo), tipo_conteudo_ui(chave), termina_com(chave, ".html")};
+  ZELVO_TENTAR(auto corpo, descomprimir(*it));
+  return RespostaUi{std::move(corpo), tipo_conteudo_ui(chave), termina_com(chave, ".html")};
 }
 
 std::string politica_servida() {

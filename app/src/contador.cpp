@@ -10,6 +10,7 @@
 
 #include "zelvo/app/pasta_execucao.hpp"
 #include "zelvo/app/png.hpp"
+#include "zelvo/core/tentar.hpp"
 
 namespace zelvo {
 namespace {
@@ -184,26 +185,22 @@ const std::string& IconesBandeja::nome_para(std::uint64_t n) const {
 
 std::expected<IconesBandeja, std::string> escrever_icones_bandeja(
     const ImagemRgba& icone, const std::filesystem::path& pasta) {
-  if (auto r = criar_pasta_privada(pasta); !r) return std::unexpected(r.error());
+  ZELVO_TENTAR_VOID(criar_pasta_privada(pasta));
   IconesBandeja icones;
   icones.pasta = pasta;
   for (std::size_t n = 0; n < NUMERO_ICONES_BANDEJA; ++n) {
     icones.nomes[n] = n + 1 < NUMERO_ICONES_BANDEJA ? fmt::format("zelvo-bandeja-{}", n)
                                                     : std::string("zelvo-bandeja-9mais");
-    auto png = escrever_png(icone_bandeja_com_selo(icone, n));
-    if (!png) return std::unexpected(png.error());
-    const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-    if (auto r = gravar_inteiro(pasta / (icones.nomes[n] + ".png"), bytes, "o ícone"); !r) {
-      return std::unexpected(r.error());
-    }
+    ZELVO_TENTAR(const auto png, escrever_png(icone_bandeja_com_selo(icone, n)));
+    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    ZELVO_TENTAR_VOID(gravar_inteiro(pasta / (icones.nomes[n] + ".png"), bytes, "o ícone"));
   }
   return icones;
 }
 
 std::expected<IconesBandeja, std::string> preparar_icones_bandeja(const ImagemRgba& icone) {
-  auto pasta = pasta_privada_execucao();
-  if (!pasta) return std::unexpected(pasta.error());
-  return escrever_icones_bandeja(icone, *pasta / "icones");
+  ZELVO_TENTAR(const auto pasta, pasta_privada_execucao());
+  return escrever_icones_bandeja(icone, pasta / "icones");
 }
 
 }  // namespace zelvo

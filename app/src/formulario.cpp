@@ -5,6 +5,7 @@
 #include <array>
 
 #include "zelvo/core/preco.hpp"
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
 
@@ -48,9 +49,8 @@ Resultado<std::optional<std::uint8_t>> ler_percentual(Leitor& l) {
 
 Resultado<std::vector<Loja>> ler_lojas(Leitor& l) {
   return json::vetor(l, [](Leitor& e) -> Resultado<Loja> {
-    auto k = e.variante(chaves_das_lojas());
-    if (!k) return std::unexpected(std::move(k.error()));
-    return TODAS_AS_LOJAS[*k];
+    ZELVO_TENTAR(const std::size_t k, e.variante(chaves_das_lojas()));
+    return TODAS_AS_LOJAS[k];
   });
 }
 
@@ -61,9 +61,8 @@ Resultado<void> ler_campo(MonitorForm& f, std::size_t k, Leitor& v) {
     case 1:
       return json::guardar(f.nome, v.texto());
     case 2: {
-      auto t = v.variante(TIPOS);
-      if (!t) return std::unexpected(std::move(t.error()));
-      f.tipo = *t == 0 ? TipoMonitor::produto : TipoMonitor::cupom;
+      ZELVO_TENTAR(const std::size_t t, v.variante(TIPOS));
+      f.tipo = t == 0 ? TipoMonitor::produto : TipoMonitor::cupom;
       return {};
     }
     case 3:
@@ -114,10 +113,9 @@ std::string primeiros_caracteres(std::string_view texto, std::size_t n) {
 
 json::Resultado<MonitorForm> ler_monitor_form(const json::Valor& valor) {
   MonitorForm f;
-  auto r = json::ler_valor(valor, [&](Leitor& l) {
+  ZELVO_TENTAR_VOID(json::ler_valor(valor, [&](Leitor& l) {
     return l.registro(REGISTRO_FORM, [&](std::size_t k, Leitor& v) { return ler_campo(f, k, v); });
-  });
-  if (!r) return std::unexpected(std::move(r.error()));
+  }));
   return f;
 }
 
@@ -155,19 +153,11 @@ std::expected<MonitorCfg, std::string> form_para_cfg(MonitorForm form) {
   cfg.casamento.algum = separar_termos(form.algum);
   cfg.casamento.todos = separar_termos(form.todos);
   cfg.casamento.nenhum = separar_termos(form.nenhum);
-  auto preco_max = ler_reais(form.preco_max, "Preço máximo");
-  if (!preco_max) return std::unexpected(std::move(preco_max.error()));
-  cfg.preco_max = *preco_max;
-  if (auto ok = checar_percentual(form.desconto_min_pct, "Desconto mínimo"); !ok) {
-    return std::unexpected(std::move(ok.error()));
-  }
+  ZELVO_TENTAR(cfg.preco_max, ler_reais(form.preco_max, "Preço máximo"));
+  ZELVO_TENTAR_VOID(checar_percentual(form.desconto_min_pct, "Desconto mínimo"));
   cfg.desconto_min_pct = form.desconto_min_pct;
-  auto cupom_min = ler_reais(form.cupom_min_reais, "Cupom mínimo");
-  if (!cupom_min) return std::unexpected(std::move(cupom_min.error()));
-  cfg.cupom_min_reais = *cupom_min;
-  if (auto ok = checar_percentual(form.cupom_min_pct, "Cupom mínimo em %"); !ok) {
-    return std::unexpected(std::move(ok.error()));
-  }
+  ZELVO_TENTAR(cfg.cupom_min_reais, ler_reais(form.cupom_min_reais, "Cupom mínimo"));
+  ZELVO_TENTAR_VOID(checar_percentual(form.cupom_min_pct, "Cupom mínimo em %"));
   cfg.cupom_min_pct = form.cupom_min_pct;
   cfg.lojas = std::move(form.lojas);
   cfg.avisar_horario_marcado = form.avisar_horario_marcado;

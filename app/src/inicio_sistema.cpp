@@ -12,6 +12,7 @@
 
 #include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/pasta_execucao.hpp"
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/core/utf8.hpp"
 
 namespace zelvo {
@@ -202,23 +203,19 @@ std::expected<std::filesystem::path, std::string> caminho_programa() {
 }
 
 std::expected<void, std::string> ativar_inicio_sistema_usuario() {
-  auto arquivo = arquivo_autostart(ler_ambiente_processo);
-  if (!arquivo) return std::unexpected(arquivo.error());
-  auto programa = caminho_programa();
-  if (!programa) return std::unexpected(programa.error());
-  return ativar_entrada_autostart(*arquivo, *programa);
+  ZELVO_TENTAR(const auto arquivo, arquivo_autostart(ler_ambiente_processo));
+  ZELVO_TENTAR(const auto programa, caminho_programa());
+  return ativar_entrada_autostart(arquivo, programa);
 }
 
 std::expected<void, std::string> desativar_inicio_sistema_usuario() {
-  auto arquivo = arquivo_autostart(ler_ambiente_processo);
-  if (!arquivo) return std::unexpected(arquivo.error());
-  return desativar_entrada_autostart(*arquivo);
+  ZELVO_TENTAR(const auto arquivo, arquivo_autostart(ler_ambiente_processo));
+  return desativar_entrada_autostart(arquivo);
 }
 
 std::expected<bool, std::string> inicio_sistema_usuario_ativo() {
-  auto arquivo = arquivo_autostart(ler_ambiente_processo);
-  if (!arquivo) return std::unexpected(arquivo.error());
-  return entrada_autostart_ativa(*arquivo);
+  ZELVO_TENTAR(const auto arquivo, arquivo_autostart(ler_ambiente_processo));
+  return entrada_autostart_ativa(arquivo);
 }
 
 }  // namespace zelvo

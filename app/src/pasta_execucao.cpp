@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "zelvo/app/manifesto.hpp"
+#include "zelvo/core/tentar.hpp"
 
 namespace zelvo {
 
@@ -78,7 +79,7 @@ std::expected<std::filesystem::path, std::string> pasta_privada_execucao(
   } else {
     pasta = temporaria / fmt::format("{}-{}", ID_APLICACAO, ::geteuid());
   }
-  if (auto r = criar_pasta_privada(pasta); !r) return std::unexpected(r.error());
+  ZELVO_TENTAR_VOID(criar_pasta_privada(pasta));
   return pasta;
 }
 

@@ -17,6 +17,7 @@
 
 #include "preparo_html.hpp"
 #include "texto_fontes.hpp"
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/core/utf8.hpp"
 #include "zelvo/core/verificar.hpp"
 
@@ -42,9 +43,8 @@ class LeitorSeletor {
     std::vector<Seletor::Composto> compostos;
     pular_espacos();
     while (i_ < t_.size()) {
-      auto c = composto();
-      if (!c) return std::unexpected(c.error());
-      compostos.push_back(std::move(*c));
+      ZELVO_TENTAR(auto c, composto());
+      compostos.push_back(std::move(c));
       const std::size_t antes = i_;
       pular_espacos();
       if (i_ < t_.size() && i_ == antes) {
@@ -92,9 +92,8 @@ class LeitorSeletor {
         if (nome.empty()) return std::unexpected(erro("classe sem nome"));
         c.condicoes.push_back({Seletor::Condicao::Tipo::classe, std::move(nome), {}});
       } else if (t_[i_] == '[') {
-        auto cond = atributo();
-        if (!cond) return std::unexpected(cond.error());
-        c.condicoes.push_back(std::move(*cond));
+        ZELVO_TENTAR(auto cond, atributo());
+        c.condicoes.push_back(std::move(cond));
       } else {
         return std::unexpected(erro("caractere inesperado"));
       }
@@ -381,13 +380,12 @@ class Arena {
 // ----- Seletor
 
 std::expected<Seletor, std::string> Seletor::compilar(std::string_view texto) {
-  auto compostos = LeitorSeletor(texto).ler();
-  if (!compostos) return std::unexpected(compostos.error());
+  ZELVO_TENTAR(auto compostos, LeitorSeletor(texto).ler());
   // The match pass keeps how many compounds each element's path satisfies in one byte.
-  if (compostos->size() > 64) return std::unexpected(std::string("seletor longo demais"));
+  if (compostos.size() > 64) return std::unexpected(std::string("seletor longo demais"));
   static std::atomic<std::uint64_t> proximo_id{1};
   Seletor s;
-  s.compostos_ = std::move(*compostos);
+  s.compostos_ = std::move(compostos);
   s.id_ = proximo_id.fetch_add(1, std::memory_order_relaxed);
   return s;
 }

@@ -10,6 +10,7 @@
 
 #include "indicador.hpp"
 #include "shell.hpp"
+#include "zelvo/core/tentar.hpp"
 
 namespace zelvo::interno {
 
@@ -23,9 +24,7 @@ struct DadosItem {
 }  // namespace
 
 std::expected<void, std::string> Shell::criar_bandeja(bool pausado) {
-  auto icones = preparar_icones_bandeja(icone_);
-  if (!icones) return std::unexpected(std::move(icones.error()));
-  icones_bandeja_ = std::move(*icones);
+  ZELVO_TENTAR(icones_bandeja_, preparar_icones_bandeja(icone_));
 
   std::map<std::string_view, GtkWidget*> por_id;
   GtkWidget* separador = nullptr;

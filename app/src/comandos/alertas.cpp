@@ -94,9 +94,7 @@ ResultadoComando marcar_vistos(Aplicacao& aplicacao, Estado& estado) {
 ResultadoComando abrir_link(Aplicacao& aplicacao, const std::string& url) {
   const auto link = link_aceito(url);
   if (!link) return std::unexpected("link recusado: " + std::string(aparar(url)));
-  if (auto aberto = aplicacao.abrir_link(*link); !aberto) {
-    return std::unexpected(std::move(aberto.error()));
-  }
+  ZELVO_TENTAR_VOID(aplicacao.abrir_link(*link));
   return std::string(JSON_NULO);
 }
 

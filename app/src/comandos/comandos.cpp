@@ -410,8 +410,7 @@ std::expected<void, std::string> ler_argumentos_comando(std::string_view nome,
   if (entrada == nullptr) return std::unexpected(texto_comando_inexistente(nome));
   Leitura leitura{
       entrada->nome, ArgumentosComando(entrada->nome, argumentos, bruta), nullptr, {}, true};
-  auto corpo = entrada->preparar(leitura);
-  if (!corpo) return std::unexpected(std::move(corpo.error()));
+  ZELVO_TENTAR_VOID(entrada->preparar(leitura));
   return {};
 }
 
