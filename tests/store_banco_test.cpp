@@ -117,10 +117,11 @@ TEST(AbrirBanco, CriaPastasQueFaltamEPreparaAConexao) {
   EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
   EXPECT_EQ(teste::valor(db, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(teste::valor(db, "PRAGMA foreign_keys"), "1");
-  EXPECT_EQ(teste::linhas(db, ESQUEMA),
-            (std::vector<std::string>{"table:alertas", "index:alertas_dedupe", "table:canais",
-                                      "table:config", "table:monitores", "index:pesquisas_monitor",
-                                      "table:pesquisas_preco"}));
+  EXPECT_EQ(
+      teste::linhas(db, ESQUEMA),
+      (std::vector<std::string>{"table:alertas", "index:alertas_dedupe", "index:alertas_nao_vistos",
+                                "table:canais", "table:config", "table:monitores",
+                                "index:pesquisas_monitor", "table:pesquisas_preco"}));
 }
 
 TEST(AbrirBanco, PastasCriadasSaoFechadasAosOutros) {
@@ -190,7 +191,42 @@ TEST(Migracoes, VersaoNegativaContaComoZero) {
   }
   auto banco = teste::abrir(arquivo);
   EXPECT_EQ(teste::valor(testes::nativo(banco), "PRAGMA user_version"), "2");
-  EXPECT_EQ(teste::linhas(testes::nativo(banco), ESQUEMA).size(), 7u);
+  EXPECT_EQ(teste::linhas(testes::nativo(banco), ESQUEMA).size(), 8u);
+}
+
+// A file written by an earlier build (both batches, no index of unread alerts) gets the index on
+// open and keeps version 2, so that the earlier build still opens it as its own and keeps the
+// index up to date through its own statements.
+TEST(Migracoes, ArquivoDaVersao2GanhaOIndiceDosNaoVistosSemMudarAVersao) {
+  PastaTemporaria pasta;
+  const auto arquivo = pasta / "anterior.db";
+  {
+    auto c = teste::conexao_crua(arquivo);
+    teste::executar(c, std::string(MIGRACOES[0]) + std::string(MIGRACOES[1]) +
+                           "PRAGMA user_version = 2; PRAGMA journal_mode = WAL;"
+                           "INSERT INTO alertas (monitor_id, chave, titulo, motivo, link, origem, "
+                           "texto, criado_em) VALUES (1, 'k', 't', 'm', 'l', 'o', 'x', 'c');");
+  }
+  { auto banco = teste::abrir(arquivo); }
+
+  auto c = teste::conexao_crua(arquivo);
+  sqlite3* db = c.nativo();
+  EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
+  EXPECT_EQ(teste::valor(db, "SELECT sql FROM sqlite_master WHERE name = 'alertas_nao_vistos'"),
+            "CREATE INDEX alertas_nao_vistos ON alertas(id) WHERE visto = 0");
+  EXPECT_EQ(teste::valor(db, "PRAGMA integrity_check"), "ok");
+  // What the earlier build runs on it, with the index maintained underneath.
+  teste::executar(c, "UPDATE alertas SET visto = 1 WHERE id = 1 AND visto = 0");
+  EXPECT_EQ(teste::valor(db, "SELECT COUNT(*) FROM alertas WHERE visto = 0"), "0");
+  EXPECT_EQ(teste::valor(db,
+                         "SELECT COUNT(*) FROM alertas INDEXED BY alertas_nao_vistos "
+                         "WHERE visto = 0"),
+            "0");
+
+  // Opening again changes nothing.
+  { auto banco = teste::abrir(arquivo); }
+  EXPECT_EQ(teste::linhas(db, ESQUEMA).size(), 8u);
+  EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
 }
 
 TEST(Migracoes, LoteQueFalhaDeixaOArquivoIntactoEAConexaoFechada) {

@@ -111,6 +111,9 @@ const std::array<std::string_view, 2> MIGRACOES = {
     "CREATE INDEX pesquisas_monitor ON pesquisas_preco(monitor_id, criado_em);\n",
 };
 
+const std::string_view INDICE_NAO_VISTOS =
+    "CREATE INDEX IF NOT EXISTS alertas_nao_vistos ON alertas(id) WHERE visto = 0";
+
 std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente) {
   // An empty ZELVO_DB would make SQLite open a private temporary database, and every monitor and
   // alert would vanish at exit without a word; it counts as unset.
@@ -185,6 +188,14 @@ ResultadoBanco<Banco> migrar(Banco banco) {
     std::string lote =
         fmt::format("BEGIN; {}; PRAGMA user_version = {}; COMMIT;", MIGRACOES[k], k + 1);
     ZELVO_TENTAR_VOID(c.executar(lote));
+  }
+  // The unread count runs after every click on an alert; without this index it reads the whole
+  // table. It lies outside the numbered batches so that the version stays what older builds
+  // expect, and they open the file unchanged. A file of a later version is left as it is. The
+  // index only saves time, so a file where it cannot be built (read-only, a table of another
+  // shape) still opens.
+  if (versao <= static_cast<std::int64_t>(MIGRACOES.size())) {
+    (void)c.executar(std::string(INDICE_NAO_VISTOS));
   }
   return banco;
 }

@@ -79,6 +79,10 @@ class Banco {
 // The schema, one batch per version; `user_version` counts the batches applied.
 extern const std::array<std::string_view, 2> MIGRACOES;
 
+// Built after the batches on every open of a file at the current version or below, without
+// touching the version.
+extern const std::string_view INDICE_NAO_VISTOS;
+
 // Reads one environment variable; none when it is not set.
 using LerAmbiente = std::function<std::optional<std::string>(const char* nome)>;
 
@@ -93,7 +97,7 @@ std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente);
 [[nodiscard]] ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho);
 
 // Busy time-out, WAL, foreign keys, then every batch not yet applied, each in one transaction
-// together with its version number. On failure the connection is closed.
+// together with its version number, then INDICE_NAO_VISTOS. On failure the connection is closed.
 [[nodiscard]] ResultadoBanco<Banco> migrar(Banco banco);
 
 }  // namespace zelvo
