@@ -148,6 +148,14 @@ Banco::~Banco() = default;
 Banco::Banco(Banco&& outro) noexcept = default;
 Banco& Banco::operator=(Banco&& outro) noexcept = default;
 
+ResultadoBanco<void> definir_espera_ocupado(Banco& banco, std::chrono::milliseconds espera) {
+  sql::Conexao& c = banco.conexao();
+  if (sqlite3_busy_timeout(c.nativo(), static_cast<int>(espera.count())) != SQLITE_OK) {
+    return std::unexpected(sql::converter_erro(c.erro()));
+  }
+  return {};
+}
+
 ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
   if (caminho.has_parent_path()) {
     // Folders made here hold the user's data: closed to others. A failure shows up as the
@@ -161,7 +169,42 @@ ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
   ZELVO_TENTAR(sql::Conexao conexao,
                sql::Conexao::abrir(caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                          SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
-  return migrar(Banco(std::move(conexao)));
+  ZELVO_TENTAR(Banco banco, migrar(Banco(std::move(conexao))));
+  struct stat dados {};
+  if (::stat(caminho_aberto(banco).c_str(), &dados) == 0) {
+    banco.definir_identidade(Banco::Identidade{static_cast<std::uint64_t>(dados.st_dev),
+                                               static_cast<std::uint64_t>(dados.st_ino)});
+  }
+  return banco;
+}
+
+std::filesystem::path caminho_aberto(Banco& banco) {
+  const char* nome = sqlite3_db_filename(banco.conexao().nativo(), "main");
+  return nome != nullptr ? std::filesystem::path(nome) : std::filesystem::path();
+}
+
+std::optional<std::string> arquivo_trocado(Banco& banco) {
+  const std::filesystem::path caminho = caminho_aberto(banco);
+  if (caminho.empty()) return std::nullopt;  // a private database has no file to lose
+  // SQLite compares the inode it holds open with the one at the path; the device and inode
+  // taken at open time also catch a file of another file system put in its place.
+  int movido = 0;
+  const bool consultou = sqlite3_file_control(banco.conexao().nativo(), "main",
+                                              SQLITE_FCNTL_HAS_MOVED, &movido) == SQLITE_OK;
+  struct stat dados {};
+  const bool existe = ::stat(caminho.c_str(), &dados) == 0;
+  const bool outro =
+      existe && banco.identidade() &&
+      *banco.identidade() != Banco::Identidade{static_cast<std::uint64_t>(dados.st_dev),
+                                               static_cast<std::uint64_t>(dados.st_ino)};
+  if (!existe) {
+    return fmt::format("o arquivo do banco {} foi apagado com o Zelvo aberto", caminho.string());
+  }
+  if (outro || (consultou && movido != 0)) {
+    return fmt::format("o arquivo do banco {} foi trocado por outro com o Zelvo aberto",
+                       caminho.string());
+  }
+  return std::nullopt;
 }
 
 ResultadoBanco<Banco> migrar(Banco banco) {

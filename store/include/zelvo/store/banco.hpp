@@ -3,6 +3,7 @@
 // migrations, and ErroBanco, the one error of every store operation.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -72,8 +73,18 @@ class Banco {
   // its test interface) can see.
   sql::Conexao& conexao() { return *conexao_; }
 
+  // The file the connection opened, as device and inode, taken by abrir_banco.
+  struct Identidade {
+    std::uint64_t dispositivo = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const Identidade&) const = default;
+  };
+  const std::optional<Identidade>& identidade() const { return identidade_; }
+  void definir_identidade(std::optional<Identidade> identidade) { identidade_ = identidade; }
+
  private:
   std::unique_ptr<sql::Conexao> conexao_;
+  std::optional<Identidade> identidade_;
 };
 
 // The schema, one batch per version; `user_version` counts the batches applied.
@@ -91,6 +102,19 @@ using LerAmbiente = std::function<std::optional<std::string>(const char* nome)>;
 // the current folder when neither is known.
 std::filesystem::path caminho_banco();
 std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente);
+
+// The file name the connection has open, as SQLite resolved it at open time.
+std::filesystem::path caminho_aberto(Banco& banco);
+
+// None while the path still leads to the file the connection has open; else the Portuguese text
+// that says it was replaced or deleted (the connection would go on writing into a file that no
+// one will open again).
+std::optional<std::string> arquivo_trocado(Banco& banco);
+
+// How long a statement of this connection waits for another connection's lock before it fails
+// with the library's busy error (abrir_banco sets 5 seconds).
+[[nodiscard]] ResultadoBanco<void> definir_espera_ocupado(Banco& banco,
+                                                          std::chrono::milliseconds espera);
 
 // Creates the missing parent folders (mode 0700), opens or creates the file and prepares it with
 // `migrar`.
