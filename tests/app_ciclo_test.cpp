@@ -301,6 +301,26 @@ TEST_F(Ciclo, StatusEnvenenadoSoSuprimeAsAtualizacoesDoStatus) {
   EXPECT_EQ(app_.contar("contador"), 1u);
 }
 
+// The watcher's connection was opened while the file could not be written (here: opened
+// read-only outright), and the file can be written now: the cycle writes through a new
+// connection instead of failing until the next start.
+TEST_F(Ciclo, ConexaoSomenteLeituraEReabertaQuandoOArquivoVoltaAAceitarEscrita) {
+  testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
+  canal("ofertastv", {post_tv(10)});
+  auto so_leitura = sql::Conexao::abrir(tmp_.caminho().string(), SQLITE_OPEN_READONLY);
+  ASSERT_TRUE(so_leitura.has_value());
+  banco_.emplace(std::move(*so_leitura));
+  ASSERT_EQ(sqlite3_db_readonly(testes::nativo(banco()), "main"), 1);
+
+  rodar();
+  EXPECT_EQ(app_.contar("alertas-novos"), 1u);
+  EXPECT_TRUE(status().resumo.starts_with(
+      "canais ok 1/1 | falhas [] | descansando [] | posts novos 1 | achados 1 (novos 1)"))
+      << status().resumo;
+  EXPECT_EQ(status().resumo.find("erro no banco"), std::string::npos) << status().resumo;
+  EXPECT_EQ(sqlite3_db_readonly(testes::nativo(banco()), "main"), 0);
+}
+
 // The database file is swapped for another file, or deleted, between two cycles. Alerts written
 // then would go into a file that no one opens again: the cycle writes nothing, announces
 // nothing, and says why; once the path leads to the open file again, the next cycle goes on.

@@ -125,6 +125,12 @@ void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
         *trocado));
   }
 
+  // A connection that met a read-only file stays read-only after the user mends the file; a new
+  // one writes again. When it still cannot, the phases say which file stops it.
+  if (!trocado && reabrir_para_gravar(banco)) {
+    if (auto novo = reabrir_banco(banco)) banco = std::move(*novo);
+  }
+
   // A failure to read the channel list is a database failure of the phase, not "no channels".
   auto canais =
       trocado ? ResultadoBanco<std::vector<Canal>>(std::vector<Canal>{}) : ler_canais(banco);

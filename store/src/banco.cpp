@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
 
 #include "comum.hpp"
+#include "somente_leitura.hpp"
 #include "zelvo/core/citacao.hpp"
 
 namespace zelvo {
@@ -148,6 +150,18 @@ Banco::~Banco() = default;
 Banco::Banco(Banco&& outro) noexcept = default;
 Banco& Banco::operator=(Banco&& outro) noexcept = default;
 
+bool reabrir_para_gravar(Banco& banco) {
+  const std::filesystem::path caminho = caminho_aberto(banco);
+  return !caminho.empty() && sql::conexao_somente_leitura(banco.conexao().nativo()) &&
+         ::access(caminho.c_str(), W_OK) == 0;
+}
+
+ResultadoBanco<Banco> reabrir_banco(Banco& banco) {
+  const std::filesystem::path caminho = caminho_aberto(banco);
+  sql::devolver_modo_dos_diarios(caminho);
+  return abrir_banco(caminho);
+}
+
 ResultadoBanco<void> definir_espera_ocupado(Banco& banco, std::chrono::milliseconds espera) {
   sql::Conexao& c = banco.conexao();
   if (sqlite3_busy_timeout(c.nativo(), static_cast<int>(espera.count())) != SQLITE_OK) {
@@ -166,6 +180,9 @@ ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
       ::mkdir(atual.c_str(), 0700);
     }
   }
+  // Journal files left read-only by a run on a read-only file would keep every write failing
+  // after the file was mended.
+  sql::devolver_modo_dos_diarios(caminho);
   ZELVO_TENTAR(sql::Conexao conexao,
                sql::Conexao::abrir(caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                          SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));

@@ -111,6 +111,14 @@ std::filesystem::path caminho_aberto(Banco& banco);
 // one will open again).
 std::optional<std::string> arquivo_trocado(Banco& banco);
 
+// The connection cannot write its file as it stands (opened read-only, or a journal file that
+// refuses writing), and the file itself can be written now: a new connection would.
+bool reabrir_para_gravar(Banco& banco);
+
+// A new connection to the file this one has open, after giving its journal files the file's mode
+// again when they were left read-only.
+[[nodiscard]] ResultadoBanco<Banco> reabrir_banco(Banco& banco);
+
 // How long a statement of this connection waits for another connection's lock before it fails
 // with the library's busy error (abrir_banco sets 5 seconds).
 [[nodiscard]] ResultadoBanco<void> definir_espera_ocupado(Banco& banco,
