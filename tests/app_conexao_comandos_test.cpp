@@ -79,5 +79,27 @@ TEST(ConexaoComandos, EscritaDuranteOTravamentoDeOutraConexaoFalhaLogoESemPerdas
             std::vector<std::string>{"canal_novo"});
 }
 
+// The commands' connection was opened while the file could not be written (here: opened
+// read-only outright) and the file can be written now: the next command writes through a new
+// connection, which keeps the commands' short wait.
+TEST(ConexaoComandos, ConexaoSomenteLeituraEReabertaQuandoOArquivoAceitaEscrita) {
+  AmbienteComandos amb;
+  {
+    auto guarda = amb.estado().conexao.travar();
+    ASSERT_TRUE(guarda);
+    auto so_leitura = sql::Conexao::abrir(amb.caminho().string(), SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(so_leitura.has_value());
+    **guarda = Banco(std::move(*so_leitura));
+  }
+  const ResultadoComando r = amb.chamar("definir_som", R"({"som":"sino"})");
+  EXPECT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(amb.linhas("SELECT valor FROM config WHERE chave = 'som_alerta'"),
+            std::vector<std::string>{"sino"});
+  auto guarda = amb.estado().conexao.travar();
+  ASSERT_TRUE(guarda);
+  EXPECT_EQ(sqlite3_db_readonly(testes::nativo(**guarda), "main"), 0);
+  EXPECT_EQ(espera_configurada(**guarda), std::to_string(ESPERA_COMANDOS.count()));
+}
+
 }  // namespace
 }  // namespace zelvo
