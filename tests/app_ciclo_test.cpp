@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -297,6 +300,87 @@ TEST_F(Ciclo, StatusEnvenenadoSoSuprimeAsAtualizacoesDoStatus) {
   EXPECT_EQ(app_.contar("popup"), 1u);
   EXPECT_EQ(app_.contar("contador"), 1u);
 }
+
+// The watcher's connection was opened while the file could not be written (here: opened
+// read-only outright), and the file can be written now: the cycle writes through a new
+// connection instead of failing until the next start.
+TEST_F(Ciclo, ConexaoSomenteLeituraEReabertaQuandoOArquivoVoltaAAceitarEscrita) {
+  testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
+  canal("ofertastv", {post_tv(10)});
+  auto so_leitura = sql::Conexao::abrir(tmp_.caminho().string(), SQLITE_OPEN_READONLY);
+  ASSERT_TRUE(so_leitura.has_value());
+  banco_.emplace(std::move(*so_leitura));
+  ASSERT_EQ(sqlite3_db_readonly(testes::nativo(banco()), "main"), 1);
+
+  rodar();
+  EXPECT_EQ(app_.contar("alertas-novos"), 1u);
+  EXPECT_TRUE(status().resumo.starts_with(
+      "canais ok 1/1 | falhas [] | descansando [] | posts novos 1 | achados 1 (novos 1)"))
+      << status().resumo;
+  EXPECT_EQ(status().resumo.find("erro no banco"), std::string::npos) << status().resumo;
+  EXPECT_EQ(sqlite3_db_readonly(testes::nativo(banco()), "main"), 0);
+}
+
+// The database file is swapped for another file, or deleted, between two cycles. Alerts written
+// then would go into a file that no one opens again: the cycle writes nothing, announces
+// nothing, and says why; once the path leads to the open file again, the next cycle goes on.
+class CicloArquivoTrocado : public Ciclo, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CicloArquivoTrocado, NadaEGravadoNemAnunciadoEOMotivoApareceNoResumo) {
+  const bool apagar = GetParam();
+  const std::filesystem::path caminho = tmp_.caminho();
+  testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
+  canal("ofertastv", {post_tv(10)});
+  rodar();
+  ASSERT_EQ(app_.contar("alertas-novos"), 1u);
+
+  // A second name for the open file, to put it back later.
+  const std::filesystem::path guardado = caminho.string() + ".guardado";
+  std::filesystem::create_hard_link(caminho, guardado);
+  if (apagar) {
+    std::filesystem::remove(caminho);
+  } else {
+    const std::filesystem::path lixo = caminho.string() + ".lixo";
+    { std::ofstream(lixo) << "isto não é um banco"; }
+    std::filesystem::rename(lixo, caminho);
+  }
+  const testes::PostFalso outra_tv{11,
+                                   "Televisor Samsung 50 polegadas\nPor R$ 1.999,00 no Pix",
+                                   W0,
+                                   {"https://www.amazon.com.br/dp/B0SS000050"}};
+  srv_.responder("/s/ofertastv",
+                 testes::Resposta(testes::pagina_telegram("ofertastv", {post_tv(10), outra_tv})));
+  relogio_.avancar(3min);
+  rodar();
+  EXPECT_EQ(app_.contar("popup"), 1u);
+  EXPECT_EQ(app_.contar("alertas-novos"), 1u);
+  EXPECT_EQ(status().novos_na_ultima, 0u);
+  const std::string motivo = apagar ? "foi apagado" : "foi trocado por outro";
+  EXPECT_EQ(status().resumo,
+            fmt::format("erro no banco: o arquivo do banco {} {} com o Zelvo aberto; nada foi "
+                        "gravado neste ciclo (feche e abra o Zelvo de novo)",
+                        caminho.string(), motivo));
+  if (!apagar) {
+    std::ifstream entrada(caminho);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(entrada), {}), "isto não é um banco");
+  }
+  EXPECT_EQ(testes::linhas(testes::nativo(banco()), "SELECT ultimo_post FROM canais"),
+            std::vector<std::string>{"10"});
+
+  // The file is back at its path: the post held back is read and announced now.
+  std::filesystem::rename(guardado, caminho);
+  relogio_.avancar(3min);
+  rodar();
+  EXPECT_EQ(app_.contar("alertas-novos"), 2u);
+  EXPECT_EQ(status().novos_na_ultima, 1u);
+  auto depois = abrir_banco(caminho);
+  ASSERT_TRUE(depois.has_value());
+  EXPECT_EQ(testes::linhas(testes::nativo(*depois), "SELECT count(*) FROM alertas"),
+            std::vector<std::string>{"2"});
+}
+
+INSTANTIATE_TEST_SUITE_P(TrocadoOuApagado, CicloArquivoTrocado, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Apagado" : "Trocado"; });
 
 }  // namespace
 }  // namespace zelvo

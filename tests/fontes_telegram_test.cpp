@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../fontes/src/preparo_html.hpp"
 #include "tempo_cpu.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/fontes/interno.hpp"
@@ -397,6 +401,102 @@ TEST(ExtrairPosts, DatasComDeslocamento) {
   const auto sem = posts_de(post("c/1", "t", "<time>10:00</time>"));
   ASSERT_EQ(sem.size(), 1u);
   EXPECT_FALSE(sem[0].quando.has_value());
+}
+
+// ----- drawings left out before the parse
+
+// What the parser gets with and without drawings left out. The bubble tail of every post and
+// other drawings of shapes lose their shapes and keep their element and white space; anything
+// that holds text, another kind of element, or sits where the parser would move it, stays whole.
+TEST(PrepararHtml, DesenhosSoDeFormasPerdemAsFormas) {
+  const std::string cauda =
+      R"(<svg class="bubble_icon" width="9px" height="20px" viewBox="0 0 9 20">)";
+  struct Caso {
+    std::string nome;
+    std::string entrada;
+    std::string esperado;  // empty: unchanged
+  };
+  const Caso casos[] = {
+      {"cauda do balão",
+       "<div>" + cauda + R"(<g fill="none"><path d="M6,17 C6,17 9,20 9,20 Z"/></g></svg></div>)",
+       "<div>" + cauda + "</svg></div>"},
+      {"brancos ficam, em ordem", "<div><svg>\n <g>\t<path d='a>b'/></g>\r\n</svg>x</div>",
+       "<div><svg>\n \t\r\n</svg>x</div>"},
+      {"maiúsculas e fim com atributos",
+       "<p><SVG><Path d=1></Path><LinearGradient><Stop/></LinearGradient></svg >t</p>",
+       "<p><SVG></svg >t</p>"},
+      {"dois desenhos seguidos", "<i><svg><path/></svg><svg><rect/></svg></i>",
+       "<i><svg></svg><svg></svg></i>"},
+      {"texto no desenho", "<div><svg><text>R$ 10</text></svg></div>", ""},
+      {"letra solta", "<div><svg><path/>x</svg></div>", ""},
+      {"referência de caractere", "<div><svg>&#32;<path/></svg></div>", ""},
+      {"link no desenho", "<div><svg><a href='https://x.y'><path/></a></svg></div>", ""},
+      {"tag que sai do desenho", "<div><svg><path/><b>x</b></svg></div>", ""},
+      {"comentário", "<div><svg><!-- c --><path/></svg></div>", ""},
+      {"svg dentro de svg", "<div><svg><svg><path/></svg></svg></div>", ""},
+      {"formas mal aninhadas", "<div><svg><g><path></g></path></svg></div>", ""},
+      {"sem fim", "<div><svg><path/>", ""},
+      {"auto-fechado", "<div><svg/><p>x</p></div>", ""},
+      {"dentro de tabela", "<table><svg><path/></svg></table>", ""},
+      {"fora de qualquer elemento", "<svg><path/></svg>", ""},
+  };
+  for (const Caso& c : casos) {
+    const std::string esperado = c.esperado.empty() ? c.entrada : c.esperado;
+    EXPECT_EQ(fontes_interno::preparar_html(c.entrada, true), esperado) << c.nome;
+    EXPECT_EQ(fontes_interno::preparar_html(c.entrada, false), c.entrada) << c.nome;
+  }
+}
+
+// The posts of a page are the same whether its drawings are parsed or not.
+void mesmos_posts_nas_duas_formas(std::string_view pagina, const std::string& nome) {
+  fontes_interno::usar_preparo_anterior(true);
+  const auto antes = extrair_posts(pagina);
+  fontes_interno::usar_preparo_anterior(false);
+  const auto depois = extrair_posts(pagina);
+  ASSERT_EQ(antes.has_value(), depois.has_value()) << nome;
+  if (antes) {
+    EXPECT_EQ(*antes, *depois) << nome;
+  }
+}
+
+TEST(ExtrairPosts, DesenhosDeixadosDeForaNaoMudamOsPosts) {
+  const std::string cauda =
+      R"(<i class="tgme_widget_message_bubble_tail"><svg class="bubble_icon" viewBox="0 0 9 20">)"
+      R"(<g fill="none"><path class="background" d="M6,17 Z"/></g></svg></i>)";
+  // Drawings inside the text block, beside it, between words and lines, in a table, after
+  // misnested formatting and links, that must all read as before.
+  const std::vector<std::pair<std::string, std::string>> paginas = {
+      {"cauda ao lado do texto", post("c/1", "Oferta<br>R$ 10", cauda)},
+      {"desenho entre palavras", post("c/2", "um<svg>\n<path/></svg>dois<svg><g> </g></svg>três")},
+      {"desenho entre linhas", post("c/3", "a<br><svg>\n\n\n<path/>\n</svg><br>b")},
+      {"desenho num link",
+       post("c/4", "<a href='https://loja.exemplo/p'><svg><path/></svg>ver</a> fim")},
+      {"formatação mal aninhada",
+       post("c/5",
+            "<b><p>x</b><svg> <path/></svg>y</p><a href='https://a.exemplo'><p>z</a>"
+            "<svg><path/></svg></p>w")},
+      {"desenho em tabela",
+       post("c/6", "<table><svg> <path/></svg><tr><td><svg><path/></svg>c</td></tr></table>")},
+      {"desenho em select", post("c/7", "<select><svg><path/></svg></select>t")},
+      {"desenho com texto", post("c/8", "a<svg><text>b</text></svg>c")},
+      {"desenho sem fim", post("c/9", "a<svg><path/>")},
+  };
+  for (const auto& [nome, pagina] : paginas) mesmos_posts_nas_duas_formas(pagina, nome);
+
+  // The saved pages and the fuzzer's inputs for the page reader.
+  for (const char* nome :
+       {"telegram_previa.html", "telegram_sem_previa.html", "pelando_busca.html"}) {
+    const std::string pagina = ler_fixture(nome);
+    ASSERT_FALSE(pagina.empty()) << nome;
+    mesmos_posts_nas_duas_formas(pagina, nome);
+  }
+  const std::filesystem::path achados =
+      std::filesystem::path(ZELVO_FIXTURES) / "fuzz" / "fontes_telegram_fuzz";
+  for (const auto& entrada : std::filesystem::directory_iterator(achados)) {
+    std::ifstream arquivo(entrada.path(), std::ios::binary);
+    const std::string pagina{std::istreambuf_iterator<char>(arquivo), {}};
+    mesmos_posts_nas_duas_formas(pagina, entrada.path().filename().string());
+  }
 }
 
 // ----- fetch of a channel through the constant address

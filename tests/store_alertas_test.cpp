@@ -131,30 +131,64 @@ TEST_F(AlertasTeste, SequenciaDePrecosPeloInserir) {
   EXPECT_EQ(teste::valor(testes::nativo(banco), "SELECT count(*) FROM alertas"), "3");
 }
 
+// The statements of `prefixo` that `acao` runs on the connection, in order.
+template <typename Acao>
+std::vector<std::string> comandos_de(Banco& banco, std::string_view prefixo, Acao acao) {
+  struct Registro {
+    std::string_view prefixo;
+    std::vector<std::string> sql;
+  } registro{prefixo, {}};
+  auto registrar = [](unsigned, void* destino, void* stmt, void*) -> int {
+    auto* r = static_cast<Registro*>(destino);
+    std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (sql.starts_with(r->prefixo)) r->sql.push_back(std::move(sql));
+    return 0;
+  };
+  sqlite3_trace_v2(testes::nativo(banco), SQLITE_TRACE_STMT, registrar, &registro);
+  acao();
+  sqlite3_trace_v2(testes::nativo(banco), 0, nullptr, nullptr);
+  return registro.sql;
+}
+
+std::string plano(Banco& banco, const std::string& sql) {
+  std::string detalhes;
+  for (const auto& linha : teste::linhas(testes::nativo(banco), "EXPLAIN QUERY PLAN " + sql)) {
+    detalhes += linha + "\n";
+  }
+  return detalhes;
+}
+
 // The repeat test runs for every match of every cycle; it must be answered from a range of
 // the index alertas_dedupe whether or not the candidate has a price, never by a table scan.
 TEST_F(AlertasTeste, TesteDeRepeticaoUsaOIndice) {
-  std::vector<std::string> consultas;
-  auto registrar = [](unsigned, void* destino, void* stmt, void*) -> int {
-    std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
-    if (sql.starts_with("SELECT")) static_cast<std::vector<std::string>*>(destino)->push_back(sql);
-    return 0;
-  };
-  sqlite3_trace_v2(testes::nativo(banco), SQLITE_TRACE_STMT, registrar, &consultas);
-  ASSERT_TRUE(inserir(candidato(1, "produto:x", 100), t).has_value());
-  ASSERT_TRUE(inserir(candidato(1, "cupom:x", std::nullopt), t).has_value());
-  sqlite3_trace_v2(testes::nativo(banco), 0, nullptr, nullptr);
+  const auto consultas = comandos_de(banco, "SELECT", [&] {
+    ASSERT_TRUE(inserir(candidato(1, "produto:x", 100), t).has_value());
+    ASSERT_TRUE(inserir(candidato(1, "cupom:x", std::nullopt), t).has_value());
+  });
 
   ASSERT_EQ(consultas.size(), 2u);
   for (const auto& sql : consultas) {
-    const auto plano = teste::linhas(testes::nativo(banco), "EXPLAIN QUERY PLAN " + sql);
-    std::string detalhes;
-    for (const auto& linha : plano) detalhes += linha + "\n";
+    const std::string detalhes = plano(banco, sql);
     EXPECT_NE(
         detalhes.find("USING INDEX alertas_dedupe (monitor_id=? AND chave=? AND criado_em>?)"),
         std::string::npos)
         << detalhes;
     EXPECT_EQ(detalhes.find("SCAN"), std::string::npos) << detalhes;
+  }
+}
+
+// The count follows every click on an alert, and marking all read follows one click too: both
+// walk only the unread rows of the partial index, never the whole table.
+TEST_F(AlertasTeste, ContagemEMarcarTodosPercorremSoOsNaoVistos) {
+  const auto comandos = comandos_de(banco, "", [&] {
+    ASSERT_TRUE(contar_nao_vistos(banco).has_value());
+    ASSERT_TRUE(marcar_todos_vistos(banco).has_value());
+  });
+  ASSERT_EQ(comandos.size(), 2u);
+  for (const auto& sql : comandos) {
+    const std::string detalhes = plano(banco, sql);
+    EXPECT_NE(detalhes.find("USING INDEX alertas_nao_vistos"), std::string::npos) << sql << "\n"
+                                                                                  << detalhes;
   }
 }
 

@@ -1,5 +1,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +12,7 @@
 
 #include "store_apoio.hpp"
 #include "zelvo/store/banco.hpp"
+#include "zelvo/store/canais.hpp"
 
 namespace zelvo {
 namespace {
@@ -117,10 +121,11 @@ TEST(AbrirBanco, CriaPastasQueFaltamEPreparaAConexao) {
   EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
   EXPECT_EQ(teste::valor(db, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(teste::valor(db, "PRAGMA foreign_keys"), "1");
-  EXPECT_EQ(teste::linhas(db, ESQUEMA),
-            (std::vector<std::string>{"table:alertas", "index:alertas_dedupe", "table:canais",
-                                      "table:config", "table:monitores", "index:pesquisas_monitor",
-                                      "table:pesquisas_preco"}));
+  EXPECT_EQ(
+      teste::linhas(db, ESQUEMA),
+      (std::vector<std::string>{"table:alertas", "index:alertas_dedupe", "index:alertas_nao_vistos",
+                                "table:canais", "table:config", "table:monitores",
+                                "index:pesquisas_monitor", "table:pesquisas_preco"}));
 }
 
 TEST(AbrirBanco, PastasCriadasSaoFechadasAosOutros) {
@@ -190,7 +195,42 @@ TEST(Migracoes, VersaoNegativaContaComoZero) {
   }
   auto banco = teste::abrir(arquivo);
   EXPECT_EQ(teste::valor(testes::nativo(banco), "PRAGMA user_version"), "2");
-  EXPECT_EQ(teste::linhas(testes::nativo(banco), ESQUEMA).size(), 7u);
+  EXPECT_EQ(teste::linhas(testes::nativo(banco), ESQUEMA).size(), 8u);
+}
+
+// A file written by an earlier build (both batches, no index of unread alerts) gets the index on
+// open and keeps version 2, so that the earlier build still opens it as its own and keeps the
+// index up to date through its own statements.
+TEST(Migracoes, ArquivoDaVersao2GanhaOIndiceDosNaoVistosSemMudarAVersao) {
+  PastaTemporaria pasta;
+  const auto arquivo = pasta / "anterior.db";
+  {
+    auto c = teste::conexao_crua(arquivo);
+    teste::executar(c, std::string(MIGRACOES[0]) + std::string(MIGRACOES[1]) +
+                           "PRAGMA user_version = 2; PRAGMA journal_mode = WAL;"
+                           "INSERT INTO alertas (monitor_id, chave, titulo, motivo, link, origem, "
+                           "texto, criado_em) VALUES (1, 'k', 't', 'm', 'l', 'o', 'x', 'c');");
+  }
+  { auto banco = teste::abrir(arquivo); }
+
+  auto c = teste::conexao_crua(arquivo);
+  sqlite3* db = c.nativo();
+  EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
+  EXPECT_EQ(teste::valor(db, "SELECT sql FROM sqlite_master WHERE name = 'alertas_nao_vistos'"),
+            "CREATE INDEX alertas_nao_vistos ON alertas(id) WHERE visto = 0");
+  EXPECT_EQ(teste::valor(db, "PRAGMA integrity_check"), "ok");
+  // What the earlier build runs on it, with the index maintained underneath.
+  teste::executar(c, "UPDATE alertas SET visto = 1 WHERE id = 1 AND visto = 0");
+  EXPECT_EQ(teste::valor(db, "SELECT COUNT(*) FROM alertas WHERE visto = 0"), "0");
+  EXPECT_EQ(teste::valor(db,
+                         "SELECT COUNT(*) FROM alertas INDEXED BY alertas_nao_vistos "
+                         "WHERE visto = 0"),
+            "0");
+
+  // Opening again changes nothing.
+  { auto banco = teste::abrir(arquivo); }
+  EXPECT_EQ(teste::linhas(db, ESQUEMA).size(), 8u);
+  EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
 }
 
 TEST(Migracoes, LoteQueFalhaDeixaOArquivoIntactoEAConexaoFechada) {
@@ -240,6 +280,74 @@ TEST(AbrirBanco, DuasConexoesNoMesmoArquivo) {
     EXPECT_EQ(teste::valor(db, "PRAGMA foreign_keys"), "1");
     EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
   }
+}
+
+// A run on a read-only database file, then the file made writable again. File modes do not stop
+// root, so as root the run happens in a child process under the unprivileged user 65534; the
+// child checks each step and its exit status names the first that failed.
+int arquivo_somente_leitura_consertado(const std::filesystem::path& arquivo) {
+  auto falha = [](int passo, const std::string& porque) {
+    std::fprintf(stderr, "passo %d: %s\n", passo, porque.c_str());
+    return passo;
+  };
+  const std::string shm = arquivo.string() + "-shm";
+  auto modo = [](const std::string& p) {
+    struct stat s {};
+    return ::stat(p.c_str(), &s) == 0 ? static_cast<int>(s.st_mode & 0777) : -1;
+  };
+  {
+    auto criado = abrir_banco(arquivo);
+    if (!criado) return falha(1, criado.error().mensagem());
+  }
+  ::chmod(arquivo.c_str(), 0444);
+  auto lendo = abrir_banco(arquivo);
+  if (!lendo) return falha(2, lendo.error().mensagem());
+  auto gravou = gravar_config(*lendo, "pausado", "1");
+  const std::string esperado =
+      fmt::format("banco: attempt to write a readonly database (o arquivo {} está somente leitura)",
+                  arquivo.string());
+  if (gravou || gravou.error().mensagem() != esperado) {
+    return falha(3, gravou ? "gravou" : gravou.error().mensagem());
+  }
+  if (reabrir_para_gravar(*lendo)) return falha(4, "reabriria um arquivo ainda sem escrita");
+  // What SQLite leaves behind: the -shm got the read-only file's mode.
+  if (modo(shm) != 0444) return falha(5, fmt::format("-shm com modo {:o}", modo(shm)));
+
+  // The user mends the file while the program runs: a new connection writes.
+  ::chmod(arquivo.c_str(), 0644);
+  if (!reabrir_para_gravar(*lendo)) return falha(6, "não pede para reabrir");
+  auto nova = reabrir_banco(*lendo);
+  if (!nova) return falha(7, nova.error().mensagem());
+  if (auto r = gravar_config(*nova, "pausado", "1"); !r) return falha(8, r.error().mensagem());
+  if (modo(shm) != 0644) return falha(9, fmt::format("-shm com modo {:o}", modo(shm)));
+
+  // And a later start on the mended file, with a -shm left at 0444 by the earlier run, writes too.
+  nova = ResultadoBanco<Banco>(std::unexpected(ErroBanco{}));
+  lendo = ResultadoBanco<Banco>(std::unexpected(ErroBanco{}));
+  ::chmod(shm.c_str(), 0444);
+  auto depois = abrir_banco(arquivo);
+  if (!depois) return falha(10, depois.error().mensagem());
+  if (auto r = gravar_config(*depois, "pausado", "0"); !r) return falha(11, r.error().mensagem());
+  return 0;
+}
+
+TEST(AbrirBanco, ArquivoSomenteLeituraDizQualEVoltaAGravarDepoisDeConsertado) {
+  PastaTemporaria pasta;
+  constexpr uid_t NINGUEM = 65534;
+  const bool raiz = ::geteuid() == 0;
+  if (raiz) {
+    ASSERT_EQ(::chown(pasta.caminho().c_str(), NINGUEM, NINGUEM), 0);
+  }
+  const pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    if (raiz && (::setgid(NINGUEM) != 0 || ::setuid(NINGUEM) != 0)) ::_exit(100);
+    ::_exit(arquivo_somente_leitura_consertado(pasta / "zelvo.db"));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(filho, &status, 0), filho);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ErroBanco, TextosEFormaDeDepuracao) {

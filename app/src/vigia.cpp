@@ -114,8 +114,26 @@ void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
   bool telegram_rodou = false;
   bool busca_rodou = false;
 
+  // Written into a file that was replaced or deleted, the alerts would be announced and then be
+  // gone at the next start. Opening the path again is no cure while the commands' connection
+  // still holds the old file: the journal files beside the path belong to it. So nothing is
+  // written until the path leads to the open file again or the program is started again.
+  const auto trocado = arquivo_trocado(banco);
+  if (trocado) {
+    linhas_erro.push_back(fmt::format(
+        "erro no banco: {}; nada foi gravado neste ciclo (feche e abra o Zelvo de novo)",
+        *trocado));
+  }
+
+  // A connection that met a read-only file stays read-only after the user mends the file; a new
+  // one writes again. When it still cannot, the phases say which file stops it.
+  if (!trocado && reabrir_para_gravar(banco)) {
+    if (auto novo = reabrir_banco(banco)) banco = std::move(*novo);
+  }
+
   // A failure to read the channel list is a database failure of the phase, not "no channels".
-  auto canais = ler_canais(banco);
+  auto canais =
+      trocado ? ResultadoBanco<std::vector<Canal>>(std::vector<Canal>{}) : ler_canais(banco);
   if (!canais) {
     telegram_rodou = true;
     linhas_erro.push_back(fmt::format("erro no banco: {}", canais.error().mensagem()));
@@ -136,7 +154,7 @@ void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
       forcado || !ultima_busca ||
       std::chrono::duration_cast<std::chrono::seconds>(agora_mono - *ultima_busca).count() >=
           static_cast<std::int64_t>(intervalo_busca * 60);
-  if (busca_ativa && busca_devida) {
+  if (busca_ativa && busca_devida && !trocado) {
     ultima_busca = agora_mono;
     busca_rodou = true;
     auto r = fase_pelando(banco, agentes.busca, agora, relogio);
@@ -175,7 +193,7 @@ void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
     linhas.push_back(linha_resumo(*r));
   }
   linhas.insert(linhas.end(), linhas_erro.begin(), linhas_erro.end());
-  if (!telegram_rodou && !busca_rodou) linhas.emplace_back("nenhum canal cadastrado");
+  if (!telegram_rodou && !busca_rodou && !trocado) linhas.emplace_back("nenhum canal cadastrado");
   std::string resumo;
   for (std::size_t i = 0; i < linhas.size(); ++i) {
     if (i > 0) resumo += " || ";

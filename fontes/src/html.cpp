@@ -462,8 +462,9 @@ std::expected<Documento, ErroDocumento> Documento::ler(std::string_view texto,
                                                        const LimitesDocumento& limites) {
   // The tree points into the text it was parsed from (the written names of unknown elements,
   // for one): the document keeps that text, whoever owns the caller's.
-  std::string preparado = utf8_valido(texto) ? fontes_interno::preparar_html(texto)
-                                             : fontes_interno::preparar_html(reparar_utf8(texto));
+  std::string preparado =
+      utf8_valido(texto) ? fontes_interno::preparar_html(texto, limites.sem_desenhos)
+                         : fontes_interno::preparar_html(reparar_utf8(texto), limites.sem_desenhos);
   auto impl = std::make_unique<Impl>(std::move(preparado), limites);
   Impl& d = *impl;
   if (!d.arena.cobrar(d.texto.capacity())) return std::unexpected(erro_de_memoria(limites));

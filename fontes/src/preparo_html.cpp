@@ -3,7 +3,9 @@
 #include "preparo_html.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 #include "texto_fontes.hpp"
@@ -178,7 +180,81 @@ Atributos ler_atributos(std::string_view t, std::size_t i, std::size_t cabem) {
   return r;
 }
 
+// The SVG elements that only draw: no text of their own, and none of them makes the parser leave
+// the drawing (as <b>, <p> or <br> inside an svg would).
+bool eh_forma_svg(std::string_view nome) {
+  static constexpr std::string_view FORMAS[] = {
+      "g",       "path",     "defs",     "use",     "circle",         "rect",
+      "ellipse", "line",     "polyline", "polygon", "lineargradient", "radialgradient",
+      "stop",    "clippath", "mask",     "symbol"};
+  return std::find(std::begin(FORMAS), std::end(FORMAS), nome) != std::end(FORMAS);
+}
+
+std::string nome_da_tag(std::string_view t, std::size_t& i) {
+  std::string nome;
+  while (i < t.size() && !eh_espaco_ascii(t[i]) && t[i] != '/' && t[i] != '>') {
+    nome.push_back(minuscula_ascii(t[i]));
+    ++i;
+  }
+  return nome;
+}
+
+// The contents of a drawing, from just past its <svg ...> start tag, when they are only shapes,
+// properly nested, and white space up to its </svg>: where that end tag starts, and the white
+// space in the order it came. None for anything else (text, comments, any other tag, the end of
+// the page), and the drawing is then read as it is.
+struct Desenho {
+  std::size_t fim_conteudo = 0;
+  std::string brancos;
+};
+
+std::optional<Desenho> desenho_so_de_formas(std::string_view t, std::size_t i) {
+  Desenho d;
+  std::vector<std::string> abertas;
+  while (i < t.size()) {
+    if (t[i] != '<') {
+      if (!eh_espaco_ascii(t[i])) return std::nullopt;
+      d.brancos.push_back(t[i++]);
+      continue;
+    }
+    const std::size_t inicio = i;
+    const bool fim = i + 1 < t.size() && t[i + 1] == '/';
+    i += fim ? 2 : 1;
+    if (i >= t.size() || !std::isalpha(static_cast<unsigned char>(t[i]))) return std::nullopt;
+    const std::string nome = nome_da_tag(t, i);
+    const Atributos a = ler_atributos(t, i, SIZE_MAX);
+    if (a.fim == std::string_view::npos) return std::nullopt;
+    if (fim) {
+      if (nome == "svg" && abertas.empty()) {
+        d.fim_conteudo = inicio;
+        return d;
+      }
+      if (abertas.empty() || abertas.back() != nome) return std::nullopt;
+      abertas.pop_back();
+    } else {
+      if (!eh_forma_svg(nome)) return std::nullopt;
+      if (!a.auto_fechada) abertas.push_back(nome);
+    }
+    i = a.fim;
+  }
+  return std::nullopt;
+}
+
+// Open elements under which an <svg> and white space are not placed alike (tables move one and
+// not the other; a <select> or <noscript> in the head drops one of them).
+bool muda_o_lugar_do_desenho(std::string_view nome) {
+  static constexpr std::string_view MODOS[] = {"table",    "tbody",   "thead",    "tfoot",
+                                               "tr",       "select",  "colgroup", "template",
+                                               "noscript", "frameset"};
+  return std::find(std::begin(MODOS), std::end(MODOS), nome) != std::end(MODOS);
+}
+
+std::atomic<bool> anterior_ligado{false};
+
 }  // namespace
+
+void usar_preparo_anterior(bool sim) { anterior_ligado.store(sim, std::memory_order_relaxed); }
+bool preparo_anterior() { return anterior_ligado.load(std::memory_order_relaxed); }
 
 // The text the parser gets: cut before the start tag past PROFUNDIDADE_MAXIMA, attributes past
 // ATRIBUTOS_MAXIMOS left out. A rough tree builder follows the nesting the parser will build
@@ -187,7 +263,7 @@ Atributos ler_atributos(std::string_view t, std::size_t i, std::size_t cabem) {
 // absurd anyway); void elements and self-closed svg/math elements do not nest; comments and
 // raw-text contents are skipped. Where it may differ from the parser it errs on the side of
 // counting too deep and of reading markup where the parser may see text.
-std::string preparar_html(std::string_view t) {
+std::string preparar_html(std::string_view t, bool sem_desenhos) {
   // How far up an end tag looks for its element; the parser's own search stops at scope
   // boundaries, and a real page never has an end tag this far from its element.
   constexpr std::size_t BUSCA_MAXIMA = 64;
@@ -219,14 +295,7 @@ std::string preparar_html(std::string_view t) {
       if (eh_limite_de_escopo(aberto)) return;
     }
   };
-  auto ler_nome = [&](std::size_t& i) {
-    std::string nome;
-    while (i < t.size() && !eh_espaco_ascii(t[i]) && t[i] != '/' && t[i] != '>') {
-      nome.push_back(minuscula_ascii(t[i]));
-      ++i;
-    }
-    return nome;
-  };
+  auto ler_nome = [&](std::size_t& i) { return nome_da_tag(t, i); };
   // Reads a tag's attributes from `i` and leaves out those past `cabem`; then `i` is past the
   // tag, npos when the text ends inside it.
   auto atributos = [&](std::size_t& i, std::size_t cabem) {
@@ -287,6 +356,20 @@ std::string preparar_html(std::string_view t) {
       if (nome == "plaintext") break;
       if (fecha_irmao(nome) && !pilha.empty() && pilha.back() == nome) desempilhar();
       if (pilha.size() >= PROFUNDIDADE_MAXIMA) return concluir(ini);
+      // A drawing that only draws (the bubble tails of the preview pages are a quarter of their
+      // bytes) keeps its element and its white space, so that the tree around it and the text of
+      // any block that holds it stay as they were; its shapes go.
+      if (sem_desenhos && nome == "svg" && estrangeiros == 0 && !a.auto_fechada &&
+          a.corte == std::string_view::npos && !pilha.empty() &&
+          !muda_o_lugar_do_desenho(pilha.back())) {
+        if (auto d = desenho_so_de_formas(t, i)) {
+          saida.append(t.substr(copiado, i - copiado));
+          saida.append(d->brancos);
+          copiado = d->fim_conteudo;
+          i = d->fim_conteudo;
+          continue;  // its end tag closes nothing the builder holds open
+        }
+      }
       pilha.push_back(nome);
       if (eh_estrangeiro(nome)) ++estrangeiros;
       if (estrangeiros == 0 && eh_texto_cru(nome)) {

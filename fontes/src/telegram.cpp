@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "leitura.hpp"
+#include "preparo_html.hpp"
 #include "texto_fontes.hpp"
 #include "zelvo/core/citacao.hpp"
 #include "zelvo/core/tentar.hpp"
@@ -217,7 +218,11 @@ namespace interno {
 std::expected<std::vector<PostTelegram>, html::ErroDocumento> extrair_posts(
     std::string_view pagina, const html::LimitesDocumento& limites) {
   const fontes_interno::VagaDeLeitura vaga;
-  ZELVO_TENTAR(const html::Documento doc, html::Documento::ler(pagina, limites));
+  // No selector of this reader picks an SVG element, and the text of a post keeps a drawing's
+  // white space: the bubble tail of every post need not be parsed.
+  html::LimitesDocumento leitura = limites;
+  leitura.sem_desenhos = !fontes_interno::preparo_anterior();
+  ZELVO_TENTAR(const html::Documento doc, html::Documento::ler(pagina, leitura));
   fontes_interno::OrcamentoSaida orcamento(pagina);
   std::vector<PostTelegram> posts;
   std::optional<std::string> referencia;

@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
 
 #include "comum.hpp"
+#include "somente_leitura.hpp"
 #include "zelvo/core/citacao.hpp"
 
 namespace zelvo {
@@ -111,6 +113,9 @@ const std::array<std::string_view, 2> MIGRACOES = {
     "CREATE INDEX pesquisas_monitor ON pesquisas_preco(monitor_id, criado_em);\n",
 };
 
+const std::string_view INDICE_NAO_VISTOS =
+    "CREATE INDEX IF NOT EXISTS alertas_nao_vistos ON alertas(id) WHERE visto = 0";
+
 std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente) {
   // An empty ZELVO_DB would make SQLite open a private temporary database, and every monitor and
   // alert would vanish at exit without a word; it counts as unset.
@@ -145,6 +150,26 @@ Banco::~Banco() = default;
 Banco::Banco(Banco&& outro) noexcept = default;
 Banco& Banco::operator=(Banco&& outro) noexcept = default;
 
+bool reabrir_para_gravar(Banco& banco) {
+  const std::filesystem::path caminho = caminho_aberto(banco);
+  return !caminho.empty() && sql::conexao_somente_leitura(banco.conexao().nativo()) &&
+         ::access(caminho.c_str(), W_OK) == 0;
+}
+
+ResultadoBanco<Banco> reabrir_banco(Banco& banco) {
+  const std::filesystem::path caminho = caminho_aberto(banco);
+  sql::devolver_modo_dos_diarios(caminho);
+  return abrir_banco(caminho);
+}
+
+ResultadoBanco<void> definir_espera_ocupado(Banco& banco, std::chrono::milliseconds espera) {
+  sql::Conexao& c = banco.conexao();
+  if (sqlite3_busy_timeout(c.nativo(), static_cast<int>(espera.count())) != SQLITE_OK) {
+    return std::unexpected(sql::converter_erro(c.erro()));
+  }
+  return {};
+}
+
 ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
   if (caminho.has_parent_path()) {
     // Folders made here hold the user's data: closed to others. A failure shows up as the
@@ -155,10 +180,48 @@ ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
       ::mkdir(atual.c_str(), 0700);
     }
   }
+  // Journal files left read-only by a run on a read-only file would keep every write failing
+  // after the file was mended.
+  sql::devolver_modo_dos_diarios(caminho);
   ZELVO_TENTAR(sql::Conexao conexao,
                sql::Conexao::abrir(caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                          SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
-  return migrar(Banco(std::move(conexao)));
+  ZELVO_TENTAR(Banco banco, migrar(Banco(std::move(conexao))));
+  struct stat dados {};
+  if (::stat(caminho_aberto(banco).c_str(), &dados) == 0) {
+    banco.definir_identidade(Banco::Identidade{static_cast<std::uint64_t>(dados.st_dev),
+                                               static_cast<std::uint64_t>(dados.st_ino)});
+  }
+  return banco;
+}
+
+std::filesystem::path caminho_aberto(Banco& banco) {
+  const char* nome = sqlite3_db_filename(banco.conexao().nativo(), "main");
+  return nome != nullptr ? std::filesystem::path(nome) : std::filesystem::path();
+}
+
+std::optional<std::string> arquivo_trocado(Banco& banco) {
+  const std::filesystem::path caminho = caminho_aberto(banco);
+  if (caminho.empty()) return std::nullopt;  // a private database has no file to lose
+  // SQLite compares the inode it holds open with the one at the path; the device and inode
+  // taken at open time also catch a file of another file system put in its place.
+  int movido = 0;
+  const bool consultou = sqlite3_file_control(banco.conexao().nativo(), "main",
+                                              SQLITE_FCNTL_HAS_MOVED, &movido) == SQLITE_OK;
+  struct stat dados {};
+  const bool existe = ::stat(caminho.c_str(), &dados) == 0;
+  const bool outro =
+      existe && banco.identidade() &&
+      *banco.identidade() != Banco::Identidade{static_cast<std::uint64_t>(dados.st_dev),
+                                               static_cast<std::uint64_t>(dados.st_ino)};
+  if (!existe) {
+    return fmt::format("o arquivo do banco {} foi apagado com o Zelvo aberto", caminho.string());
+  }
+  if (outro || (consultou && movido != 0)) {
+    return fmt::format("o arquivo do banco {} foi trocado por outro com o Zelvo aberto",
+                       caminho.string());
+  }
+  return std::nullopt;
 }
 
 ResultadoBanco<Banco> migrar(Banco banco) {
@@ -185,6 +248,14 @@ ResultadoBanco<Banco> migrar(Banco banco) {
     std::string lote =
         fmt::format("BEGIN; {}; PRAGMA user_version = {}; COMMIT;", MIGRACOES[k], k + 1);
     ZELVO_TENTAR_VOID(c.executar(lote));
+  }
+  // The unread count runs after every click on an alert; without this index it reads the whole
+  // table. It lies outside the numbered batches so that the version stays what older builds
+  // expect, and they open the file unchanged. A file of a later version is left as it is. The
+  // index only saves time, so a file where it cannot be built (read-only, a table of another
+  // shape) still opens.
+  if (versao <= static_cast<std::int64_t>(MIGRACOES.size())) {
+    (void)c.executar(std::string(INDICE_NAO_VISTOS));
   }
   return banco;
 }

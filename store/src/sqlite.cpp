@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "somente_leitura.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/utf8.hpp"
 
@@ -11,9 +12,20 @@ namespace zelvo::sql {
 
 namespace {
 
+// The library says only that the database is read-only; the user needs to know which file to
+// mend.
+Erro com_motivo(sqlite3* db, Erro erro) {
+  if ((erro.codigo & 0xff) == SQLITE_READONLY) {
+    if (std::string motivo = motivo_somente_leitura(db); !motivo.empty()) {
+      erro.mensagem += fmt::format(" ({})", motivo);
+    }
+  }
+  return erro;
+}
+
 Erro erro_de(sqlite3* db, int rc) {
   if (db == nullptr) return Erro{rc, sqlite3_errstr(rc)};
-  return Erro{sqlite3_extended_errcode(db), sqlite3_errmsg(db)};
+  return com_motivo(db, Erro{sqlite3_extended_errcode(db), sqlite3_errmsg(db)});
 }
 
 const char* nome_do_tipo(int tipo) {
@@ -68,7 +80,7 @@ Resultado<void> Conexao::executar(const std::string& sql) {
   if (rc == SQLITE_OK) return {};
   Erro erro{sqlite3_extended_errcode(db_), mensagem != nullptr ? mensagem : sqlite3_errstr(rc)};
   sqlite3_free(mensagem);
-  return std::unexpected(std::move(erro));
+  return std::unexpected(com_motivo(db_, std::move(erro)));
 }
 
 std::int64_t Conexao::ultimo_id() const { return sqlite3_last_insert_rowid(db_); }

@@ -12,6 +12,7 @@
 
 #include "gobjeto.hpp"
 #include "zelvo/app/bandeja.hpp"
+#include "zelvo/app/conexao_comandos.hpp"
 #include "zelvo/app/inicio_sistema.hpp"
 #include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/sons.hpp"
@@ -255,8 +256,12 @@ std::expected<void, std::string> Shell::configurar(const std::filesystem::path& 
 
   auto vigia = iniciar_vigia(shared_from_this(), caminho);
   if (!vigia) return std::unexpected(vigia.error().mensagem());
+  // Set-up may wait out another process's lock; the commands that follow run on this thread and
+  // must not.
+  auto conexao = conexao_dos_comandos(std::move(*banco));
+  if (!conexao) return std::unexpected(conexao.error().mensagem());
   estado_.reset(new Estado{std::move(vigia->first), std::move(vigia->second), caminho,
-                           Envenenavel<Banco>(std::move(*banco))});
+                           Envenenavel<Banco>(std::move(*conexao))});
 
   if (icone_.pixels.empty()) falha_fatal("ícone padrão do app");
   // A start in the tray waits to learn whether there is one: where none shows the icon, the

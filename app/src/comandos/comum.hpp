@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "zelvo/app/comandos.hpp"
+#include "zelvo/app/conexao_comandos.hpp"
 #include "zelvo/app/estado.hpp"
 #include "zelvo/app/respostas.hpp"
 #include "zelvo/store/banco.hpp"
@@ -22,6 +23,13 @@ using GuardaBanco = Envenenavel<Banco>::Guarda;
 inline std::expected<GuardaBanco, std::string> travar_banco(Estado& estado) {
   auto guarda = estado.conexao.travar();
   if (!guarda) return std::unexpected(std::string(BANCO_INDISPONIVEL));
+  // A connection opened while the file could not be written stays read-only after the user
+  // mends the file; a new one writes again. When it cannot be made, the old one answers.
+  if (reabrir_para_gravar(**guarda)) {
+    if (auto nova = reabrir_banco(**guarda)) {
+      if (auto pronta = conexao_dos_comandos(std::move(*nova))) **guarda = std::move(*pronta);
+    }
+  }
   return std::move(*guarda);
 }
 

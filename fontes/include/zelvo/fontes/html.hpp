@@ -82,6 +82,9 @@ struct LimitesDocumento {
   std::size_t memoria = MEMORIA_MAXIMA_DOCUMENTO;  // bytes: the text, the tree and its index
   std::size_t elementos = ELEMENTOS_MAXIMOS_DOCUMENTO;
   std::chrono::nanoseconds tempo = TEMPO_MAXIMO_DOCUMENTO;  // CPU time of the parsing thread
+  // Leave out the shapes of <svg> drawings that hold nothing else (the <svg> element and its
+  // white space stay): only for a reader none of whose selectors picks an SVG element.
+  bool sem_desenhos = false;
 };
 
 // A page refused for its cost; `mensagem` is a short Portuguese text saying which budget.

@@ -3,6 +3,7 @@
 // migrations, and ErroBanco, the one error of every store operation.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -72,12 +73,26 @@ class Banco {
   // its test interface) can see.
   sql::Conexao& conexao() { return *conexao_; }
 
+  // The file the connection opened, as device and inode, taken by abrir_banco.
+  struct Identidade {
+    std::uint64_t dispositivo = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const Identidade&) const = default;
+  };
+  const std::optional<Identidade>& identidade() const { return identidade_; }
+  void definir_identidade(std::optional<Identidade> identidade) { identidade_ = identidade; }
+
  private:
   std::unique_ptr<sql::Conexao> conexao_;
+  std::optional<Identidade> identidade_;
 };
 
 // The schema, one batch per version; `user_version` counts the batches applied.
 extern const std::array<std::string_view, 2> MIGRACOES;
+
+// Built after the batches on every open of a file at the current version or below, without
+// touching the version.
+extern const std::string_view INDICE_NAO_VISTOS;
 
 // Reads one environment variable; none when it is not set.
 using LerAmbiente = std::function<std::optional<std::string>(const char* nome)>;
@@ -88,12 +103,33 @@ using LerAmbiente = std::function<std::optional<std::string>(const char* nome)>;
 std::filesystem::path caminho_banco();
 std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente);
 
+// The file name the connection has open, as SQLite resolved it at open time.
+std::filesystem::path caminho_aberto(Banco& banco);
+
+// None while the path still leads to the file the connection has open; else the Portuguese text
+// that says it was replaced or deleted (the connection would go on writing into a file that no
+// one will open again).
+std::optional<std::string> arquivo_trocado(Banco& banco);
+
+// The connection cannot write its file as it stands (opened read-only, or a journal file that
+// refuses writing), and the file itself can be written now: a new connection would.
+bool reabrir_para_gravar(Banco& banco);
+
+// A new connection to the file this one has open, after giving its journal files the file's mode
+// again when they were left read-only.
+[[nodiscard]] ResultadoBanco<Banco> reabrir_banco(Banco& banco);
+
+// How long a statement of this connection waits for another connection's lock before it fails
+// with the library's busy error (abrir_banco sets 5 seconds).
+[[nodiscard]] ResultadoBanco<void> definir_espera_ocupado(Banco& banco,
+                                                          std::chrono::milliseconds espera);
+
 // Creates the missing parent folders (mode 0700), opens or creates the file and prepares it with
 // `migrar`.
 [[nodiscard]] ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho);
 
 // Busy time-out, WAL, foreign keys, then every batch not yet applied, each in one transaction
-// together with its version number. On failure the connection is closed.
+// together with its version number, then INDICE_NAO_VISTOS. On failure the connection is closed.
 [[nodiscard]] ResultadoBanco<Banco> migrar(Banco banco);
 
 }  // namespace zelvo

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "zelvo/app/comandos.hpp"
+#include "zelvo/app/conexao_comandos.hpp"
 #include "zelvo/app/estado.hpp"
 #include "zelvo/app/popup.hpp"
 #include "zelvo/core/fila_mensagens.hpp"
@@ -33,7 +34,7 @@ class AmbienteComandos {
     auto [emissor, receptor] = criar_fila<bool>();
     receptor_ = std::move(receptor);
     estado_.reset(new Estado{std::move(emissor), std::make_shared<StatusVigia>(), tmp_.caminho(),
-                             Envenenavel<Banco>(tmp_.abrir())});
+                             Envenenavel<Banco>(conexao_dos_comandos(tmp_.abrir()).value())});
     app_ = std::make_shared<AplicacaoGravadora>(estado_->status_vigia.get(), &estado_->conexao);
   }
 

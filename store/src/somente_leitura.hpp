@@ -1,0 +1,27 @@
+#pragma once
+// A database that cannot be written: which of its files stops it, and the mode its journal files
+// must get back once the database file can be written again.
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+namespace zelvo::sql {
+
+// "o arquivo X está somente leitura" for the first of the database file, its -wal and its -shm
+// that exists and cannot be written, "a pasta X está somente leitura" when the folder cannot;
+// empty when none of them stops a write.
+std::string motivo_somente_leitura(sqlite3* db);
+
+// The connection cannot write the file: opened read-only, or one of its journal files refuses
+// writing.
+bool conexao_somente_leitura(sqlite3* db);
+
+// SQLite makes -wal and -shm with the mode the database file had then: made while it was
+// read-only they stay read-only after the file is made writable again, and every later
+// connection fails. Gives them the database file's mode again when that file can be written
+// and they belong to this user.
+void devolver_modo_dos_diarios(const std::filesystem::path& arquivo);
+
+}  // namespace zelvo::sql

@@ -1,0 +1,105 @@
+// The commands' connection under another connection's write lock: the write commands answer with
+// the busy error well before the store's usual wait is over, lose nothing, and work again once
+// the lock is gone. The watcher's connection keeps the long wait.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "zelvo/app/conexao_comandos.hpp"
+#include "zelvo/store/testes/sqlite_cru.hpp"
+#include "zelvo/testes/comandos.hpp"
+
+namespace zelvo {
+namespace {
+
+using testes::AmbienteComandos;
+
+std::string espera_configurada(Banco& banco) {
+  return testes::linhas(testes::nativo(banco), "PRAGMA busy_timeout").at(0);
+}
+
+TEST(ConexaoComandos, EsperaCurtaSoNaConexaoDosComandos) {
+  AmbienteComandos amb;
+  {
+    auto guarda = amb.estado().conexao.travar();
+    ASSERT_TRUE(guarda);
+    EXPECT_EQ(espera_configurada(**guarda), std::to_string(ESPERA_COMANDOS.count()));
+  }
+  // Every other connection, the watcher's included, is opened with the store's 5 seconds.
+  auto outra = abrir_banco(amb.caminho());
+  ASSERT_TRUE(outra.has_value());
+  EXPECT_EQ(espera_configurada(*outra), "5000");
+}
+
+TEST(ConexaoComandos, EscritaDuranteOTravamentoDeOutraConexaoFalhaLogoESemPerdas) {
+  AmbienteComandos amb;
+  amb.executar_sql(
+      "INSERT INTO alertas (monitor_id, chave, titulo, motivo, link, origem, texto, criado_em) "
+      "VALUES (1, 'k', 't', 'm', 'https://loja.exemplo/1', '@canal', 'x', "
+      "'2026-06-01T12:00:00Z')");
+  struct Caso {
+    const char* comando;
+    const char* argumentos;
+  };
+  const std::vector<Caso> escritas = {
+      {"marcar_visto", R"({"id":1})"},
+      {"marcar_vistos", "{}"},
+      {"definir_som", R"({"som":"sino"})"},
+      {"adicionar_canal", R"({"nome":"canal_novo"})"},
+  };
+
+  // The other side writes inside an exclusive transaction, as another program holding the file.
+  amb.executar_sql("BEGIN EXCLUSIVE; INSERT INTO config VALUES ('de_fora', '1');");
+  for (const Caso& c : escritas) {
+    const auto inicio = std::chrono::steady_clock::now();
+    const ResultadoComando r = amb.chamar(c.comando, c.argumentos);
+    const auto decorrido = std::chrono::steady_clock::now() - inicio;
+    ASSERT_FALSE(r.has_value()) << c.comando << ": " << *r;
+    EXPECT_EQ(r.error(), "banco: database is locked") << c.comando;
+    // Far from the 5 s the window froze for, and far above the wait itself.
+    EXPECT_LT(decorrido, std::chrono::seconds(2)) << c.comando;
+  }
+  // Reads still go through: the journal lets a reader past a writer.
+  EXPECT_TRUE(amb.chamar("alertas", "{}").has_value());
+  amb.executar_sql("COMMIT");
+
+  EXPECT_EQ(amb.linhas("SELECT valor FROM config WHERE chave = 'de_fora'"),
+            std::vector<std::string>{"1"});
+  EXPECT_EQ(amb.linhas("SELECT visto FROM alertas"), std::vector<std::string>{"0"});
+  for (const Caso& c : escritas) {
+    const ResultadoComando r = amb.chamar(c.comando, c.argumentos);
+    EXPECT_TRUE(r.has_value()) << c.comando << ": " << r.error();
+  }
+  EXPECT_EQ(amb.linhas("SELECT visto FROM alertas"), std::vector<std::string>{"1"});
+  EXPECT_EQ(amb.linhas("SELECT valor FROM config WHERE chave = 'som_alerta'"),
+            std::vector<std::string>{"sino"});
+  EXPECT_EQ(amb.linhas("SELECT nome FROM canais WHERE nome = 'canal_novo'"),
+            std::vector<std::string>{"canal_novo"});
+}
+
+// The commands' connection was opened while the file could not be written (here: opened
+// read-only outright) and the file can be written now: the next command writes through a new
+// connection, which keeps the commands' short wait.
+TEST(ConexaoComandos, ConexaoSomenteLeituraEReabertaQuandoOArquivoAceitaEscrita) {
+  AmbienteComandos amb;
+  {
+    auto guarda = amb.estado().conexao.travar();
+    ASSERT_TRUE(guarda);
+    auto so_leitura = sql::Conexao::abrir(amb.caminho().string(), SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(so_leitura.has_value());
+    **guarda = Banco(std::move(*so_leitura));
+  }
+  const ResultadoComando r = amb.chamar("definir_som", R"({"som":"sino"})");
+  EXPECT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(amb.linhas("SELECT valor FROM config WHERE chave = 'som_alerta'"),
+            std::vector<std::string>{"sino"});
+  auto guarda = amb.estado().conexao.travar();
+  ASSERT_TRUE(guarda);
+  EXPECT_EQ(sqlite3_db_readonly(testes::nativo(**guarda), "main"), 0);
+  EXPECT_EQ(espera_configurada(**guarda), std::to_string(ESPERA_COMANDOS.count()));
+}
+
+}  // namespace
+}  // namespace zelvo
