@@ -322,7 +322,10 @@ TEST_F(RodarComLimite, FerramentaQueSaiSemLerAEntradaNaoDerrubaONossoProcesso) {
 }
 
 TEST_F(RodarComLimite, FilhoTemSessaoPropriaESigpipePadrao) {
-  const auto s = rodar("/bin/cat /proc/$$/stat; /bin/grep -E '^Sig(Ign|Blk)' /proc/$$/status");
+  // Read by the started process itself, after an exec that keeps its ids, ignored signals and
+  // mask: a forked reader of the shell's own files could catch the shell with every signal
+  // blocked around that fork.
+  const auto s = rodar("exec /bin/cat /proc/self/stat /proc/self/status");
   ASSERT_TRUE(s.has_value());
   std::istringstream linhas(s->stdout);
   std::string stat;
@@ -337,6 +340,7 @@ TEST_F(RodarComLimite, FilhoTemSessaoPropriaESigpipePadrao) {
   std::string linha;
   int vistas = 0;
   while (std::getline(linhas, linha)) {
+    if (!linha.starts_with("SigIgn") && !linha.starts_with("SigBlk")) continue;
     ++vistas;
     const auto mascara = std::stoull(linha.substr(linha.find(':') + 1), nullptr, 16);
     if (linha.starts_with("SigIgn")) {
