@@ -184,11 +184,27 @@ TEST_F(RodarComLimite, RecusaPastaDeOutroUsuario) {
   EXPECT_THAT(s.error().mensagem(), HasSubstr("pertence a outro usuário"));
 }
 
-TEST_F(RodarComLimite, SaidaVaziaECodigoDeFalhaNaoSaoErro) {
-  const auto s = rodar("exit 3");
-  ASSERT_TRUE(s.has_value());
-  EXPECT_EQ(s->stdout, "");
-  EXPECT_EQ(s->stderr, "");
+TEST_F(RodarComLimite, SaidaVaziaCodigoDeFalhaESinalNaoSaoErroMasFicamGuardados) {
+  struct Caso {
+    const char* corpo;
+    Termino termino;
+    const char* texto;
+  };
+  for (const auto& caso : std::vector<Caso>{
+           {"exit 3", {false, 3}, "a ferramenta terminou com o código 3"},
+           {"exit 0", {false, 0}, "a ferramenta terminou com o código 0"},
+           {"kill -9 $$", {true, 9}, "a ferramenta terminou com o sinal 9"},
+           {"kill -SEGV $$", {true, SIGSEGV}, "a ferramenta terminou com o sinal 11"},
+       }) {
+    SCOPED_TRACE(caso.corpo);
+    const auto s = rodar(caso.corpo);
+    ASSERT_TRUE(s.has_value()) << s.error().mensagem();
+    EXPECT_EQ(s->stdout, "");
+    EXPECT_EQ(s->stderr, "");
+    EXPECT_EQ(s->termino, caso.termino);
+    EXPECT_EQ(s->termino.sem_falha(), caso.termino.numero == 0 && !caso.termino.por_sinal);
+    EXPECT_EQ(s->termino.texto(), caso.texto);
+  }
 }
 
 TEST_F(RodarComLimite, StdinSemEntradaEhODispositivoNulo) {
@@ -201,7 +217,9 @@ TEST_F(RodarComLimite, FluxoQueNaoEhUtf8ViraTextoVazio) {
   const auto s = rodar("printf 'ok \\377\\376'; printf 'erro válido' >&2");
   ASSERT_TRUE(s.has_value());
   EXPECT_EQ(s->stdout, "");
+  EXPECT_EQ(s->stdout_reparado, "ok \uFFFD\uFFFD");
   EXPECT_EQ(s->stderr, "erro válido");
+  EXPECT_EQ(s->stderr_reparado, std::nullopt);
 }
 
 TEST_F(RodarComLimite, DrenaDoisMegabytesEmCadaFluxo) {
