@@ -447,13 +447,15 @@ TEST(Dreno, ParaNoPrazoENoLimiteMesmoComDadosSemFim) {
 TEST(IniciarDestacado, VoltaLogoEOProcessoEhColhidoAoTerminar) {
   PastaDeTeste pasta;
   const auto marca = pasta / "fim";
-  const auto prog =
-      pasta.script("demorado", fmt::format("/bin/sleep 0.5; echo > {}", marca.string()));
-  const auto inicio = Relogio::now();
+  const auto portao = pasta.portao("portao");
+  const auto prog = pasta.script("demorado", fmt::format("/bin/cat {} > /dev/null; echo > {}",
+                                                         portao.string(), marca.string()));
+  // The child cannot end before the test lets it go: a start that waited for it would never
+  // come back here.
   const auto pid = iniciar_destacado(prog.string(), {});
   ASSERT_TRUE(pid.has_value());
-  EXPECT_LT(Relogio::now() - inicio, std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(marca));
+  testes::abrir_portao(portao);
   // Reaped: the process table entry disappears, no zombie stays.
   bool sumiu = false;
   for (int i = 0; i < 150 && !sumiu; ++i) {

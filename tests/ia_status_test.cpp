@@ -144,8 +144,6 @@ TEST_F(ComFerramentaFalsa, ConsultaPeloScriptJsComNodeFalso) {
   EXPECT_EQ(ler_arquivo(args), script.string() + "\nauth\nstatus\n--json\n");
 }
 
-// A fake terminal that writes down how it was called, after a pause that the caller must not
-// wait for.
 // A terminal that writes down how it was called and then stays open until the test lets it go:
 // its read of the FIFO `portao` only ends once the test has opened and closed the other end.
 std::string terminal_falso(const fs::path& registro, const fs::path& portao) {
@@ -153,20 +151,6 @@ std::string terminal_falso(const fs::path& registro, const fs::path& portao) {
       "echo $$ > {0}.pid\nprintf '%s\\n' \"$0\" \"$@\" > {0}.tmp\n/bin/mv {0}.tmp {0}\n"
       "/bin/cat {1} > /dev/null",
       registro.string(), portao.string());
-}
-
-fs::path criar_portao(const PastaDeTeste& pasta) {
-  const fs::path portao = pasta / "portao";
-  EXPECT_EQ(::mkfifo(portao.c_str(), 0600), 0);
-  return portao;
-}
-
-// Opening the FIFO for writing waits for the terminal to open it for reading, which it does
-// only after its record is written; closing it then lets the terminal end.
-void liberar_terminal(const fs::path& portao) {
-  const int fd = ::open(portao.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
 }
 
 TEST_F(ComFerramentaFalsa, LoginAbreOPrimeiroTerminalComSuaFormaEVoltaLogo) {
@@ -187,7 +171,7 @@ TEST_F(ComFerramentaFalsa, LoginAbreOPrimeiroTerminalComSuaFormaEVoltaLogo) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.usado);
     PastaDeTeste terminais;
-    const fs::path portao = criar_portao(terminais);
+    const fs::path portao = terminais.portao("portao");
     for (const auto& t : caso.instalados) {
       terminais.script(t, terminal_falso(terminais / ("chamado-" + t), portao));
     }
@@ -196,7 +180,7 @@ TEST_F(ComFerramentaFalsa, LoginAbreOPrimeiroTerminalComSuaFormaEVoltaLogo) {
     // come back here.
     const auto r = iniciar_login(amb);
     ASSERT_TRUE(r.has_value()) << r.error().mensagem();
-    liberar_terminal(portao);
+    testes::abrir_portao(portao);
     EXPECT_EQ(ler_arquivo(terminais / ("chamado-" + caso.usado)),
               fmt::format("{}\n{}\n{}\nauth\nlogin\n--claudeai\n",
                           (terminais / caso.usado).string(), caso.forma, claude));
@@ -212,10 +196,10 @@ TEST_F(ComFerramentaFalsa, LoginComScriptJsPassaONodeEOScript) {
   pasta.script("bin/node", "exit 0");
   const auto script = pasta.arquivo("js/cli.js", "//");
   amb.variaveis["ZELVO_CLAUDE"] = script.string();
-  const fs::path portao = criar_portao(pasta);
+  const fs::path portao = pasta.portao("portao");
   pasta.script("bin/xterm", terminal_falso(pasta / "chamado", portao));
   ASSERT_TRUE(iniciar_login(amb).has_value());
-  liberar_terminal(portao);
+  testes::abrir_portao(portao);
   EXPECT_EQ(ler_arquivo(pasta / "chamado"),
             fmt::format("{}\n-e\n{}\n{}\nauth\nlogin\n--claudeai\n", (pasta / "bin/xterm").string(),
                         (pasta / "bin/node").string(), script.string()));
