@@ -256,6 +256,88 @@ TEST(Argumentos, FalhasAntesDoCorpoComTextoExato) {
   }
 }
 
+// A value far longer than a message quotes: the rejection still names the argument and the kind
+// of value met, but quotes only its first 100 characters; a long value that is right reads whole.
+TEST(Argumentos, ValorGrandeSoTemOInicioCitadoNaRecusa) {
+  const std::size_t n = std::size_t{4} << 20;
+  const std::string grande(n, 'x');
+  const std::string cem(100, 'x');
+  const auto texto = [](std::string_view s) { return "\"" + std::string(s) + "\""; };
+  const auto como_texto = [&](std::string_view esperado) {
+    return "invalid type: string \"" + std::string(esperado) + "\", expected ";
+  };
+  std::string acentos;
+  std::string cem_acentos;
+  for (std::size_t k = 0; k < n / 2; ++k) acentos += "é";
+  for (int k = 0; k < 100; ++k) cem_acentos += "é";
+  std::string aspas;
+  std::string cem_aspas;
+  for (std::size_t k = 0; k < n / 2; ++k) aspas += "\\\"";
+  for (int k = 0; k < 100; ++k) cem_aspas += "\\\"";
+  const std::string form_valido =
+      R"({"form":{"nome":"TV","tipo":"produto","ativo":true,"avisar_horario_marcado":true,)";
+  struct CasoGrande {
+    const char* nome;
+    std::string comando;
+    std::string argumentos;
+    std::string esperado;  // empty: the arguments read
+  };
+  const std::vector<CasoGrande> casos = {
+      {"texto no lugar de booleano", "ativar_monitor", R"({"id":3,"ativo":)" + texto(grande) + "}",
+       invalido("ativo", "ativar_monitor", como_texto(cem + "…") + "a boolean")},
+      {"cortado em caracteres, nao em bytes", "remover_monitor", R"({"id":)" + texto(acentos) + "}",
+       invalido("id", "remover_monitor", como_texto(cem_acentos + "…") + "i64")},
+      {"escapes contados depois do corte", "definir_pausa", R"({"pausado":)" + texto(aspas) + "}",
+       invalido("pausado", "definir_pausa", como_texto(cem_aspas + "…") + "a boolean")},
+      {"exatamente 100 caracteres inteiros", "definir_pausa", R"({"pausado":)" + texto(cem) + "}",
+       invalido("pausado", "definir_pausa", como_texto(cem) + "a boolean")},
+      {"101 caracteres cortados", "definir_pausa", R"({"pausado":)" + texto(cem + "y") + "}",
+       invalido("pausado", "definir_pausa", como_texto(cem + "…") + "a boolean")},
+      {"form que e texto", "salvar_monitor", R"({"form":)" + texto(grande) + "}",
+       form(como_texto(cem + "…") + "struct MonitorForm")},
+      {"tipo desconhecido", "salvar_monitor",
+       R"({"form":{"nome":"a","ativo":true,"avisar_horario_marcado":true,"tipo":)" + texto(grande) +
+           "}}",
+       form("unknown variant `" + cem + "…`, expected `produto` or `cupom`")},
+      {"tipo como chave de objeto", "salvar_monitor",
+       R"({"form":{"nome":"a","ativo":true,"avisar_horario_marcado":true,"tipo":{)" +
+           texto(grande) + ":null}}}",
+       form("unknown variant `" + cem + "…`, expected `produto` or `cupom`")},
+      {"loja desconhecida", "salvar_monitor",
+       form_valido + R"("lojas":["amazon",)" + texto(grande) + "]}}",
+       form("unknown variant `" + cem + "…`, " + LOJAS_ESPERADAS)},
+      // The field that fails is the same as on the whole value, whatever else is long.
+      {"campo errado ao lado de texto longo certo", "salvar_monitor",
+       form_valido + R"("nota":)" + texto(grande) + R"(,"buscar_lojas":)" + texto(grande) + "}}",
+       form(como_texto(cem + "…") + "a boolean")},
+      {"chave longa desconhecida e ignorada", "salvar_monitor",
+       form_valido + texto(grande) + R"(:1,"ativo":"sim"}})",
+       form(R"(invalid type: string "sim", expected a boolean)")},
+      {"texto longo certo", "adicionar_canal", R"({"nome":)" + texto(grande) + "}", ""},
+      {"form com nota longa", "salvar_monitor", form_valido + R"("nota":)" + texto(grande) + "}}",
+       ""},
+  };
+  testes::AmbienteComandos amb;
+  for (const CasoGrande& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto leitura = ler_argumentos_comando(c.comando, c.argumentos);
+    if (c.esperado.empty()) {
+      EXPECT_TRUE(leitura) << leitura.error().substr(0, 300);
+      continue;
+    }
+    ASSERT_FALSE(leitura);
+    EXPECT_EQ(leitura.error(), c.esperado);
+    auto r = amb.chamar(c.comando, c.argumentos);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.esperado);
+  }
+
+  // The form's own check of a money text quotes it the same way.
+  auto r = amb.chamar("salvar_monitor", form_valido + R"("preco_max":)" + texto(grande) + "}}");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Preço máximo: \"" + cem + "…\" não é um valor em reais (ex.: 239,90)");
+}
+
 TEST(Argumentos, CargaBrutaTextoInvalidoENomeDesconhecido) {
   testes::AmbienteComandos amb;
   auto r = amb.chamar("remover_monitor", "{\"id\":3}", std::nullopt, true);

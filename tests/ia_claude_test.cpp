@@ -20,6 +20,7 @@ struct CasoLocalizar {
   std::vector<std::string> arquivos;  // executable files; ending in "/": a folder
   std::vector<std::pair<std::string, std::string>> variaveis;
   std::optional<ComandoClaude> esperado;  // none: NaoEncontrado
+  std::vector<std::string> comuns = {};   // files without any execute bit
 };
 
 std::string trocar(std::string s, const std::string& d) {
@@ -129,6 +130,22 @@ TEST(LocalizarClaude, SegueOsSeisPassosNaOrdem) {
        {"a:b/claude", "a/claude"},
        {{"PATH", "\"{d}/a:b\":{d}/c"}},
        ComandoClaude{"{d}/a:b/claude", {}}},
+      // The per-user step takes only files that can run, as the search path does.
+      {"claude sem permissao em .local/bin nao esconde o do PATH",
+       {"bin/claude"},
+       {{"HOME", "{d}/casa"}, {"PATH", "{d}/bin"}},
+       ComandoClaude{"{d}/bin/claude", {}},
+       {"casa/.local/bin/claude"}},
+      {"claude.exe sem permissao passa ao seguinte da pasta do usuario",
+       {"casa/.claude/local/claude"},
+       {{"USERPROFILE", "{d}/casa"}},
+       ComandoClaude{"{d}/casa/.claude/local/claude", {}},
+       {"casa/.local/bin/claude.exe", "casa/.claude/local/claude.exe", "casa/.local/bin/claude"}},
+      {"so arquivos sem permissao na pasta do usuario",
+       {},
+       {{"HOME", "{d}/casa"}},
+       std::nullopt,
+       {"casa/.local/bin/claude.exe", "casa/.claude/local/claude"}},
       {"nada em lugar nenhum", {"bin/outro"}, {{"PATH", "{d}/bin"}, {"HOME", "{d}"}}, std::nullopt},
       {"sem PATH", {"bin/claude"}, {}, std::nullopt},
   };
@@ -143,6 +160,7 @@ TEST(LocalizarClaude, SegueOsSeisPassosNaOrdem) {
         pasta.script(a, "");
       }
     }
+    for (const auto& a : caso.comuns) pasta.arquivo(a, "#!/bin/sh\n");
     AmbienteFixo amb;
     for (const auto& [k, v] : caso.variaveis) amb.variaveis[k] = trocar(v, d);
     const auto r = localizar_claude(amb);

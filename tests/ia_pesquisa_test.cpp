@@ -418,17 +418,32 @@ TEST_F(ExecutorComFerramentaFalsa, ScriptJsPeloNodeFalso) {
   EXPECT_EQ(args_gravados(), esperado);
 }
 
-TEST_F(ExecutorComFerramentaFalsa, SaidaEmBrancoUsaOInicioDoStderr) {
+TEST_F(ExecutorComFerramentaFalsa, SaidaEmBrancoUsaOInicioDoStderrEDizComoAFerramentaTerminou) {
   struct Caso {
     std::string corpo;
     std::string mensagem;
   };
+  const std::string falha = "não consegui rodar o Claude Code: ";
   const std::vector<Caso> casos = {
       {"/bin/cat > /dev/null; echo '  '; printf 'Error: sem créditos\\n' >&2",
-       "não consegui rodar o Claude Code: Error: sem créditos\n"},
-      {"/bin/cat > /dev/null; exit 2", "não consegui rodar o Claude Code: "},
+       falha + "Error: sem créditos\n"},
       {"/bin/cat > /dev/null; /usr/bin/head -c 600 /dev/zero | /usr/bin/tr '\\0' 'e' >&2",
-       "não consegui rodar o Claude Code: " + std::string(500, 'e')},
+       falha + std::string(500, 'e')},
+      {"/bin/cat > /dev/null; exit 2", falha + "a ferramenta terminou com o código 2"},
+      {"/bin/cat > /dev/null; exit 137", falha + "a ferramenta terminou com o código 137"},
+      {"/bin/cat > /dev/null; echo 'Killed' >&2; kill -9 $$",
+       falha + "Killed; a ferramenta terminou com o sinal 9"},
+      {"/bin/cat > /dev/null; kill -TERM $$", falha + "a ferramenta terminou com o sinal 15"},
+      {"/bin/cat > /dev/null", falha + "a ferramenta terminou sem responder"},
+      // A stream that is not UTF-8 gives no answer, but the user sees what it held.
+      {"/bin/cat > /dev/null; printf ' {\"ok\": \"\\377\\376\"}\\n'",
+       falha + "a saída padrão não era UTF-8 válido: {\"ok\": \"\uFFFD\uFFFD\"}"},
+      {"/bin/cat > /dev/null; printf 'erro \\351\\n' >&2; exit 1",
+       falha + "erro \uFFFD; a ferramenta terminou com o código 1"},
+      {"/bin/cat > /dev/null; printf '\\300'; printf 'sem créditos' >&2; kill -9 $$",
+       falha +
+           "sem créditos; a saída padrão não era UTF-8 válido: \uFFFD; a ferramenta terminou com o "
+           "sinal 9"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.corpo);

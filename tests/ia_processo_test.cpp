@@ -184,11 +184,27 @@ TEST_F(RodarComLimite, RecusaPastaDeOutroUsuario) {
   EXPECT_THAT(s.error().mensagem(), HasSubstr("pertence a outro usuário"));
 }
 
-TEST_F(RodarComLimite, SaidaVaziaECodigoDeFalhaNaoSaoErro) {
-  const auto s = rodar("exit 3");
-  ASSERT_TRUE(s.has_value());
-  EXPECT_EQ(s->stdout, "");
-  EXPECT_EQ(s->stderr, "");
+TEST_F(RodarComLimite, SaidaVaziaCodigoDeFalhaESinalNaoSaoErroMasFicamGuardados) {
+  struct Caso {
+    const char* corpo;
+    Termino termino;
+    const char* texto;
+  };
+  for (const auto& caso : std::vector<Caso>{
+           {"exit 3", {false, 3}, "a ferramenta terminou com o código 3"},
+           {"exit 0", {false, 0}, "a ferramenta terminou com o código 0"},
+           {"kill -9 $$", {true, 9}, "a ferramenta terminou com o sinal 9"},
+           {"kill -SEGV $$", {true, SIGSEGV}, "a ferramenta terminou com o sinal 11"},
+       }) {
+    SCOPED_TRACE(caso.corpo);
+    const auto s = rodar(caso.corpo);
+    ASSERT_TRUE(s.has_value()) << s.error().mensagem();
+    EXPECT_EQ(s->stdout, "");
+    EXPECT_EQ(s->stderr, "");
+    EXPECT_EQ(s->termino, caso.termino);
+    EXPECT_EQ(s->termino.sem_falha(), caso.termino.numero == 0 && !caso.termino.por_sinal);
+    EXPECT_EQ(s->termino.texto(), caso.texto);
+  }
 }
 
 TEST_F(RodarComLimite, StdinSemEntradaEhODispositivoNulo) {
@@ -201,7 +217,9 @@ TEST_F(RodarComLimite, FluxoQueNaoEhUtf8ViraTextoVazio) {
   const auto s = rodar("printf 'ok \\377\\376'; printf 'erro válido' >&2");
   ASSERT_TRUE(s.has_value());
   EXPECT_EQ(s->stdout, "");
+  EXPECT_EQ(s->stdout_reparado, "ok \uFFFD\uFFFD");
   EXPECT_EQ(s->stderr, "erro válido");
+  EXPECT_EQ(s->stderr_reparado, std::nullopt);
 }
 
 TEST_F(RodarComLimite, DrenaDoisMegabytesEmCadaFluxo) {
@@ -322,7 +340,10 @@ TEST_F(RodarComLimite, FerramentaQueSaiSemLerAEntradaNaoDerrubaONossoProcesso) {
 }
 
 TEST_F(RodarComLimite, FilhoTemSessaoPropriaESigpipePadrao) {
-  const auto s = rodar("/bin/cat /proc/$$/stat; /bin/grep -E '^Sig(Ign|Blk)' /proc/$$/status");
+  // Read by the started process itself, after an exec that keeps its ids, ignored signals and
+  // mask: a forked reader of the shell's own files could catch the shell with every signal
+  // blocked around that fork.
+  const auto s = rodar("exec /bin/cat /proc/self/stat /proc/self/status");
   ASSERT_TRUE(s.has_value());
   std::istringstream linhas(s->stdout);
   std::string stat;
@@ -337,6 +358,7 @@ TEST_F(RodarComLimite, FilhoTemSessaoPropriaESigpipePadrao) {
   std::string linha;
   int vistas = 0;
   while (std::getline(linhas, linha)) {
+    if (!linha.starts_with("SigIgn") && !linha.starts_with("SigBlk")) continue;
     ++vistas;
     const auto mascara = std::stoull(linha.substr(linha.find(':') + 1), nullptr, 16);
     if (linha.starts_with("SigIgn")) {
@@ -425,13 +447,15 @@ TEST(Dreno, ParaNoPrazoENoLimiteMesmoComDadosSemFim) {
 TEST(IniciarDestacado, VoltaLogoEOProcessoEhColhidoAoTerminar) {
   PastaDeTeste pasta;
   const auto marca = pasta / "fim";
-  const auto prog =
-      pasta.script("demorado", fmt::format("/bin/sleep 0.5; echo > {}", marca.string()));
-  const auto inicio = Relogio::now();
+  const auto portao = pasta.portao("portao");
+  const auto prog = pasta.script("demorado", fmt::format("/bin/cat {} > /dev/null; echo > {}",
+                                                         portao.string(), marca.string()));
+  // The child cannot end before the test lets it go: a start that waited for it would never
+  // come back here.
   const auto pid = iniciar_destacado(prog.string(), {});
   ASSERT_TRUE(pid.has_value());
-  EXPECT_LT(Relogio::now() - inicio, std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(marca));
+  testes::abrir_portao(portao);
   // Reaped: the process table entry disappears, no zombie stays.
   bool sumiu = false;
   for (int i = 0; i < 150 && !sumiu; ++i) {

@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,7 +23,6 @@ using testes::ler_arquivo;
 using testes::PastaDeTeste;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using Relogio = std::chrono::steady_clock;
 
 const std::string PREFIXO = "resposta inesperada de `claude auth status`: ";
 
@@ -143,20 +144,13 @@ TEST_F(ComFerramentaFalsa, ConsultaPeloScriptJsComNodeFalso) {
   EXPECT_EQ(ler_arquivo(args), script.string() + "\nauth\nstatus\n--json\n");
 }
 
-// A fake terminal that writes down how it was called, after a pause that the caller must not
-// wait for.
-std::string terminal_falso(const fs::path& registro) {
+// A terminal that writes down how it was called and then stays open until the test lets it go:
+// its read of the FIFO `portao` only ends once the test has opened and closed the other end.
+std::string terminal_falso(const fs::path& registro, const fs::path& portao) {
   return fmt::format(
-      "echo $$ > {0}.pid\n/bin/sleep 2\nprintf '%s\\n' \"$0\" \"$@\" > {0}.tmp\n"
-      "/bin/mv {0}.tmp {0}",
-      registro.string());
-}
-
-std::string esperar_arquivo(const fs::path& p) {
-  for (int i = 0; i < 500 && !fs::exists(p); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return ler_arquivo(p);
+      "echo $$ > {0}.pid\nprintf '%s\\n' \"$0\" \"$@\" > {0}.tmp\n/bin/mv {0}.tmp {0}\n"
+      "/bin/cat {1} > /dev/null",
+      registro.string(), portao.string());
 }
 
 TEST_F(ComFerramentaFalsa, LoginAbreOPrimeiroTerminalComSuaFormaEVoltaLogo) {
@@ -177,17 +171,17 @@ TEST_F(ComFerramentaFalsa, LoginAbreOPrimeiroTerminalComSuaFormaEVoltaLogo) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.usado);
     PastaDeTeste terminais;
+    const fs::path portao = terminais.portao("portao");
     for (const auto& t : caso.instalados) {
-      terminais.script(t, terminal_falso(terminais / ("chamado-" + t)));
+      terminais.script(t, terminal_falso(terminais / ("chamado-" + t), portao));
     }
     amb.variaveis["PATH"] = (pasta / "bin").string() + ":" + terminais.caminho().string();
-    const auto inicio = Relogio::now();
+    // The terminal cannot end before it is let go below: a start that waited for it would never
+    // come back here.
     const auto r = iniciar_login(amb);
-    // The terminal stays open for 2 s; a start that waited for it would take that long, while
-    // even a loaded machine starts it well within 1.5 s.
-    EXPECT_LT(Relogio::now() - inicio, std::chrono::milliseconds(1500));
     ASSERT_TRUE(r.has_value()) << r.error().mensagem();
-    EXPECT_EQ(esperar_arquivo(terminais / ("chamado-" + caso.usado)),
+    testes::abrir_portao(portao);
+    EXPECT_EQ(ler_arquivo(terminais / ("chamado-" + caso.usado)),
               fmt::format("{}\n{}\n{}\nauth\nlogin\n--claudeai\n",
                           (terminais / caso.usado).string(), caso.forma, claude));
     for (const auto& t : caso.instalados) {
@@ -202,9 +196,11 @@ TEST_F(ComFerramentaFalsa, LoginComScriptJsPassaONodeEOScript) {
   pasta.script("bin/node", "exit 0");
   const auto script = pasta.arquivo("js/cli.js", "//");
   amb.variaveis["ZELVO_CLAUDE"] = script.string();
-  pasta.script("bin/xterm", terminal_falso(pasta / "chamado"));
+  const fs::path portao = pasta.portao("portao");
+  pasta.script("bin/xterm", terminal_falso(pasta / "chamado", portao));
   ASSERT_TRUE(iniciar_login(amb).has_value());
-  EXPECT_EQ(esperar_arquivo(pasta / "chamado"),
+  testes::abrir_portao(portao);
+  EXPECT_EQ(ler_arquivo(pasta / "chamado"),
             fmt::format("{}\n-e\n{}\n{}\nauth\nlogin\n--claudeai\n", (pasta / "bin/xterm").string(),
                         (pasta / "bin/node").string(), script.string()));
   // Nobody waits for the terminal, yet it leaves no zombie behind.

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "citacao_curta.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/unicode.hpp"
@@ -127,8 +128,8 @@ std::expected<std::optional<std::int64_t>, std::string> ler_reais(std::string_vi
   s = aparar(s);
   if (s.empty()) return std::optional<std::int64_t>{};
   if (const auto centavos = ler_valor(s); centavos && *centavos > 0) return centavos;
-  return std::unexpected(
-      fmt::format("{}: \"{}\" não é um valor em reais (ex.: 239,90)", rotulo, aparado));
+  return std::unexpected(fmt::format("{}: \"{}\" não é um valor em reais (ex.: 239,90)", rotulo,
+                                     inicio_para_citar(aparado)));
 }
 
 std::vector<std::string> separar_termos(std::string_view texto) {

@@ -99,17 +99,18 @@ std::expected<ComandoClaude, ErroIa> localizar_claude(const Ambiente& amb) {
     }
   }
 
-  // 4. Per-user installs.
+  // 4. Per-user installs, held to the search path's test: a leftover file there that cannot run
+  // must not hide a working tool on the search path.
   auto casa = amb.variavel("USERPROFILE");
   if (!casa) casa = amb.variavel("HOME");
   if (casa) {
     for (const char* resto : {".local/bin/claude.exe", ".claude/local/claude.exe"}) {
       const fs::path candidato = fs::path(*casa) / resto;
-      if (arquivo_existe(candidato)) return ComandoClaude{candidato.string(), {}};
+      if (executavel(candidato)) return ComandoClaude{candidato.string(), {}};
     }
     for (const char* resto : {"/.local/bin/claude", "/.claude/local/claude"}) {
       const std::string candidato = *casa + resto;
-      if (arquivo_existe(candidato)) return ComandoClaude{candidato, {}};
+      if (executavel(candidato)) return ComandoClaude{candidato, {}};
     }
   }
 

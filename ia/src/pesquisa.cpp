@@ -1,6 +1,7 @@
 #include "zelvo/ia/pesquisa.hpp"
 
 #include <utility>
+#include <vector>
 
 #include "texto_ia.hpp"
 #include "zelvo/core/tentar.hpp"
@@ -40,6 +41,31 @@ const std::string_view ESQUEMA_PESQUISA = R"({
   }
 })";
 
+namespace {
+
+// All the user learns of a run that gave no answer: the start of the tool's own error text, then
+// what it printed that was not UTF-8 (repaired so that it can be shown) and how it ended, unless
+// it ended well. An error text alone is left exactly as the tool wrote it.
+std::string sem_resposta(const SaidaProcesso& saida) {
+  std::string detalhe(interno::primeiros(saida.stderr_reparado.value_or(saida.stderr), 500));
+  std::vector<std::string> notas;
+  if (saida.stdout_reparado) {
+    notas.push_back("a saída padrão não era UTF-8 válido: " +
+                    std::string(interno::primeiros(aparar(*saida.stdout_reparado), 200)));
+  }
+  if (!saida.termino.sem_falha()) notas.push_back(saida.termino.texto());
+  if (notas.empty())
+    return aparar(detalhe).empty() ? "a ferramenta terminou sem responder" : detalhe;
+  std::string texto(aparar(detalhe));
+  for (const auto& nota : notas) {
+    if (!texto.empty()) texto += "; ";
+    texto += nota;
+  }
+  return texto;
+}
+
+}  // namespace
+
 const ModeloPrompt PROMPT_PESQUISA = {
     "Você ajuda a definir um preço-alvo para um alerta pessoal de promoção no Brasil.\n\n"
     "Produto: ",
@@ -69,8 +95,7 @@ std::expected<std::string, ErroIa> ExecutorClaude::executar(const std::string& p
   ZELVO_TENTAR(SaidaProcesso saida,
                rodar_com_limite(programa, argv, prompt, LIMITE_PESQUISA, *amb_));
   if (!aparar(saida.stdout).empty()) return std::move(saida.stdout);
-  return std::unexpected(
-      ErroIa{ErroIa::FalhaAoRodar{std::string(interno::primeiros(saida.stderr, 500))}});
+  return std::unexpected(ErroIa{ErroIa::FalhaAoRodar{sem_resposta(saida)}});
 }
 
 std::expected<ExecutorClaude, ErroIa> criar_executor(std::optional<std::string> modelo,

@@ -305,7 +305,19 @@ std::expected<void, ErroIa> preparar_acoes(AcoesSpawn& acoes, const Canos& canos
   return {};
 }
 
-std::string utf8_ou_vazio(std::string s) { return utf8_valido(s) ? std::move(s) : std::string(); }
+// A stream that is not valid UTF-8 counts as empty; its repaired form is kept beside it.
+void guardar_fluxo(std::string bruto, std::string& texto, std::optional<std::string>& reparado) {
+  if (utf8_valido(bruto)) {
+    texto = std::move(bruto);
+  } else {
+    reparado = reparar_utf8(bruto);
+  }
+}
+
+Termino termino_de(const siginfo_t& info) {
+  const bool por_sinal = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+  return Termino{por_sinal, info.si_status};
+}
 
 ErroIa saida_demais(std::string_view fluxo) {
   return falha(fmt::format("{} passou de {} MiB e a ferramenta foi interrompida", fluxo,
@@ -396,8 +408,11 @@ class Rodada {
     }
 
     filho_.esperar();
-    return SaidaProcesso{utf8_ou_vazio(std::move(saida_.texto)),
-                         utf8_ou_vazio(std::move(erros_.texto))};
+    SaidaProcesso r;
+    guardar_fluxo(std::move(saida_.texto), r.stdout, r.stdout_reparado);
+    guardar_fluxo(std::move(erros_.texto), r.stderr, r.stderr_reparado);
+    r.termino = termino_;
+    return r;
   }
 
  private:
@@ -412,6 +427,7 @@ class Rodada {
       // Input still unwritten stays open: the next write meets the closed pipe and fails.
       saiu_ = true;
       saiu_em_ = agora;
+      termino_ = termino_de(info);
     }
     return {};
   }
@@ -467,11 +483,16 @@ class Rodada {
   Relogio::time_point prazo_;
   bool saiu_ = false;
   Relogio::time_point saiu_em_;
+  Termino termino_;
   bool grupo_morto_ = false;
   Relogio::time_point morto_em_;
 };
 
 }  // namespace
+
+std::string Termino::texto() const {
+  return fmt::format("a ferramenta terminou com o {} {}", por_sinal ? "sinal" : "código", numero);
+}
 
 std::expected<std::string, ErroIa> pasta_de_trabalho(const Ambiente& amb) {
   ZELVO_TENTAR_VOID(abrir_pasta_de_trabalho(amb));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "citacao_curta.hpp"
+
 namespace zelvo::comandos {
 
 namespace {
@@ -31,6 +33,51 @@ void ordenar_membros(json::Valor& v) {
     }
   }
   *o = std::move(unicos);
+}
+
+// A text of `v`, a string or an object's key, too long to quote whole.
+bool tem_texto_longo(const json::Valor& v) {
+  if (const std::string* t = v.como_texto()) return longo_para_citar(*t);
+  if (const json::Valor::Lista* l = v.como_lista()) return std::ranges::any_of(*l, tem_texto_longo);
+  if (const json::Valor::Objeto* o = v.como_objeto()) {
+    return std::ranges::any_of(*o, [](const json::Membro& m) {
+      return longo_para_citar(m.chave) || tem_texto_longo(m.valor);
+    });
+  }
+  return false;
+}
+
+// `v` with every text too long to quote cut as a message quotes it.
+json::Valor com_textos_curtos(const json::Valor& v) {
+  if (const std::string* t = v.como_texto()) return json::Valor(inicio_para_citar(*t));
+  if (const json::Valor::Lista* l = v.como_lista()) {
+    json::Valor::Lista copia;
+    copia.reserve(l->size());
+    for (const json::Valor& e : *l) copia.push_back(com_textos_curtos(e));
+    return json::Valor(std::move(copia));
+  }
+  if (const json::Valor::Objeto* o = v.como_objeto()) {
+    json::Valor::Objeto copia;
+    copia.reserve(o->size());
+    for (const json::Membro& m : *o) {
+      copia.push_back(json::Membro{inicio_para_citar(m.chave), com_textos_curtos(m.valor)});
+    }
+    return json::Valor(std::move(copia));
+  }
+  return v;
+}
+
+// A reader that fails quotes the value it met, which may be as large as the whole call. It fails
+// on the copy with short texts exactly where and as it fails on the value itself: every name,
+// key and field it accepts is far shorter than the cut, and a cut text, ending in "…", is none of
+// them. So such a value is read on the copy first, and only a copy that reads sends the reader
+// to the value itself.
+template <class T>
+json::Resultado<T> ler_citando_pouco(const json::Valor& v,
+                                     json::Resultado<T> (*ler)(const json::Valor&)) {
+  if (!tem_texto_longo(v)) return ler(v);
+  if (auto curto = ler(com_textos_curtos(v)); !curto) return curto;
+  return ler(v);
 }
 
 json::Resultado<bool> ler_booleano(const json::Valor& v) {
@@ -83,7 +130,7 @@ std::expected<T, std::string> ArgumentosComando::obrigatorio(
     return std::unexpected(
         invalido(chave, fmt::format("command {} missing required key {}", comando_, chave)));
   }
-  auto v = ler(**m);
+  auto v = ler_citando_pouco(**m, ler);
   if (!v) return std::unexpected(invalido(chave, v.error().mensagem()));
   return std::move(*v);
 }
@@ -94,7 +141,7 @@ std::expected<std::optional<T>, std::string> ArgumentosComando::opcional(
   auto m = membro(chave);
   if (!m) return std::unexpected(std::move(m.error()));
   if (*m == nullptr || (*m)->nulo()) return std::optional<T>{};
-  auto v = ler(**m);
+  auto v = ler_citando_pouco(**m, ler);
   if (!v) return std::unexpected(invalido(chave, v.error().mensagem()));
   return std::optional<T>{std::move(*v)};
 }

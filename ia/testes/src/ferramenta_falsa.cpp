@@ -1,5 +1,6 @@
 #include "zelvo/ia/testes/ferramenta_falsa.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,19 @@ fs::path PastaDeTeste::script(std::string_view nome, std::string_view corpo) con
   const fs::path p = arquivo(nome, "#!/bin/sh\n" + std::string(corpo) + "\n");
   ::chmod(p.c_str(), 0755);
   return p;
+}
+
+fs::path PastaDeTeste::portao(std::string_view nome) const {
+  const fs::path p = caminho_ / nome;
+  fs::create_directories(p.parent_path());
+  if (::mkfifo(p.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + p.string());
+  return p;
+}
+
+void abrir_portao(const fs::path& portao) {
+  const int fd = ::open(portao.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("abrir " + portao.string());
+  ::close(fd);
 }
 
 std::string ler_arquivo(const fs::path& p) {

@@ -17,9 +17,25 @@
 
 namespace zelvo {
 
+// How a finished child ended: its exit code, or the signal that ended it.
+struct Termino {
+  bool por_sinal = false;
+  int numero = 0;  // the exit code, or the signal's number
+  bool operator==(const Termino&) const = default;
+
+  bool sem_falha() const { return !por_sinal && numero == 0; }
+  // "a ferramenta terminou com o código 2", "a ferramenta terminou com o sinal 9".
+  std::string texto() const;
+};
+
 struct SaidaProcesso {
   std::string stdout;  // empty when the stream was not valid UTF-8
-  std::string stderr;
+  std::string stderr;  // likewise
+  // A stream that was not valid UTF-8, its bad bytes replaced by U+FFFD: never an answer of the
+  // tool, only something to show when the run fails.
+  std::optional<std::string> stdout_reparado;
+  std::optional<std::string> stderr_reparado;
+  Termino termino;
 };
 
 inline constexpr int INTERVALO_POLL_MS = 200;
@@ -36,7 +52,7 @@ inline constexpr std::size_t LIMITE_FLUXO_BYTES = std::size_t{4} << 20;
 
 // Runs `programa` with `args`, `entrada` (if any) on standard input, in the working folder, and
 // waits until it exits or `limite_s` seconds have passed (then the group is killed and the result
-// is TempoEsgotado). The exit status is not kept.
+// is TempoEsgotado). How the child ended is kept for failure texts only; it never makes a run fail.
 [[nodiscard]] std::expected<SaidaProcesso, ErroIa> rodar_com_limite(
     const std::string& programa, const std::vector<std::string>& args,
     const std::optional<std::string>& entrada, int limite_s,

@@ -36,11 +36,18 @@ class PastaDeTeste {
   std::filesystem::path script(std::string_view nome, std::string_view corpo) const;
   // Writes a plain file; creates missing folders.
   std::filesystem::path arquivo(std::string_view nome, std::string_view conteudo) const;
+  // Makes a FIFO that a script reads (`/bin/cat portao > /dev/null`) to wait, without any time
+  // bound, until the test calls `abrir_portao` on it.
+  std::filesystem::path portao(std::string_view nome) const;
 
  private:
   std::filesystem::path caminho_;
 };
 
 std::string ler_arquivo(const std::filesystem::path& p);
+
+// Lets the script waiting on `portao` go on. Opening the FIFO for writing waits until the script
+// has opened it for reading, so all the script did before that is done when this returns.
+void abrir_portao(const std::filesystem::path& portao);
 
 }  // namespace zelvo::testes
