@@ -218,6 +218,10 @@ TEST(AbrirLink, AceitaAparadoERecusaOResto) {
       {"https://a.com\\u0007", std::nullopt, "https://a.com\a"},
       {"https://a.com\\u007f", std::nullopt, "https://a.com\x7f"},
       {"https://a.com\\u0085x", std::nullopt, "https://a.com\u0085x"},
+      // A huge refused value is quoted by its start only, cut on a character.
+      {"ftp://" + std::string(1 << 20, 'a'), std::nullopt, "ftp://" + std::string(94, 'a') + "…"},
+      {"ftp://" + std::string(93, 'a') + "éé", std::nullopt,
+       "ftp://" + std::string(93, 'a') + "é…"},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.url);

@@ -28,6 +28,9 @@ TEST(Comandos, NomeForaDaTabelaNaoETratado) {
   EXPECT_FALSE(amb.iniciar(std::string("status\0", 7)).has_value());
   EXPECT_EQ(texto_comando_inexistente("Lojas"), "Command Lojas not found");
   EXPECT_EQ(amb.chamar("Lojas").error(), "Command Lojas not found");
+  // A huge name comes back by its start only.
+  EXPECT_EQ(texto_comando_inexistente(std::string(1 << 20, 'x')),
+            "Command " + std::string(100, 'x') + "… not found");
   // The longest and the shortest names of the table are found.
   EXPECT_TRUE(amb.iniciar("definir_inicio_windows", R"({"ligado":false})").has_value());
   EXPECT_TRUE(amb.iniciar("lojas").has_value());

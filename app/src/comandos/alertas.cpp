@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "citacao_curta.hpp"
 #include "zelvo/core/loja.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/unicode.hpp"
@@ -93,7 +94,7 @@ ResultadoComando marcar_vistos(Aplicacao& aplicacao, Estado& estado) {
 
 ResultadoComando abrir_link(Aplicacao& aplicacao, const std::string& url) {
   const auto link = link_aceito(url);
-  if (!link) return std::unexpected("link recusado: " + std::string(aparar(url)));
+  if (!link) return std::unexpected("link recusado: " + inicio_para_citar(aparar(url)));
   ZELVO_TENTAR_VOID(aplicacao.abrir_link(*link));
   return std::string(JSON_NULO);
 }

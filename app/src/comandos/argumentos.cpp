@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "citacao_curta.hpp"
+#include "zelvo/core/tentar.hpp"
 
 namespace zelvo::comandos {
 
@@ -124,13 +125,12 @@ std::expected<const json::Valor*, std::string> ArgumentosComando::membro(std::st
 template <class T>
 std::expected<T, std::string> ArgumentosComando::obrigatorio(
     std::string_view chave, json::Resultado<T> (*ler)(const json::Valor&)) {
-  auto m = membro(chave);
-  if (!m) return std::unexpected(std::move(m.error()));
-  if (*m == nullptr) {
+  ZELVO_TENTAR(const json::Valor* m, membro(chave));
+  if (m == nullptr) {
     return std::unexpected(
         invalido(chave, fmt::format("command {} missing required key {}", comando_, chave)));
   }
-  auto v = ler_citando_pouco(**m, ler);
+  auto v = ler_citando_pouco(*m, ler);
   if (!v) return std::unexpected(invalido(chave, v.error().mensagem()));
   return std::move(*v);
 }
@@ -138,10 +138,9 @@ std::expected<T, std::string> ArgumentosComando::obrigatorio(
 template <class T>
 std::expected<std::optional<T>, std::string> ArgumentosComando::opcional(
     std::string_view chave, json::Resultado<T> (*ler)(const json::Valor&)) {
-  auto m = membro(chave);
-  if (!m) return std::unexpected(std::move(m.error()));
-  if (*m == nullptr || (*m)->nulo()) return std::optional<T>{};
-  auto v = ler_citando_pouco(**m, ler);
+  ZELVO_TENTAR(const json::Valor* m, membro(chave));
+  if (m == nullptr || m->nulo()) return std::optional<T>{};
+  auto v = ler_citando_pouco(*m, ler);
   if (!v) return std::unexpected(invalido(chave, v.error().mensagem()));
   return std::optional<T>{std::move(*v)};
 }

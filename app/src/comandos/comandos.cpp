@@ -8,6 +8,7 @@
 #include <exception>
 #include <utility>
 
+#include "citacao_curta.hpp"
 #include "comandos/alertas.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/canais.hpp"
@@ -64,7 +65,7 @@ void Respondedor::responder(ResultadoComando resultado) {
 bool Respondedor::respondido() const { return !funcao_; }
 
 std::string texto_comando_inexistente(std::string_view nome) {
-  return fmt::format("Command {} not found", nome);
+  return fmt::format("Command {} not found", inicio_para_citar(nome));
 }
 
 // ---------------------------------------------------------------------------------------------
