@@ -13,41 +13,9 @@ py=/usr/bin/python3
 saida=$build/desktop
 mkdir -p "$saida"
 . "$raiz/tests/sanitizadores/ambiente.sh"
-. "$aqui/xvfb.sh"
+. "$aqui/sessao.sh"
 
-if [ -z "${ZELVO_TESTE_DENTRO:-}" ]; then
-  tmp=$(mktemp -d /tmp/zelvo-desktop.XXXXXX)
-  iniciar_xvfb "$tmp" || exit 1
-  ZELVO_TESTE_DENTRO=1 ZELVO_TMP=$tmp dbus-run-session -- bash "$0" "$build" \
-    >"$tmp/sessao.log" 2>&1
-  rc=$?
-  grep -v '^dbus-daemon\[' "$tmp/sessao.log" | grep -v SpiRegistry
-  parar_xvfb
-  [ "$rc" -eq 0 ] && rm -rf "$tmp"
-  exit "$rc"
-fi
-
-tmp=$ZELVO_TMP
-falhas=0
-ok() { echo "ok    $*"; }
-falha() {
-  echo "FALHA $*"
-  falhas=$((falhas + 1))
-}
-verificar() {  # verificar "description" command...
-  local d=$1
-  shift
-  if "$@"; then ok "$d"; else falha "$d"; fi
-}
-esperar() {  # esperar SECONDS command...: true once the command succeeds
-  local limite=$(($(date +%s%N) + $1 * 1000000000))
-  shift
-  while [ "$(date +%s%N)" -lt "$limite" ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+em_sessao_privada zelvo-desktop "$0" "$build"
 
 # A fresh user: private runtime, config, data and cache folders, a fresh database, and a stand-in
 # browser as the default https handler.

@@ -8,41 +8,10 @@ raiz=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?pasta de build}" && pwd)
 aqui=$raiz/tests/pacote
 py=/usr/bin/python3
-. "$raiz/tests/desktop/xvfb.sh"
+. "$raiz/tests/desktop/sessao.sh"
 
-if [ -z "${ZELVO_TESTE_DENTRO:-}" ]; then
-  tmp=$(mktemp -d /tmp/zelvo-pacote.XXXXXX)
-  iniciar_xvfb "$tmp" || exit 1
-  ZELVO_TESTE_DENTRO=1 ZELVO_TMP=$tmp dbus-run-session -- bash "$0" "$build" \
-    >"$tmp/sessao.log" 2>&1
-  rc=$?
-  grep -v '^dbus-daemon\[' "$tmp/sessao.log" | grep -v SpiRegistry
-  parar_xvfb
-  [ "$rc" -eq 0 ] && rm -rf "$tmp"
-  exit "$rc"
-fi
+em_sessao_privada zelvo-pacote "$0" "$build"
 
-tmp=$ZELVO_TMP
-falhas=0
-ok() { echo "ok    $*"; }
-falha() {
-  echo "FALHA $*"
-  falhas=$((falhas + 1))
-}
-verificar() {  # verificar "description" command...
-  local d=$1
-  shift
-  if "$@"; then ok "$d"; else falha "$d"; fi
-}
-esperar() {  # esperar SECONDS command...: true once the command succeeds
-  local limite=$(($(date +%s%N) + $1 * 1000000000))
-  shift
-  while [ "$(date +%s%N)" -lt "$limite" ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
 lado_png() { file -b "$1" | grep -o '[0-9]* x [0-9]*' | tr -d ' '; }
 
 ICONES=(16 24 32 48 64 128 256)
