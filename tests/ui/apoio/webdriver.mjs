@@ -44,11 +44,12 @@ export class Sessao {
     this.id = null;
   }
 
-  async pedir(metodo, caminho, corpo) {
+  async pedir(metodo, caminho, corpo, limite) {
     const r = await fetch(this.base + caminho, {
       method: metodo,
       headers: { 'content-type': 'application/json' },
       body: corpo === undefined ? undefined : JSON.stringify(corpo),
+      signal: limite === undefined ? undefined : AbortSignal.timeout(limite),
     });
     const json = await r.json();
     if (!r.ok) throw new Error(`${metodo} ${caminho}: ${JSON.stringify(json.value)}`);
@@ -102,8 +103,16 @@ export class Sessao {
     await this.pedir('POST', `/session/${this.id}/element/${e}/value`, { text: texto });
   }
 
+  // A capture is for people to look at, never a check: one the engine cannot draw in a minute
+  // is left out with a line in the log instead of failing the test that asked for it.
   async capturar(nome) {
-    const png = await this.pedir('GET', `/session/${this.id}/screenshot`);
+    let png;
+    try {
+      png = await this.pedir('GET', `/session/${this.id}/screenshot`, undefined, 60000);
+    } catch (e) {
+      console.log(`# captura ${nome} não saiu: ${e.message}`);
+      return;
+    }
     mkdirSync(CAPTURAS, { recursive: true });
     writeFileSync(join(CAPTURAS, nome + '.png'), Buffer.from(png, 'base64'));
   }
