@@ -17,7 +17,7 @@ antes=${2:+$(realpath "$2")}
 rodadas=${3:-5}
 py=/usr/bin/python3
 desktop=$raiz/tests/desktop
-. "$desktop/xvfb.sh"
+. "$desktop/sessao.sh"
 
 if [ -z "${ZELVO_MEDIR_DENTRO:-}" ]; then
   tmp=$(mktemp -d /tmp/zelvo-memoria.XXXXXX)
@@ -30,15 +30,6 @@ if [ -z "${ZELVO_MEDIR_DENTRO:-}" ]; then
 fi
 
 tmp=$ZELVO_TMP
-esperar() {  # esperar SECONDS command...
-  local limite=$(($(date +%s%N) + $1 * 1000000000))
-  shift
-  while [ "$(date +%s%N)" -lt "$limite" ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  return 1
-}
 novo_usuario() {
   u=$tmp/$1
   rm -rf "$u"
