@@ -47,6 +47,24 @@ TEST(MostrarAoIniciar, SoOInicioMinimizadoEsperaPelaBandeja) {
   EXPECT_EQ(mostrar_ao_iniciar(true, Bandeja::desconhecida), std::nullopt);
 }
 
+TEST(MostrarAoMudarBandeja, SoAJanelaEscondidaNumaBandejaQueSumiu) {
+  EXPECT_TRUE(mostrar_ao_mudar_bandeja(Bandeja::ausente, true));
+  // Minimised or shown, the window already has its taskbar button.
+  EXPECT_FALSE(mostrar_ao_mudar_bandeja(Bandeja::ausente, false));
+  EXPECT_FALSE(mostrar_ao_mudar_bandeja(Bandeja::presente, true));
+  // A watcher replaced by another is unknown until its host is read: no window for a moment.
+  EXPECT_FALSE(mostrar_ao_mudar_bandeja(Bandeja::desconhecida, true));
+}
+
+TEST(IndicadorSemConexao, SoAFalhaDoProxySemConexao) {
+  EXPECT_TRUE(indicador_sem_conexao(
+      "g_dbus_proxy_new: assertion 'G_IS_DBUS_CONNECTION (connection)' failed"));
+  EXPECT_FALSE(indicador_sem_conexao("g_dbus_proxy_new: assertion 'g_dbus_is_name (name)' failed"));
+  EXPECT_FALSE(indicador_sem_conexao(
+      "g_dbus_connection_call: assertion 'G_IS_DBUS_CONNECTION (connection)' failed"));
+  EXPECT_FALSE(indicador_sem_conexao(""));
+}
+
 TEST(AoFecharPrincipal, EscondeSoComBandeja) {
   EXPECT_EQ(ao_fechar_principal(Bandeja::presente), AoFecharPrincipal::esconder);
   EXPECT_EQ(ao_fechar_principal(Bandeja::ausente), AoFecharPrincipal::minimizar);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "corrida_indicador.hpp"
 #include "src/inicio.hpp"
 #include "zelvo/app/sons.hpp"
 #include "zelvo/core/json.hpp"
@@ -161,12 +162,14 @@ int main(int argc, char** argv) {
   };
   constexpr std::string_view PRINCIPAL = "--pagina-teste=";
   constexpr std::string_view POPUP = "--popup-teste=";
+  constexpr std::string_view CORRIDA = "--indicador-perde-a-corrida";
   for (int i = 1; i < argc; ++i) {
     const std::string_view a(argv[i]);
     if (a.starts_with(PRINCIPAL)) {
       opcoes.pagina_principal = "teste/" + std::string(a.substr(PRINCIPAL.size()));
     }
     if (a.starts_with(POPUP)) opcoes.pagina_popup = "teste/" + std::string(a.substr(POPUP.size()));
+    if (a == CORRIDA) zelvo::interno::fazer_indicador_perder_a_corrida();
   }
   return zelvo::interno::rodar_zelvo(argc, argv, std::move(opcoes));
 }

@@ -31,4 +31,14 @@ AoFecharPrincipal ao_fechar_principal(Bandeja bandeja) {
   return bandeja == Bandeja::presente ? AoFecharPrincipal::esconder : AoFecharPrincipal::minimizar;
 }
 
+bool mostrar_ao_mudar_bandeja(Bandeja agora, bool janela_escondida) {
+  // While unknown the tray may still be there: a watcher replaced by another reads its host anew.
+  return janela_escondida && agora == Bandeja::ausente;
+}
+
+bool indicador_sem_conexao(std::string_view mensagem_log) {
+  return mensagem_log.starts_with("g_dbus_proxy_new:") &&
+         mensagem_log.find("G_IS_DBUS_CONNECTION") != std::string_view::npos;
+}
+
 }  // namespace zelvo

@@ -6,6 +6,8 @@
                                object path) is appended to ARQUIVO. With --sem-hospedeiro no host
                                is there until one registers (no tray shows the items)
   bandeja.py hospedar ARQUIVO  registers a host with the watcher, as a tray does when it starts
+  bandeja.py livre ARQUIVO     exits 0 once no process owns the watcher's name: the bus lets a
+                               name go some time after its owner has exited
   bandeja.py meio ARQUIVO      middle-clicks the item (SecondaryActivate)
   bandeja.py ler ARQUIVO       prints the item's Title, IconName, IconThemePath, Status and its menu
                                (label, kind, toggle state) as JSON
@@ -88,6 +90,13 @@ def hospedar():
     barramento = dbus.SessionBus()
     vigia = barramento.get_object(WATCHER, "/StatusNotifierWatcher")
     vigia.RegisterStatusNotifierHost(HOST, dbus_interface=WATCHER)
+
+
+def livre():
+    barramento = dbus.SessionBus()
+    dbus_ = barramento.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
+    if dbus_.NameHasOwner(WATCHER, dbus_interface="org.freedesktop.DBus"):
+        raise SystemExit(1)
 
 
 def meio(arquivo):
@@ -190,6 +199,8 @@ if __name__ == "__main__":
         vigiar(arquivo, "--sem-hospedeiro" not in sys.argv[3:])
     elif acao == "hospedar":
         hospedar()
+    elif acao == "livre":
+        livre()
     elif acao == "meio":
         meio(arquivo)
     elif acao == "ler":

@@ -76,6 +76,15 @@ invisivel() { ! visivel "$1"; }
 bandeja() { "$py" "$aqui/bandeja.py" "$@" "$u/itens"; }
 ler_bandeja() { "$py" "$aqui/bandeja.py" ler "$u/itens"; }
 clicar() { "$py" "$aqui/bandeja.py" clicar "$u/itens" "$1"; }
+bandeja_diz() {  # the tray's latest state as the program reported it
+  test "$(sed -n 's/^zelvo-teste: bandeja //p' "$u/$nome_prog.err" | tail -1)" = "$1"
+}
+# The next case must not find this watcher still on the bus.
+parar_vigia() {
+  kill "$vigia" 2>/dev/null
+  wait "$vigia" 2>/dev/null
+  esperar 10 "$py" "$aqui/bandeja.py" livre "$u/itens" || falha "a bandeja de teste não saiu do barramento"
+}
 campo() {  # campo JSON python-expression
   "$py" -c "import json,sys; d=json.loads(sys.argv[1]); print($2)" "$1"
 }
@@ -120,7 +129,7 @@ esperar 10 grep -q pronto "$u/vigia.log" || falha "a bandeja de teste não subiu
 nome_prog=bandeja
 iniciar bandeja "$teste" --minimizado --pagina-teste=escuta.html
 esperar 15 test -s "$u/itens"
-verificar "o ícone se registra na bandeja de teste" test -s "$u/itens"
+exigir "o ícone se registra na bandeja de teste" test -s "$u/itens"
 esperar 10 grep -q 'zelvo-teste: pronto' "$u/bandeja.err"
 j=$(ler_bandeja)
 verificar "id do ícone: principal" test "$(campo "$j" 'd["Id"]')" = principal
@@ -226,15 +235,31 @@ rc=$?
 verificar "banco que não abre: status diferente de 0 ($rc)" test "$rc" -ne 0
 verificar "banco que não abre: o erro do banco no stderr" grep -q 'falha ao iniciar' "$u/banco.err"
 verificar "banco que não abre: nenhum ícone na bandeja" test ! -s "$u/itens"
+parar_vigia
 
-kill "$vigia" 2>/dev/null
+# The indicator finds the watcher before its own bus connection: it would never register.
+novo_usuario corrida
+"$py" "$aqui/bandeja.py" vigia "$u/itens" >"$u/vigia.log" 2>&1 &
+vigia=$!
+esperar 10 grep -q pronto "$u/vigia.log" || falha "a bandeja de teste não subiu"
+nome_prog=corrida
+iniciar corrida "$teste" --minimizado --indicador-perde-a-corrida
+esperar 15 test -s "$u/itens"
+verificar "corrida perdida: o ícone se registra mesmo assim" test -s "$u/itens"
+verificar "corrida perdida: o programa refez o ícone" grep -q 'criando-o de novo' "$u/corrida.err"
+verificar "corrida perdida: um só registro" test "$(wc -l <"$u/itens")" -eq 1
+verificar "corrida perdida: título do ícone" test "$(campo "$(ler_bandeja)" 'd["Title"]')" = "Zelvo — monitorando"
+esperar 10 bandeja_diz presente
+verificar "corrida perdida: o programa vê a bandeja" bandeja_diz presente
+clicar "Sair"
+wait "$pid"
+parar_vigia
 
 # --- no tray: a window program until a tray shows the icon ------------------------------------
 # A stand-in window manager tells a minimised window (WM_STATE Iconic) from a hidden one.
 estado_wm() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
 iconica() { test "$(estado_wm "$1")" = Iconic; }
 retirada() { invisivel "$PRINCIPAL" && test -z "$(estado_wm "$1")"; }
-bandeja_diz() { grep -q "zelvo-teste: bandeja $1" "$u/$nome_prog.err"; }
 "$py" "$aqui/gerente.py" >"$tmp/gerente.log" 2>&1 &
 gerente=$!
 esperar 10 grep -q pronto "$tmp/gerente.log" || falha "o gerente de janelas de teste não subiu"
@@ -286,9 +311,15 @@ verificar "hospedeiro que chega depois: o programa segue" kill -0 "$pid"
 bandeja meio
 esperar 5 visivel "$PRINCIPAL"
 verificar "clique do meio no ícone mostra a janela escondida" visivel "$PRINCIPAL"
-clicar "Sair"
+# The tray goes while the window is hidden in it: nothing else would reach the program.
+"$py" "$aqui/fechar.py" "$w"
+esperar 5 retirada "$w"
+parar_vigia
+esperar 10 bandeja_diz ausente
+esperar 5 visivel "$PRINCIPAL"
+verificar "bandeja que some: a janela escondida volta" visivel "$PRINCIPAL"
+kill -TERM "$pid"
 wait "$pid"
-kill "$vigia" 2>/dev/null
 kill "$gerente" 2>/dev/null
 wait "$gerente" 2>/dev/null
 

@@ -34,6 +34,18 @@ verificar() {  # verificar "description" command...
   shift
   if "$@"; then ok "$d"; else falha "$d"; fi
 }
+exigir() {  # exigir "description" command...: as verificar, but the checks after it need it: stops
+  local d=$1  # the run there, with the program's last words, rather than let each of them wait
+  shift
+  if "$@"; then
+    ok "$d"
+    return 0
+  fi
+  falha "$d"
+  [ -n "${nome_prog:-}" ] && [ -f "${u:-}/$nome_prog.err" ] && tail -20 "$u/$nome_prog.err"
+  echo "falhas: $falhas (parado aqui)"
+  exit 1
+}
 esperar() {  # esperar SECONDS command...: true once the command succeeds
   local limite=$(($(date +%s%N) + $1 * 1000000000))
   shift

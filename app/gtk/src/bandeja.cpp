@@ -53,7 +53,9 @@ std::expected<void, std::string> Shell::criar_bandeja(bool pausado) {
     por_id[item.id] = w;
   }
 
-  menu_ = gtk_menu_new();
+  // Ours for the program's life: an indicator made anew takes the same menu, and the one it
+  // replaces drops its own reference.
+  menu_ = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
   for (const ItemMenu& item : ORDEM_EXIBICAO_MENU) {
     GtkWidget* w = item.tipo == TipoItemMenu::separador ? separador : por_id[item.id];
     if (w) gtk_menu_shell_append(GTK_MENU_SHELL(menu_), w);
@@ -65,18 +67,23 @@ std::expected<void, std::string> Shell::criar_bandeja(bool pausado) {
   // terminating NULL, reading heap words until one is not zero. Found in the list, the folder
   // ends that loop before the terminator; the fallback would have appended it there anyway.
   gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), icones_bandeja_.pasta.c_str());
+  item_abrir_ = por_id[ITEM_ABRIR.id];
+  observar_servico_bandeja();
+  return criar_indicador();
+}
 
+std::expected<void, std::string> Shell::criar_indicador() {
+  const std::uint64_t n = contador_.load(std::memory_order_relaxed);
   indicador_ =
-      novo_indicador(std::string(ID_BANDEJA).c_str(), icones_bandeja_.nome_para(0).c_str(),
+      novo_indicador(std::string(ID_BANDEJA).c_str(), icones_bandeja_.nome_para(n).c_str(),
                      APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icones_bandeja_.pasta.c_str());
   if (!indicador_) return std::unexpected(std::string("não foi possível criar o ícone da bandeja"));
-  const std::string dica = texto_dica_bandeja(0);
-  app_indicator_set_title(indicador_, dica.c_str());
+  app_indicator_set_title(indicador_, texto_dica_bandeja(n).c_str());
   app_indicator_set_menu(indicador_, GTK_MENU(menu_));
   // The middle click is the one click on the icon the indicator hands on.
-  app_indicator_set_secondary_activate_target(indicador_, por_id[ITEM_ABRIR.id]);
+  app_indicator_set_secondary_activate_target(indicador_, item_abrir_);
   app_indicator_set_status(indicador_, APP_INDICATOR_STATUS_ACTIVE);
-  observar_bandeja();
+  observar_indicador();
   return {};
 }
 

@@ -3,6 +3,9 @@
 // zelvo/app/presenca_bandeja.hpp; this file only gathers the desktop's answers.
 #include <gio/gio.h>
 
+#include <cstdio>
+#include <utility>
+
 #include "gobjeto.hpp"
 #include "indicador.hpp"
 #include "shell.hpp"
@@ -14,6 +17,8 @@ namespace {
 constexpr const char* SERVICO = "org.kde.StatusNotifierWatcher";
 constexpr const char* CAMINHO = "/StatusNotifierWatcher";
 
+constexpr unsigned MAX_INDICADORES_REFEITOS = 3;
+
 // A pending read of the host property; a reply for a watcher that has gone since is dropped.
 struct Leitura {
   Shell* shell;
@@ -22,7 +27,7 @@ struct Leitura {
 
 }  // namespace
 
-void Shell::observar_bandeja() {
+void Shell::observar_indicador() {
   g_signal_connect(indicador_, "connection-changed",
                    G_CALLBACK(+[](AppIndicator*, gboolean conectado, gpointer eu) {
                      auto* s = static_cast<Shell*>(eu);
@@ -37,6 +42,27 @@ void Shell::observar_bandeja() {
     sinais_bandeja_.embutido = embutido;
     bandeja_mudou();
   });
+}
+
+void Shell::observar_servico_bandeja() {
+  // The indicator watches for the watcher and asks for the session bus at once; when the watcher
+  // is found first, it builds its proxy on a connection it does not have yet, says so in this
+  // log, and never registers the icon until the watcher restarts. Only a new indicator mends that.
+  g_log_set_handler(
+      "GLib-GIO", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL),
+      +[](const gchar* dominio, GLogLevelFlags nivel, const gchar* mensagem, gpointer eu) {
+        g_log_default_handler(dominio, nivel, mensagem, nullptr);
+        if (mensagem && indicador_sem_conexao(mensagem)) {
+          // Later, never inside the indicator's own callback, which is still running.
+          g_idle_add(
+              +[](gpointer eu) {
+                static_cast<Shell*>(eu)->refazer_indicador();
+                return G_SOURCE_REMOVE;
+              },
+              eu);
+        }
+      },
+      this);
 
   const auto apareceu =
       +[](GDBusConnection* conexao, const gchar*, const gchar* dono, gpointer eu) {
@@ -48,6 +74,29 @@ void Shell::observar_bandeja() {
   // With no session bus at all this reports the name as absent at once.
   vigia_servico_ = g_bus_watch_name(G_BUS_TYPE_SESSION, SERVICO, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                     apareceu, sumiu, this, nullptr);
+}
+
+void Shell::refazer_indicador() {
+  if (!indicador_ || sinais_bandeja_.registrado ||
+      indicadores_refeitos_ >= MAX_INDICADORES_REFEITOS) {
+    return;
+  }
+  ++indicadores_refeitos_;
+  std::fputs("zelvo: o ícone da bandeja não chegou ao serviço da bandeja; criando-o de novo\n",
+             stderr);
+  AppIndicator* velho = std::exchange(indicador_, nullptr);
+  g_signal_handlers_disconnect_by_data(velho, this);
+  observar_icone_reserva(velho, {});
+  // The old one's pending bus request keeps it alive and would export its item then, at the path
+  // the new one takes: disposed now, it has nothing left to export.
+  g_object_run_dispose(G_OBJECT(velho));
+  g_object_unref(velho);
+  sinais_bandeja_.registrado = false;
+  sinais_bandeja_.embutido = false;
+  if (auto r = criar_indicador(); !r) {
+    std::fprintf(stderr, "zelvo: %s\n", r.error().c_str());
+  }
+  bandeja_mudou();
 }
 
 void Shell::servico_bandeja_apareceu(GDBusConnection* conexao, const char* dono) {
@@ -123,7 +172,12 @@ void Shell::bandeja_mudou() {
   if (agora == bandeja_) return;
   bandeja_ = agora;
   if (opcoes_.ao_mudar_bandeja) opcoes_.ao_mudar_bandeja(agora);
-  decidir_inicio();
+  if (inicio_pendente_) {
+    decidir_inicio();
+  } else if (principal_ &&
+             mostrar_ao_mudar_bandeja(agora, !gtk_widget_get_visible(principal_->janela))) {
+    gtk_widget_show(principal_->janela);
+  }
 }
 
 void Shell::decidir_inicio() {

@@ -127,8 +127,12 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   std::expected<void, std::string> criar_bandeja(bool pausado);
   void alternar_pausa(bool pausado);
 
+  std::expected<void, std::string> criar_indicador();
+
   // Whether a tray shows the icon (presenca.cpp).
-  void observar_bandeja();
+  void observar_indicador();
+  void observar_servico_bandeja();
+  void refazer_indicador();
   void servico_bandeja_apareceu(GDBusConnection* conexao, const char* dono);
   void servico_bandeja_sumiu();
   void soltar_servico_bandeja();
@@ -148,6 +152,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   AppIndicator* indicador_ = nullptr;
   GtkWidget* menu_ = nullptr;
   GtkWidget* item_pausa_ = nullptr;
+  GtkWidget* item_abrir_ = nullptr;
   gulong handler_pausa_ = 0;
 
   std::unique_ptr<FilaPopup> fila_;
@@ -163,6 +168,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   std::string dono_servico_;
   guint assinatura_servico_ = 0;
   unsigned geracao_servico_ = 0;
+  unsigned indicadores_refeitos_ = 0;
 };
 
 }  // namespace zelvo::interno

@@ -4,6 +4,7 @@
 // or a start in the tray leaves nothing on the screen that reaches it.
 
 #include <optional>
+#include <string_view>
 
 namespace zelvo {
 
@@ -28,5 +29,15 @@ enum class AoFecharPrincipal { esconder, minimizar };
 // Closing the main window hides it only where a tray can bring it back; elsewhere it is
 // minimised and keeps its taskbar button.
 AoFecharPrincipal ao_fechar_principal(Bandeja bandeja);
+
+// After the start: whether the main window comes back on a change of the tray. A window hidden in
+// a tray that has gone (a panel that quit, an extension turned off) is reachable by nothing else;
+// with no tray the window is shown, as a start with no tray shows it.
+bool mostrar_ao_mudar_bandeja(Bandeja agora, bool janela_escondida);
+
+// Whether a GLib message is the indicator library's failure to build its watcher proxy, which it
+// hits when the watcher is found before its own session bus connection is there: that indicator
+// never registers its icon.
+bool indicador_sem_conexao(std::string_view mensagem_log);
 
 }  // namespace zelvo
