@@ -130,6 +130,23 @@ TEST(NormalizarCanal, MensagemComAEntradaEntreAspas) {
   }
 }
 
+TEST(NormalizarCanal, MensagemCitaSoOInicioDeUmaEntradaLonga) {
+  const std::string cem(100, 'c');
+  const std::string fim = " não é um canal público do Telegram (use t.me/nome ou @nome)";
+  EXPECT_EQ(normalizar_canal(cem + "-").error().texto(), "\"" + cem + "…\"" + fim);
+  EXPECT_EQ(normalizar_canal(std::string(99, 'c') + "-").error().texto(),
+            "\"" + std::string(99, 'c') + "-\"" + fim);
+  // Counted in characters, never cut inside one.
+  std::string acentos;
+  for (int i = 0; i < 120; ++i) acentos += "ç";
+  std::string cem_acentos;
+  for (int i = 0; i < 100; ++i) cem_acentos += "ç";
+  EXPECT_EQ(normalizar_canal(acentos).error().texto(), "\"" + cem_acentos + "…\"" + fim);
+  const auto enorme = normalizar_canal(std::string(8 << 20, 'x') + "/");
+  ASSERT_FALSE(enorme.has_value());
+  EXPECT_LT(enorme.error().texto().size(), 200U);
+}
+
 TEST(SegmentosDoCaminho, PedacosNaoVazios) {
   using V = std::vector<std::string_view>;
   EXPECT_EQ(segmentos_do_caminho("s/canal_x?before=1#a"), (V{"s", "canal_x", "before=1", "a"}));

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "citacao_curta.hpp"
+#include "zelvo/core/citacao.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/unicode.hpp"

@@ -47,7 +47,7 @@ std::string texto_entre_aspas(std::string_view texto) {
 
 std::string CanalInvalido::texto() const {
   return fmt::format("{} não é um canal público do Telegram (use {}/nome ou @nome)",
-                     texto_entre_aspas(entrada), HOST_TELEGRAM_CURTO);
+                     texto_entre_aspas(inicio_para_citar(entrada)), HOST_TELEGRAM_CURTO);
 }
 
 std::vector<std::string_view> segmentos_do_caminho(std::string_view caminho) {

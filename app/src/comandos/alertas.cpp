@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "citacao_curta.hpp"
+#include "zelvo/core/citacao.hpp"
 #include "zelvo/core/loja.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/unicode.hpp"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "citacao_curta.hpp"
+#include "zelvo/core/citacao.hpp"
 #include "zelvo/core/tentar.hpp"
 
 namespace zelvo::comandos {

@@ -8,7 +8,6 @@
 #include <exception>
 #include <utility>
 
-#include "citacao_curta.hpp"
 #include "comandos/alertas.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/canais.hpp"
@@ -17,6 +16,7 @@
 #include "comandos/monitores.hpp"
 #include "comandos/tarefas.hpp"
 #include "comandos/vigia.hpp"
+#include "zelvo/core/citacao.hpp"
 #include "zelvo/core/tentar.hpp"
 
 namespace zelvo {

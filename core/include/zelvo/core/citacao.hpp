@@ -5,6 +5,7 @@
 // on one line (controls, format characters, separators, spaces other than U+0020, private use,
 // unassigned) as \u{…} with its code point in lower-case hexadecimal.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,16 @@ struct OpcoesCitacao {
 
 // Invalid UTF-8 is shown with U+FFFD in place of the bad bytes.
 std::string texto_citado(std::string_view texto, OpcoesCitacao opcoes = {});
+
+// How much of a value from outside an error text quotes: enough to recognise it, never so much
+// that a hostile value makes the text, and the reply that carries it, as large as itself.
+inline constexpr std::size_t LIMITE_CITACAO = 100;  // characters
+
+// True when `texto` holds more than LIMITE_CITACAO characters.
+bool longo_para_citar(std::string_view texto);
+
+// `texto` itself when it is not too long to quote; else its first LIMITE_CITACAO characters,
+// never cutting one in half, followed by "…".
+std::string inicio_para_citar(std::string_view texto);
 
 }  // namespace zelvo

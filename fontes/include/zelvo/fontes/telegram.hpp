@@ -43,7 +43,8 @@ inline constexpr std::array<std::string_view, 16> HOSTS_IGNORADOS = {
 // The rejection of a channel entry; `entrada` is the whole input trimmed of white space.
 struct CanalInvalido {
   std::string entrada;
-  // "\"entrada\" não é um canal público do Telegram (use t.me/nome ou @nome)"
+  // "\"entrada\" não é um canal público do Telegram (use t.me/nome ou @nome)", quoting only the
+  // start of a long entry
   std::string texto() const;
   bool operator==(const CanalInvalido&) const = default;
 };
