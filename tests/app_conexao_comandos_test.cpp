@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,44 @@ TEST(ConexaoComandos, ConexaoSomenteLeituraEReabertaQuandoOArquivoAceitaEscrita)
   ASSERT_TRUE(guarda);
   EXPECT_EQ(sqlite3_db_readonly(testes::nativo(**guarda), "main"), 0);
   EXPECT_EQ(espera_configurada(**guarda), std::to_string(ESPERA_COMANDOS.count()));
+}
+
+// Another file put at the path, or none left there: the commands write nothing into the file
+// they hold, which is gone at the next start, and say which file and what to do.
+TEST(ConexaoComandos, ArquivoTrocadoOuApagadoNaoRecebeEscritas) {
+  struct Caso {
+    const char* nome;
+    bool apagar;
+    const char* diz;
+  };
+  const Caso casos[] = {
+      {"trocado", false, "foi trocado por outro com o Zelvo aberto"},
+      {"apagado", true, "foi apagado com o Zelvo aberto"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    AmbienteComandos amb;
+    const std::filesystem::path outro = amb.caminho().string() + ".outro";
+    if (c.apagar) {
+      std::filesystem::remove(amb.caminho());
+    } else {
+      ASSERT_TRUE(abrir_banco(outro).has_value());
+      std::filesystem::rename(outro, amb.caminho());
+    }
+    const ResultadoComando r = amb.chamar("adicionar_canal", R"({"nome":"canal_novo"})");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_NE(r.error().find(amb.caminho().string()), std::string::npos) << r.error();
+    EXPECT_NE(r.error().find(c.diz), std::string::npos) << r.error();
+    EXPECT_NE(r.error().find("feche e abra o Zelvo de novo"), std::string::npos) << r.error();
+    EXPECT_FALSE(amb.chamar("definir_som", R"({"som":"sino"})").has_value());
+    if (!c.apagar) {
+      auto novo = abrir_banco(amb.caminho());
+      ASSERT_TRUE(novo.has_value());
+      EXPECT_EQ(testes::linhas(testes::nativo(*novo),
+                               "SELECT count(*) FROM canais WHERE nome = 'canal_novo'"),
+                std::vector<std::string>{"0"});
+    }
+  }
 }
 
 }  // namespace
