@@ -59,8 +59,6 @@ memoria_mib() {
   echo "$((pss / 1024)) $((suja / 1024))"
 }
 PRINCIPAL='monitor de promo'
-visivel() { [ -n "$(xdotool search --onlyvisible --name "$PRINCIPAL" 2>/dev/null)" ]; }
-invisivel() { ! visivel; }
 
 # A tray, so that closing the window leaves the program in it.
 "$py" "$desktop/bandeja.py" vigia "$tmp/itens" >"$tmp/vigia.log" 2>&1 &
@@ -106,8 +104,8 @@ medir() {
   sleep 4
   local mostrada
   mostrada=$(memoria_mib "$pid")
-  "$py" "$desktop/fechar.py" "$(xdotool search --name "$PRINCIPAL" | head -1)"
-  esperar 5 invisivel
+  "$py" "$desktop/fechar.py" "$(janela "$PRINCIPAL")"
+  esperar 5 invisivel "$PRINCIPAL"
   sleep 4
   local bandeja
   bandeja=$(memoria_mib "$pid")

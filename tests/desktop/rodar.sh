@@ -69,9 +69,6 @@ ordenar() {  # ordenar PID lines...: the test program carries them out on SIGUSR
   esperar 5 test "$(grep -c 'ordens cumpridas' "$u/$nome_prog.err")" -gt "$antes"
 }
 
-janela() { xdotool search --name "$1" 2>/dev/null | head -1; }
-visivel() { [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; }
-invisivel() { ! visivel "$1"; }
 
 bandeja() { "$py" "$aqui/bandeja.py" "$@" "$u/itens"; }
 ler_bandeja() { "$py" "$aqui/bandeja.py" ler "$u/itens"; }
@@ -400,7 +397,7 @@ else
 fi
 verificar "ponte: navegação para fora recusada (a página continua)" \
   grep -q 'zelvo-teste: navegacao {"ainda_aqui":"zelvo://app/teste/ponte.html"}' "$u/ponte.err"
-verificar "ponte: nenhuma janela nova" test "$(xdotool search --name . 2>/dev/null | xargs -r -n1 xprop _NET_WM_PID -id 2>/dev/null | grep -c "= $pid$")" -le 3
+verificar "ponte: nenhuma janela nova" test "$("$py" "$janelas_py" achar . 2>/dev/null | xargs -r -n1 xprop _NET_WM_PID -id 2>/dev/null | grep -c "= $pid$")" -le 3
 kill -TERM "$pid"
 wait "$pid"
 

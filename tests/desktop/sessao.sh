@@ -2,6 +2,12 @@
 # and the checks and waits they share. Sets `tmp` to the run's temporary folder.
 
 . "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+janelas_py="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/janelas.py"
+
+# Windows by title, a regular expression: the first one's id; whether one is viewable.
+janela() { /usr/bin/python3 "$janelas_py" achar "$1" 2>/dev/null | head -1; }
+visivel() { /usr/bin/python3 "$janelas_py" achar "$1" --visiveis >/dev/null 2>&1; }
+invisivel() { ! visivel "$1"; }
 
 # em_sessao_privada PREFIXO SCRIPT ARGS...: outside the session, starts Xvfb and a private session
 # bus, runs SCRIPT ARGS again inside them and exits with its status, printing what it printed;

@@ -80,10 +80,9 @@ canais() { test "$(sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null
 esperar 30 canais
 verificar "o programa desempacotado abre o banco (canais semeados)" canais
 PRINCIPAL='monitor de promo'
-visivel() { [ -n "$(xdotool search --onlyvisible --name "$PRINCIPAL" 2>/dev/null)" ]; }
-esperar 20 visivel
-verificar "o programa desempacotado mostra a janela principal" visivel
-w=$(xdotool search --name "$PRINCIPAL" 2>/dev/null | head -1)
+esperar 20 visivel "$PRINCIPAL"
+verificar "o programa desempacotado mostra a janela principal" visivel "$PRINCIPAL"
+w=$(janela "$PRINCIPAL")
 classe=$(xprop -id "$w" WM_CLASS 2>/dev/null | sed 's/.*= //; s/.*, "//; s/"$//')
 verificar "StartupWMClass do lançador é a classe da janela ($classe)" \
   test "$(chave StartupWMClass)" = "$classe"
@@ -94,8 +93,8 @@ xdotool windowunmap --sync "$w" 2>/dev/null
 "$prog" --minimizado >"$u/segunda.out" 2>"$u/segunda.err"
 rc=$?
 verificar "segunda execução sai com 0 ($rc)" test "$rc" -eq 0
-esperar 10 visivel
-verificar "segunda execução entrega à primeira, que mostra a janela" visivel
+esperar 10 visivel "$PRINCIPAL"
+verificar "segunda execução entrega à primeira, que mostra a janela" visivel "$PRINCIPAL"
 verificar "a primeira continua rodando" kill -0 "$pid"
 kill -TERM "$pid"
 wait "$pid"

@@ -23,12 +23,14 @@ const ESCAPE = '\uE00C';
 
 // --- the X server ---------------------------------------------------------------------------
 
+// Not xdotool: its search dies when a window goes away while it reads the tree, and then reports
+// none for a window that is there.
 function buscar(titulo, soVisiveis) {
   try {
-    const args = ['search', ...(soVisiveis ? ['--onlyvisible'] : []), '--name', `^${titulo}$`];
-    return execFileSync('xdotool', args, { encoding: 'utf8' }).split('\n').filter(Boolean);
+    const args = [join(DESKTOP, 'janelas.py'), 'achar', `^${titulo}$`, ...(soVisiveis ? ['--visiveis'] : [])];
+    return execFileSync(PY, args, { encoding: 'utf8' }).split('\n').filter(Boolean);
   } catch {
-    return []; // xdotool answers 1 when nothing matches
+    return []; // it answers 1 when nothing matches
   }
 }
 
