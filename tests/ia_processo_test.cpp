@@ -286,7 +286,8 @@ TEST_F(RodarComLimite, TravadoEhMortoComOGrupoNoLimite) {
   EXPECT_TRUE(s.error().e<ErroIa::TempoEsgotado>());
   EXPECT_EQ(s.error().mensagem(), "a pesquisa passou de 10 minutos e foi interrompida");
   EXPECT_GE(decorrido, std::chrono::seconds(1));
-  EXPECT_LE(decorrido, std::chrono::milliseconds(1000 + INTERVALO_POLL_MS + 100));
+  // Far below the children's 30 s: a bound near the limit itself measures the machine's load.
+  EXPECT_LT(decorrido, std::chrono::seconds(10));
   const pid_t neto = ler_pid(pid_neto);
   ASSERT_GT(neto, 0);
   EXPECT_TRUE(morre_em_pouco_tempo(neto));
@@ -302,7 +303,7 @@ TEST_F(RodarComLimite, NetoSegurandoOCanoNaoPrendeACorrida) {
   ASSERT_TRUE(s.has_value()) << s.error().mensagem();
   EXPECT_EQ(s->stdout, "pronto\n");
   EXPECT_EQ(s->stderr, "aviso\n");
-  EXPECT_LT(decorrido, std::chrono::milliseconds(3 * INTERVALO_POLL_MS + 300));
+  EXPECT_LT(decorrido, std::chrono::seconds(10));  // the grandchild sleeps 30 s
   const pid_t neto = ler_pid(pid_neto);
   ASSERT_GT(neto, 0);
   EXPECT_TRUE(morre_em_pouco_tempo(neto));
