@@ -130,13 +130,12 @@ TEST(ConexaoComandos, ArquivoTrocadoOuApagadoNaoRecebeEscritas) {
     EXPECT_NE(r.error().find(c.diz), std::string::npos) << r.error();
     EXPECT_NE(r.error().find("feche e abra o Zelvo de novo"), std::string::npos) << r.error();
     EXPECT_FALSE(amb.chamar("definir_som", R"({"som":"sino"})").has_value());
-    if (!c.apagar) {
-      auto novo = abrir_banco(amb.caminho());
-      ASSERT_TRUE(novo.has_value());
-      EXPECT_EQ(testes::linhas(testes::nativo(*novo),
-                               "SELECT count(*) FROM canais WHERE nome = 'canal_novo'"),
-                std::vector<std::string>{"0"});
-    }
+    // Nothing went into the file the commands hold either.
+    auto guarda = amb.estado().conexao.travar();
+    ASSERT_TRUE(guarda);
+    EXPECT_EQ(testes::linhas(testes::nativo(**guarda),
+                             "SELECT count(*) FROM canais WHERE nome = 'canal_novo'"),
+              std::vector<std::string>{"0"});
   }
 }
 

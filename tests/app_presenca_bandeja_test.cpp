@@ -47,13 +47,31 @@ TEST(MostrarAoIniciar, SoOInicioMinimizadoEsperaPelaBandeja) {
   EXPECT_EQ(mostrar_ao_iniciar(true, Bandeja::desconhecida), std::nullopt);
 }
 
-TEST(MostrarAoMudarBandeja, SoAJanelaEscondidaNumaBandejaQueSumiu) {
-  EXPECT_TRUE(mostrar_ao_mudar_bandeja(Bandeja::ausente, true));
-  // Minimised or shown, the window already has its taskbar button.
-  EXPECT_FALSE(mostrar_ao_mudar_bandeja(Bandeja::ausente, false));
-  EXPECT_FALSE(mostrar_ao_mudar_bandeja(Bandeja::presente, true));
-  // A watcher replaced by another is unknown until its host is read: no window for a moment.
-  EXPECT_FALSE(mostrar_ao_mudar_bandeja(Bandeja::desconhecida, true));
+TEST(AoMudarBandeja, SoAJanelaEscondidaNaBandejaQueSumiuEVolta) {
+  struct Caso {
+    Bandeja agora;
+    JanelaPrincipal janela;
+    AoMudarBandeja esperado;
+  };
+  using B = Bandeja;
+  using J = JanelaPrincipal;
+  using A = AoMudarBandeja;
+  const Caso casos[] = {
+      {B::ausente, J::escondida, A::minimizar},
+      {B::presente, J::minimizada_sem_bandeja, A::esconder},
+      // Shown, or minimised by the user: the window already has its taskbar entry.
+      {B::ausente, J::outra, A::nada},
+      {B::presente, J::outra, A::nada},
+      {B::presente, J::escondida, A::nada},
+      {B::ausente, J::minimizada_sem_bandeja, A::nada},
+      // A watcher replaced by another is unknown until its host is read: nothing moves meanwhile.
+      {B::desconhecida, J::escondida, A::nada},
+      {B::desconhecida, J::minimizada_sem_bandeja, A::nada},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(ao_mudar_bandeja(c.agora, c.janela), c.esperado)
+        << static_cast<int>(c.agora) << " " << static_cast<int>(c.janela);
+  }
 }
 
 TEST(IndicadorSemConexao, SoAFalhaDoProxySemConexao) {

@@ -65,7 +65,8 @@ extern "C" void g_bus_get(GBusType tipo, GCancellable* cancelar, GAsyncReadyCall
                           gpointer dados) {
   using F = void (*)(GBusType, GCancellable*, GAsyncReadyCallback, gpointer);
   static const F real = original<F>("g_bus_get");
-  if (!ativa || corrida.pedido_tomado || !da_biblioteca(reinterpret_cast<void*>(resposta))) {
+  // Only the main thread calls in from the library; other threads ask for the bus too.
+  if (!ativa || !da_biblioteca(reinterpret_cast<void*>(resposta)) || corrida.pedido_tomado) {
     real(tipo, cancelar, resposta, dados);
     return;
   }
@@ -88,8 +89,8 @@ extern "C" guint g_bus_watch_name(GBusType tipo, const gchar* nome, GBusNameWatc
   using F = guint (*)(GBusType, const gchar*, GBusNameWatcherFlags, GBusNameAppearedCallback,
                       GBusNameVanishedCallback, gpointer, GDestroyNotify);
   static const F real = original<F>("g_bus_watch_name");
-  if (!ativa || corrida.vigia_tomada || !apareceu ||
-      !da_biblioteca(reinterpret_cast<void*>(apareceu))) {
+  if (!ativa || !apareceu || !da_biblioteca(reinterpret_cast<void*>(apareceu)) ||
+      corrida.vigia_tomada) {
     return real(tipo, nome, opcoes, apareceu, sumiu, dados, soltar);
   }
   corrida.vigia_tomada = true;

@@ -31,9 +31,15 @@ AoFecharPrincipal ao_fechar_principal(Bandeja bandeja) {
   return bandeja == Bandeja::presente ? AoFecharPrincipal::esconder : AoFecharPrincipal::minimizar;
 }
 
-bool mostrar_ao_mudar_bandeja(Bandeja agora, bool janela_escondida) {
+AoMudarBandeja ao_mudar_bandeja(Bandeja agora, JanelaPrincipal janela) {
   // While unknown the tray may still be there: a watcher replaced by another reads its host anew.
-  return janela_escondida && agora == Bandeja::ausente;
+  if (agora == Bandeja::ausente && janela == JanelaPrincipal::escondida) {
+    return AoMudarBandeja::minimizar;
+  }
+  if (agora == Bandeja::presente && janela == JanelaPrincipal::minimizada_sem_bandeja) {
+    return AoMudarBandeja::esconder;
+  }
+  return AoMudarBandeja::nada;
 }
 
 bool indicador_sem_conexao(std::string_view mensagem_log) {

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """A stand-in window manager, just enough to tell a minimised window from a hidden one: maps what
 asks to be mapped, applies the size and place asked for, and on a request to iconify (ICCCM
-WM_CHANGE_STATE) unmaps the window and sets its WM_STATE to Iconic; a window its client unmaps
-loses WM_STATE (withdrawn). Prints "gerente pronto" once it holds the screen; runs until killed."""
+WM_CHANGE_STATE) unmaps the window and sets its WM_STATE to Iconic; a window that asks to be mapped
+from withdrawn with the initial state Iconic in its WM_HINTS stays unmapped and Iconic; a window
+its client unmaps or withdraws loses WM_STATE (withdrawn). Prints "gerente pronto" once it holds
+the screen; runs until killed."""
 import ctypes
 import ctypes.util
 
@@ -56,6 +58,19 @@ class Evento(ctypes.Union):
                 ("msg", Mensagem), ("desm", Desmapeada), ("pad", ctypes.c_long * 24)]
 
 
+class Dicas(ctypes.Structure):  # XWMHints
+    _fields_ = [("flags", ctypes.c_long), ("input", ctypes.c_int), ("initial_state", ctypes.c_int),
+                ("icon_pixmap", ctypes.c_ulong), ("icon_window", Janela), ("icon_x", ctypes.c_int),
+                ("icon_y", ctypes.c_int), ("icon_mask", ctypes.c_ulong),
+                ("window_group", ctypes.c_ulong)]
+
+
+x11.XGetWMHints.restype = ctypes.POINTER(Dicas)
+x11.XGetWMHints.argtypes = [ctypes.c_void_p, Janela]
+x11.XFree.argtypes = [ctypes.c_void_p]
+STATE_HINT = 1 << 1
+
+
 class Mudancas(ctypes.Structure):
     _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
                 ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("sibling", Janela),
@@ -87,14 +102,31 @@ def estado(janela, valor):
     x11.XChangeProperty(tela, janela, WM_STATE, WM_STATE, 32, 0, dados, 2)
 
 
+def pede_iconica(janela):
+    dicas = x11.XGetWMHints(tela, janela)
+    if not dicas:
+        return False
+    iconica = bool(dicas.contents.flags & STATE_HINT) and dicas.contents.initial_state == ICONIC
+    x11.XFree(dicas)
+    return iconica
+
+
 iconificadas = set()
+geridas = set()  # mapped or iconic: a map request from these is a request to be shown
 e = Evento()
 while True:
     x11.XNextEvent(tela, ctypes.byref(e))
     if e.type == MAP_REQUEST:
-        iconificadas.discard(e.mapa.window)
-        estado(e.mapa.window, NORMAL)
-        x11.XMapWindow(tela, e.mapa.window)
+        j = e.mapa.window
+        if j not in geridas and pede_iconica(j):
+            geridas.add(j)
+            iconificadas.add(j)
+            estado(j, ICONIC)
+        else:
+            geridas.add(j)
+            iconificadas.discard(j)
+            estado(j, NORMAL)
+            x11.XMapWindow(tela, j)
     elif e.type == CONFIGURE_REQUEST:
         c = e.conf
         m = Mudancas(c.x, c.y, c.width, c.height, c.border_width, c.above, c.detail)
@@ -104,6 +136,9 @@ while True:
             iconificadas.add(e.msg.window)
             estado(e.msg.window, ICONIC)
             x11.XUnmapWindow(tela, e.msg.window)
-    elif e.type == UNMAP_NOTIFY and e.desm.window not in iconificadas:
+    elif e.type == UNMAP_NOTIFY and (e.desm.send_event or e.desm.window not in iconificadas):
+        # The client's own unmap, or its synthetic one that withdraws an iconic window (ICCCM).
+        geridas.discard(e.desm.window)
+        iconificadas.discard(e.desm.window)
         x11.XDeleteProperty(tela, e.desm.window, WM_STATE)
     x11.XFlush(tela)

@@ -242,13 +242,13 @@ esperar 10 grep -q pronto "$u/vigia.log" || falha "a bandeja de teste não subiu
 nome_prog=corrida
 iniciar corrida "$teste" --minimizado --indicador-perde-a-corrida
 esperar 15 test -s "$u/itens"
-verificar "corrida perdida: o ícone se registra mesmo assim" test -s "$u/itens"
+exigir "corrida perdida: o ícone se registra mesmo assim" test -s "$u/itens"
 verificar "corrida perdida: o programa refez o ícone" grep -q 'criando-o de novo' "$u/corrida.err"
 verificar "corrida perdida: um só registro" test "$(wc -l <"$u/itens")" -eq 1
 verificar "corrida perdida: título do ícone" test "$(campo "$(ler_bandeja)" 'd["Title"]')" = "Zelvo — monitorando"
 esperar 10 bandeja_diz presente
 verificar "corrida perdida: o programa vê a bandeja" bandeja_diz presente
-clicar "Sair"
+kill -TERM "$pid"
 wait "$pid"
 parar_vigia
 
@@ -308,15 +308,26 @@ verificar "hospedeiro que chega depois: o programa segue" kill -0 "$pid"
 bandeja meio
 esperar 5 visivel "$PRINCIPAL"
 verificar "clique do meio no ícone mostra a janela escondida" visivel "$PRINCIPAL"
-# The tray goes while the window is hidden in it: nothing else would reach the program.
+# The tray goes while the window is hidden in it: nothing else would reach the program. It comes
+# back minimised, and goes back into the tray when one is there again.
 "$py" "$aqui/fechar.py" "$w"
 esperar 5 retirada "$w"
 parar_vigia
 esperar 10 bandeja_diz ausente
+esperar 10 iconica "$w"
+verificar "bandeja que some: a janela escondida volta minimizada" iconica "$w"
+"$py" "$aqui/bandeja.py" vigia "$u/itens" >"$u/vigia2.log" 2>&1 &
+vigia=$!
+esperar 10 grep -q pronto "$u/vigia2.log" || falha "a bandeja de teste não subiu de novo"
+esperar 15 bandeja_diz presente
+esperar 5 retirada "$w"
+verificar "bandeja que volta: a janela minimizada pela perda volta para a bandeja" retirada "$w"
+bandeja meio
 esperar 5 visivel "$PRINCIPAL"
-verificar "bandeja que some: a janela escondida volta" visivel "$PRINCIPAL"
+verificar "bandeja que volta: o clique do meio mostra a janela" visivel "$PRINCIPAL"
 kill -TERM "$pid"
 wait "$pid"
+parar_vigia
 kill "$gerente" 2>/dev/null
 wait "$gerente" 2>/dev/null
 

@@ -207,6 +207,16 @@ void Shell::criar_janela_principal() {
   gtk_window_set_geometry_hints(w, nullptr, &minimo, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(w, GTK_WIN_POS_CENTER);
   principal_ = criar_vista(JANELA_PRINCIPAL, janela, opcoes_.pagina_principal);
+  g_signal_connect(janela, "window-state-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer eu) {
+                     // Restored by the user: no longer the window the tray's loss minimised.
+                     if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 &&
+                         (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) == 0) {
+                       static_cast<Shell*>(eu)->minimizada_sem_bandeja_ = false;
+                     }
+                     return FALSE;
+                   }),
+                   this);
   if (opcoes_.medir_pintura) {
     g_signal_connect(principal_->web, "load-changed", G_CALLBACK(ao_carregou), nullptr);
   }

@@ -52,11 +52,15 @@ void Shell::observar_servico_bandeja() {
       "GLib-GIO", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL),
       +[](const gchar* dominio, GLogLevelFlags nivel, const gchar* mensagem, gpointer eu) {
         g_log_default_handler(dominio, nivel, mensagem, nullptr);
-        if (mensagem && indicador_sem_conexao(mensagem)) {
-          // Later, never inside the indicator's own callback, which is still running.
+        auto* s = static_cast<Shell*>(eu);
+        // Later, never inside the indicator's own callback, which is still running; one idle for
+        // any number of such messages. Any thread may log here.
+        if (mensagem && indicador_sem_conexao(mensagem) && !s->refazer_pendente_.exchange(true)) {
           g_idle_add(
               +[](gpointer eu) {
-                static_cast<Shell*>(eu)->refazer_indicador();
+                auto* s = static_cast<Shell*>(eu);
+                s->refazer_pendente_ = false;
+                s->refazer_indicador();
                 return G_SOURCE_REMOVE;
               },
               eu);
@@ -77,7 +81,8 @@ void Shell::observar_servico_bandeja() {
 }
 
 void Shell::refazer_indicador() {
-  if (!indicador_ || sinais_bandeja_.registrado ||
+  // The race needs a watcher; with none the indicator has fallen back to its own icon.
+  if (!indicador_ || sinais_bandeja_.registrado || sinais_bandeja_.servico != true ||
       indicadores_refeitos_ >= MAX_INDICADORES_REFEITOS) {
     return;
   }
@@ -87,10 +92,11 @@ void Shell::refazer_indicador() {
   AppIndicator* velho = std::exchange(indicador_, nullptr);
   g_signal_handlers_disconnect_by_data(velho, this);
   observar_icone_reserva(velho, {});
-  // The old one's pending bus request keeps it alive and would export its item then, at the path
-  // the new one takes: disposed now, it has nothing left to export.
+  // Its item is exported, or will be when its bus answer comes, at the path the new one takes;
+  // disposed, it has taken that back and has nothing left to export. It is never released: the
+  // library took a reference for the proxy it failed to build and never gives it back, and its
+  // dispose cannot run twice, which a last release after this one would do.
   g_object_run_dispose(G_OBJECT(velho));
-  g_object_unref(velho);
   sinais_bandeja_.registrado = false;
   sinais_bandeja_.embutido = false;
   if (auto r = criar_indicador(); !r) {
@@ -174,9 +180,25 @@ void Shell::bandeja_mudou() {
   if (opcoes_.ao_mudar_bandeja) opcoes_.ao_mudar_bandeja(agora);
   if (inicio_pendente_) {
     decidir_inicio();
-  } else if (principal_ &&
-             mostrar_ao_mudar_bandeja(agora, !gtk_widget_get_visible(principal_->janela))) {
-    gtk_widget_show(principal_->janela);
+  } else if (principal_) {
+    GtkWidget* janela = principal_->janela;
+    const JanelaPrincipal estado = minimizada_sem_bandeja_ ? JanelaPrincipal::minimizada_sem_bandeja
+                                   : !gtk_widget_get_visible(janela) ? JanelaPrincipal::escondida
+                                                                     : JanelaPrincipal::outra;
+    switch (ao_mudar_bandeja(agora, estado)) {
+      case AoMudarBandeja::minimizar:
+        // Minimised before it is mapped: it comes up minimised rather than over the user's work.
+        gtk_window_iconify(GTK_WINDOW(janela));
+        gtk_widget_show(janela);
+        minimizada_sem_bandeja_ = true;
+        break;
+      case AoMudarBandeja::esconder:
+        gtk_widget_hide(janela);
+        minimizada_sem_bandeja_ = false;
+        break;
+      case AoMudarBandeja::nada:
+        break;
+    }
   }
 }
 
@@ -192,6 +214,7 @@ void Shell::fechar_principal() {
   GtkWindow* janela = GTK_WINDOW(principal_->janela);
   switch (ao_fechar_principal(bandeja_)) {
     case AoFecharPrincipal::esconder:
+      minimizada_sem_bandeja_ = false;
       gtk_widget_hide(GTK_WIDGET(janela));
       return;
     case AoFecharPrincipal::minimizar:

@@ -173,6 +173,7 @@ std::expected<void, std::string> Shell::posicionar_agora(double altura) {
 void Shell::mostrar_janela_principal() {
   no_principal([eu = shared_from_this()] {
     if (eu->principal_) {
+      eu->minimizada_sem_bandeja_ = false;
       GtkWindow* janela = GTK_WINDOW(eu->principal_->janela);
       gtk_widget_show(GTK_WIDGET(janela));
       gtk_window_deiconify(janela);
@@ -296,7 +297,8 @@ void Shell::ao_menu(std::string_view id) {
 void Shell::alternar_pausa(bool pausado) {
   if (!estado_) return;
   if (auto banco = estado_->conexao.travar()) {
-    (void)gravar_config(**banco, "pausado", pausado ? "1" : "0");
+    // Not into a file that was replaced or deleted; the watcher's summary says what happened.
+    if (!arquivo_trocado(**banco)) (void)gravar_config(**banco, "pausado", pausado ? "1" : "0");
   }
   (void)estado_->canal_vigia.enviar(true);
 }

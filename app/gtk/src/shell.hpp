@@ -169,6 +169,9 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   guint assinatura_servico_ = 0;
   unsigned geracao_servico_ = 0;
   unsigned indicadores_refeitos_ = 0;
+  std::atomic<bool> refazer_pendente_{false};
+  // Minimised by the tray's loss and not touched since: a tray that comes back takes it again.
+  bool minimizada_sem_bandeja_ = false;
 };
 
 }  // namespace zelvo::interno

@@ -27,10 +27,10 @@ inline std::expected<GuardaBanco, std::string> travar_banco(Estado& estado) {
   auto guarda = estado.conexao.travar();
   if (!guarda) return std::unexpected(std::string(BANCO_INDISPONIVEL));
   // Written into a file that was replaced or deleted, a change would be shown as saved and be gone
-  // at the next start; the watcher stops writing there too.
+  // at the next start, and what is read there is no longer what the next start reads; the
+  // watcher stops writing there too.
   if (auto trocado = arquivo_trocado(**guarda)) {
-    return std::unexpected(
-        fmt::format("{}; nada foi gravado (feche e abra o Zelvo de novo)", *trocado));
+    return std::unexpected(fmt::format("{}; feche e abra o Zelvo de novo", *trocado));
   }
   // A connection opened while the file could not be written stays read-only after the user
   // mends the file; a new one writes again. When it cannot be made, the old one answers.

@@ -30,10 +30,13 @@ enum class AoFecharPrincipal { esconder, minimizar };
 // minimised and keeps its taskbar button.
 AoFecharPrincipal ao_fechar_principal(Bandeja bandeja);
 
-// After the start: whether the main window comes back on a change of the tray. A window hidden in
-// a tray that has gone (a panel that quit, an extension turned off) is reachable by nothing else;
-// with no tray the window is shown, as a start with no tray shows it.
-bool mostrar_ao_mudar_bandeja(Bandeja agora, bool janela_escondida);
+// After the start, what a change of the tray does to the main window. A window hidden in a tray
+// that has gone (a panel that quit, an extension turned off) is reachable by nothing else: it is
+// minimised, where it has a taskbar entry without coming up over the user's work. When a tray is
+// back and the window is still minimised where that loss put it, it goes back into the tray.
+enum class JanelaPrincipal { escondida, minimizada_sem_bandeja, outra };
+enum class AoMudarBandeja { nada, minimizar, esconder };
+AoMudarBandeja ao_mudar_bandeja(Bandeja agora, JanelaPrincipal janela);
 
 // Whether a GLib message is the indicator library's failure to build its watcher proxy, which it
 // hits when the watcher is found before its own session bus connection is there: that indicator
