@@ -1,18 +1,9 @@
 #!/usr/bin/python3
 """Asks a window to close as a window manager does (WM_DELETE_WINDOW): fechar.py WINDOW_ID."""
 import ctypes
-import ctypes.util
 import sys
 
-x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                           ctypes.c_void_p]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+from xlib import abrir_tela, x11
 
 
 class XClientMessageEvent(ctypes.Structure):
@@ -27,9 +18,7 @@ class XEvent(ctypes.Union):
 
 
 CLIENT_MESSAGE = 33
-tela = x11.XOpenDisplay(None)
-if not tela:
-    raise SystemExit("sem tela")
+tela = abrir_tela()
 janela = int(sys.argv[1], 0)
 evento = XEvent()
 evento.xclient.type = CLIENT_MESSAGE

@@ -6,26 +6,8 @@ from withdrawn with the initial state Iconic in its WM_HINTS stays unmapped and 
 its client unmaps or withdraws loses WM_STATE (withdrawn). Prints "gerente pronto" once it holds
 the screen; runs until killed."""
 import ctypes
-import ctypes.util
 
-x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
-Janela = ctypes.c_ulong
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XDefaultRootWindow.restype = Janela
-x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XSelectInput.argtypes = [ctypes.c_void_p, Janela, ctypes.c_long]
-x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-x11.XMapWindow.argtypes = [ctypes.c_void_p, Janela]
-x11.XUnmapWindow.argtypes = [ctypes.c_void_p, Janela]
-x11.XConfigureWindow.argtypes = [ctypes.c_void_p, Janela, ctypes.c_uint, ctypes.c_void_p]
-x11.XChangeProperty.argtypes = [ctypes.c_void_p, Janela, ctypes.c_ulong, ctypes.c_ulong,
-                                ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
-x11.XDeleteProperty.argtypes = [ctypes.c_void_p, Janela, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
+from xlib import Janela, abrir_tela, ignorar_erros, x11
 
 Cabecalho = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
              ("display", ctypes.c_void_p)]
@@ -67,7 +49,6 @@ class Dicas(ctypes.Structure):  # XWMHints
 
 x11.XGetWMHints.restype = ctypes.POINTER(Dicas)
 x11.XGetWMHints.argtypes = [ctypes.c_void_p, Janela]
-x11.XFree.argtypes = [ctypes.c_void_p]
 STATE_HINT = 1 << 1
 
 
@@ -81,14 +62,8 @@ UNMAP_NOTIFY, MAP_REQUEST, CONFIGURE_REQUEST, CLIENT_MESSAGE = 18, 20, 23, 33
 SUBSTRUCTURE_NOTIFY, SUBSTRUCTURE_REDIRECT = 1 << 19, 1 << 20
 NORMAL, ICONIC = 1, 3
 
-# Windows that go away while handled raise BadWindow: ignored, as a window manager must.
-TratadorErro = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-ignorar = TratadorErro(lambda tela, erro: 0)
-x11.XSetErrorHandler(ignorar)
-
-tela = x11.XOpenDisplay(None)
-if not tela:
-    raise SystemExit("sem tela")
+ignorar_erros()
+tela = abrir_tela()
 raiz = x11.XDefaultRootWindow(tela)
 WM_STATE = x11.XInternAtom(tela, b"WM_STATE", 0)
 WM_CHANGE_STATE = x11.XInternAtom(tela, b"WM_CHANGE_STATE", 0)

@@ -10,27 +10,10 @@ engine's windows) makes likely under load.
       (mapped, and all their ancestors mapped). Exits 0 when one was found, 1 when none.
 """
 import ctypes
-import ctypes.util
 import re
 import sys
 
-x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
-Janela = ctypes.c_ulong
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XDefaultRootWindow.restype = Janela
-x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XQueryTree.argtypes = [ctypes.c_void_p, Janela, ctypes.POINTER(Janela), ctypes.POINTER(Janela),
-                           ctypes.POINTER(ctypes.POINTER(Janela)), ctypes.POINTER(ctypes.c_uint)]
-x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, Janela, ctypes.c_ulong, ctypes.c_long,
-                                   ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
-                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
-                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
-                                   ctypes.POINTER(ctypes.c_void_p)]
-x11.XFree.argtypes = [ctypes.c_void_p]
-x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+from xlib import Janela, abrir_tela, ignorar_erros, x11
 
 
 class Atributos(ctypes.Structure):
@@ -52,9 +35,7 @@ IS_VIEWABLE = 2
 ANY_PROPERTY_TYPE = 0
 
 # A window that is gone by the time it is asked about is simply not among the answers.
-TratadorErro = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-ignorar = TratadorErro(lambda tela, erro: 0)
-x11.XSetErrorHandler(ignorar)
+ignorar_erros()
 
 
 def filhas(tela, janela):
@@ -99,9 +80,7 @@ def visivel(tela, janela):
 
 
 def achar(padrao, so_visiveis):
-    tela = x11.XOpenDisplay(None)
-    if not tela:
-        raise SystemExit("sem tela")
+    tela = abrir_tela()
     atomos = [x11.XInternAtom(tela, b"_NET_WM_NAME", 0), x11.XInternAtom(tela, b"WM_NAME", 0)]
     expressao = re.compile(padrao, re.IGNORECASE)
     achadas = []
