@@ -76,6 +76,16 @@ clicar() { "$py" "$aqui/bandeja.py" clicar "$u/itens" "$1"; }
 bandeja_diz() {  # the tray's latest state as the program reported it
   test "$(sed -n 's/^zelvo-teste: bandeja //p' "$u/$nome_prog.err" | tail -1)" = "$1"
 }
+# A stand-in tray on the bus for the current user, logging each item to $u/itens; false when it
+# did not come up. Each start logs to a file of its own, so "pronto" is never an earlier one's.
+vigias=0
+iniciar_vigia() {  # iniciar_vigia [--sem-hospedeiro]
+  vigias=$((vigias + 1))
+  local log=$u/vigia.$vigias.log
+  "$py" "$aqui/bandeja.py" vigia "$u/itens" "$@" >"$log" 2>&1 &
+  vigia=$!
+  esperar 10 grep -q pronto "$log"
+}
 # The next case must not find this watcher still on the bus.
 parar_vigia() {
   kill "$vigia" 2>/dev/null
@@ -119,9 +129,7 @@ sqlite3 "$ZELVO_DB" "UPDATE canais SET ativo=0;
 cp "$ZELVO_DB" "$tmp/modelo.db"
 
 novo_usuario bandeja
-"$py" "$aqui/bandeja.py" vigia "$u/itens" >"$u/vigia.log" 2>&1 &
-vigia=$!
-esperar 10 grep -q pronto "$u/vigia.log" || falha "a bandeja de teste não subiu"
+iniciar_vigia || falha "a bandeja de teste não subiu"
 
 nome_prog=bandeja
 iniciar bandeja "$teste" --minimizado --pagina-teste=escuta.html
@@ -236,9 +244,7 @@ parar_vigia
 
 # The indicator finds the watcher before its own bus connection: it would never register.
 novo_usuario corrida
-"$py" "$aqui/bandeja.py" vigia "$u/itens" >"$u/vigia.log" 2>&1 &
-vigia=$!
-esperar 10 grep -q pronto "$u/vigia.log" || falha "a bandeja de teste não subiu"
+iniciar_vigia || falha "a bandeja de teste não subiu"
 nome_prog=corrida
 iniciar corrida "$teste" --minimizado --indicador-perde-a-corrida
 esperar 15 test -s "$u/itens"
@@ -281,9 +287,7 @@ kill -TERM "$pid"
 wait "$pid"
 
 novo_usuario sem_hospedeiro
-"$py" "$aqui/bandeja.py" vigia "$u/itens" --sem-hospedeiro >"$u/vigia.log" 2>&1 &
-vigia=$!
-esperar 10 grep -q pronto "$u/vigia.log" || falha "a bandeja de teste não subiu"
+iniciar_vigia --sem-hospedeiro || falha "a bandeja de teste não subiu"
 nome_prog=sem_hospedeiro
 iniciar sem_hospedeiro "$teste" --minimizado
 esperar 20 visivel "$PRINCIPAL"
@@ -316,9 +320,7 @@ parar_vigia
 esperar 10 bandeja_diz ausente
 esperar 10 iconica "$w"
 verificar "bandeja que some: a janela escondida volta minimizada" iconica "$w"
-"$py" "$aqui/bandeja.py" vigia "$u/itens" >"$u/vigia2.log" 2>&1 &
-vigia=$!
-esperar 10 grep -q pronto "$u/vigia2.log" || falha "a bandeja de teste não subiu de novo"
+iniciar_vigia || falha "a bandeja de teste não subiu de novo"
 esperar 15 bandeja_diz presente
 esperar 5 retirada "$w"
 verificar "bandeja que volta: a janela minimizada pela perda volta para a bandeja" retirada "$w"
@@ -469,9 +471,7 @@ wait "$pid"
 # Reported, not asserted.
 novo_usuario medidas
 nome_prog=medidas
-"$py" "$aqui/bandeja.py" vigia "$u/itens" >"$u/vigia.log" 2>&1 &
-vigia=$!
-esperar 10 grep -q pronto "$u/vigia.log"
+iniciar_vigia
 t0=$(date +%s%3N)
 iniciar medidas "$teste"
 esperar 30 grep -q 'zelvo: pintada' "$u/medidas.err"

@@ -97,7 +97,6 @@ void Shell::refazer_indicador() {
   // library took a reference for the proxy it failed to build and never gives it back, and its
   // dispose cannot run twice, which a last release after this one would do.
   g_object_run_dispose(G_OBJECT(velho));
-  sinais_bandeja_.registrado = false;
   sinais_bandeja_.embutido = false;
   if (auto r = criar_indicador(); !r) {
     std::fprintf(stderr, "zelvo: %s\n", r.error().c_str());

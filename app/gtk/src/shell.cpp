@@ -296,9 +296,9 @@ void Shell::ao_menu(std::string_view id) {
 
 void Shell::alternar_pausa(bool pausado) {
   if (!estado_) return;
-  if (auto banco = estado_->conexao.travar()) {
-    // Not into a file that was replaced or deleted; the watcher's summary says what happened.
-    if (!arquivo_trocado(**banco)) (void)gravar_config(**banco, "pausado", pausado ? "1" : "0");
+  // Refused for a file that was replaced or deleted; the watcher's summary says what happened.
+  if (auto banco = travar_conexao_dos_comandos(estado_->conexao)) {
+    (void)gravar_config(**banco, "pausado", pausado ? "1" : "0");
   }
   (void)estado_->canal_vigia.enviar(true);
 }
