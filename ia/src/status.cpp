@@ -1,7 +1,6 @@
 #include "zelvo/ia/status.hpp"
 
 #include <array>
-#include <cerrno>
 #include <vector>
 
 #include "texto_ia.hpp"
@@ -118,9 +117,13 @@ SituacaoIa consultar_status(const Ambiente& amb) {
 
 std::expected<void, ErroIa> iniciar_login(const Ambiente& amb) {
   ZELVO_TENTAR(const ComandoClaude comando, localizar_claude(amb));
+  ErroIa::SemTerminal sem_terminal;
   for (const auto& terminal : terminais()) {
     const auto caminho = procurar_no_path(terminal.nome, amb);
-    if (!caminho) continue;
+    if (!caminho) {
+      sem_terminal.tentados.emplace_back(terminal.nome);
+      continue;
+    }
     std::vector<std::string> args = terminal.antes_do_comando;
     args.push_back(comando.programa);
     args.insert(args.end(), comando.args.begin(), comando.args.end());
@@ -128,8 +131,8 @@ std::expected<void, ErroIa> iniciar_login(const Ambiente& amb) {
     ZELVO_TENTAR_VOID(iniciar_destacado(*caminho, args));
     return {};
   }
-  // What starting a terminal that is not there reports.
-  return std::unexpected(ErroIa{ErroIa::FalhaAoRodar{interno::texto_do_erro(ENOENT)}});
+  // The tool itself was found: the user must learn that it is a terminal that is missing.
+  return std::unexpected(ErroIa{std::move(sem_terminal)});
 }
 
 SituacaoIa tarefa_situacao_ia(const Ambiente& amb) { return consultar_status(amb); }
