@@ -95,7 +95,7 @@ bool comando_teste(const zelvo::ChamadaComando& c, Shell& shell, zelvo::Responde
 }
 
 // One order per line: "popup N", "fechar", "contador N", "link ADDRESS", "som NAME",
-// "wav NAME PATH".
+// "wav NAME PATH", "emitir WINDOW EVENT" (no payload).
 void cumprir(Shell& shell, const std::string& linha) {
   std::istringstream s(linha);
   std::string ordem;
@@ -120,6 +120,11 @@ void cumprir(Shell& shell, const std::string& linha) {
     std::fprintf(stderr, "zelvo-teste: link %s\n", feito ? "aberto" : feito.error().c_str());
   } else if (ordem == "som") {
     shell.tocar_som(resto);
+  } else if (ordem == "emitir") {
+    std::istringstream partes(resto);
+    std::string janela, evento;
+    partes >> janela >> evento;
+    shell.emitir_para(janela, evento, "null");
   } else if (ordem == "wav") {
     // "wav NAME PATH": the embedded file, for comparison with what the device received.
     std::istringstream partes(resto);

@@ -115,12 +115,12 @@ void Shell::mostrar_no_popup(std::vector<ItemPopup> itens) {
     carga = json_conteudo_popup(empurrar_no_popup(**fila, std::move(itens)));
   }
   no_principal([eu = shared_from_this(), carga = std::move(carga)] {
-    if (eu->popup_) {
+    if (eu->popup_ && !eu->popup_->sem_processo) {
       eu->chamar_pagina(*eu->popup_, EVENTO_POPUP, carga);
       gtk_widget_show(eu->popup_->janela);
     } else {
       // The new page asks for the content itself once it has loaded.
-      eu->criar_janela_popup();
+      eu->carregar_popup();
     }
   });
 }
