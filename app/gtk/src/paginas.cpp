@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "gobjeto.hpp"
+#include "resposta.hpp"
 #include "shell.hpp"
 #include "zelvo/app/arquivos_ui.hpp"
 #include "zelvo/app/manifesto.hpp"
@@ -129,34 +130,30 @@ void responder_erro(WebKitScriptMessageReply* resposta, const std::string& texto
   webkit_script_message_reply_return_error_message(resposta, texto.c_str());
 }
 
-// One page call: its answer may come from the dispatcher at once or later from a task on
-// another thread; it is sent once, on the main thread.
-struct EstadoResposta {
-  WebKitScriptMessageReply* resposta;
-  JSCContext* contexto;
-  bool sincrono = true;  // still inside the dispatcher's call
-  bool enviada = false;
-  std::optional<ResultadoComando> guardado;
-
-  EstadoResposta(WebKitScriptMessageReply* r, JSCContext* c)
-      : resposta(webkit_script_message_reply_ref(r)), contexto(JSC_CONTEXT(g_object_ref(c))) {}
-  ~EstadoResposta() {
-    webkit_script_message_reply_unref(resposta);
-    g_object_unref(contexto);
+// The engine's side of one page call, held until it is answered.
+class RespostaWebKit {
+ public:
+  RespostaWebKit(WebKitScriptMessageReply* r, JSCContext* c)
+      : resposta_(webkit_script_message_reply_ref(r)), contexto_(JSC_CONTEXT(g_object_ref(c))) {}
+  ~RespostaWebKit() {
+    webkit_script_message_reply_unref(resposta_);
+    g_object_unref(contexto_);
   }
-  EstadoResposta(const EstadoResposta&) = delete;
-  EstadoResposta& operator=(const EstadoResposta&) = delete;
+  RespostaWebKit(const RespostaWebKit&) = delete;
+  RespostaWebKit& operator=(const RespostaWebKit&) = delete;
 
   void enviar(const ResultadoComando& resultado) {
-    if (enviada) return;
-    enviada = true;
     if (resultado) {
-      Objeto<JSCValue> texto(jsc_value_new_string(contexto, resultado->c_str()));
-      webkit_script_message_reply_return_value(resposta, texto.get());
+      Objeto<JSCValue> texto(jsc_value_new_string(contexto_, resultado->c_str()));
+      webkit_script_message_reply_return_value(resposta_, texto.get());
     } else {
-      responder_erro(resposta, resultado.error());
+      responder_erro(resposta_, resultado.error());
     }
   }
+
+ private:
+  WebKitScriptMessageReply* resposta_;
+  JSCContext* contexto_;
 };
 
 }  // namespace
@@ -330,34 +327,24 @@ void Shell::receber_chamada(Vista& vista, JSCValue* mensagem, WebKitScriptMessag
     argumentos = json ? json.get() : "null";
   }
 
-  auto estado = std::make_shared<EstadoResposta>(resposta, jsc_value_get_context(mensagem));
-  Respondedor respondedor([estado](ResultadoComando resultado) {
-    no_principal([estado, resultado = std::move(resultado)] {
-      if (estado->sincrono) {
-        estado->guardado = resultado;
-      } else {
-        estado->enviar(resultado);
-      }
-    });
-  });
+  auto estado =
+      std::make_shared<EstadoResposta<RespostaWebKit>>(resposta, jsc_value_get_context(mensagem));
+  Respondedor respondedor = respondedor_da_chamada(estado);
   const std::string texto_nome(nome.get());
   if (opcoes_.comando_teste) {
     ChamadaComando chamada{texto_nome, argumentos};
     if (opcoes_.comando_teste(chamada, *this, respondedor)) {
-      estado->sincrono = false;
-      if (estado->guardado) estado->enviar(*estado->guardado);
+      estado->fim_do_despacho();
       return;
     }
   }
   const bool conhecido =
       tratar_comando(ChamadaComando{texto_nome, std::move(argumentos)}, shared_from_this(),
                      EstadosRegistrados{estado_.get(), fila_.get()}, std::move(respondedor));
-  estado->sincrono = false;
+  estado->fim_do_despacho();
   if (!conhecido) {
     // The dispatcher left the responder unused: it carries the one answer.
     respondedor.responder(std::unexpected(texto_comando_inexistente(texto_nome)));
-  } else if (estado->guardado) {
-    estado->enviar(*estado->guardado);
   }
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gobjeto.hpp"
+#include "principal.hpp"
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/comandos.hpp"
 #include "zelvo/app/contador.hpp"
@@ -56,10 +57,6 @@ struct OpcoesShell {
 };
 
 void fixar_tamanho(GtkWindow* janela, int largura, int altura);
-
-// Runs `f` on the main thread: at once when already there, else queued.
-void no_principal(std::function<void()> f);
-bool na_thread_principal();
 
 class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell> {
  public:
