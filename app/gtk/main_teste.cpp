@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 #include "corrida_indicador.hpp"
 #include "src/inicio.hpp"
@@ -74,6 +75,9 @@ bool comando_teste(const zelvo::ChamadaComando& c, Shell& shell, zelvo::Responde
     r.responder(std::string("null"));
   } else if (c.nome == "teste_eco") {
     r.responder(c.argumentos);
+  } else if (c.nome == "teste_eco_de_outra_thread") {
+    // As the asynchronous commands answer: from a task, after the dispatcher has returned.
+    std::thread([r = std::move(r), eco = c.argumentos]() mutable { r.responder(eco); }).detach();
   } else if (c.nome == "teste_falhar") {
     r.responder(std::unexpected(texto_de(*args, "texto")));
   } else if (c.nome == "teste_emitir") {

@@ -397,6 +397,8 @@ if [ -z "$r" ]; then
 else
   verificar "ponte: resposta de um comando, JSON intacto" \
     test "$(campo "$r" 'd["resposta"] == {"a": [1, "dois", {"tres": None}], "b": "é\"\\"}')" = True
+  verificar "ponte: resposta dada de outra thread chega à página" \
+    test "$(campo "$r" 'd["eco_de_outra_thread"]')" = "{'n': 7}"
   verificar "ponte: comando inexistente rejeitado com texto simples" \
     test "$(campo "$r" 'd["rejeicao"] + "|" + d["rejeicao_tipo"]')" = "Command nao_existe not found|string"
   verificar "ponte: rejeição com o texto exato do back end" \
