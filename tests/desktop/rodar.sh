@@ -57,6 +57,15 @@ iniciar() {  # iniciar NAME program args...: PID in $pid, output in $u/NAME.out/
 terminou() { ! kill -0 "$1" 2>/dev/null; }
 minimo_720x480() { xprop -id "$1" WM_NORMAL_HINTS | grep -q 'minimum size: 720 by 480'; }
 sem_decoracao() { xprop -id "$1" _MOTIF_WM_HINTS | grep -q '0x2, 0x0, 0x0'; }
+geometria() {  # x,y,w,h of a window
+  xwininfo -id "$1" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4}
+    /Width:/{w=$2} /Height:/{h=$2} END{print x","y","w","h}'
+}
+arvore() {  # the process and all its descendants
+  echo "$1"
+  local f
+  for f in $(pgrep -P "$1"); do arvore "$f"; done
+}
 
 ordenar() {  # ordenar PID lines...: the test program carries them out on SIGUSR1
   local p=$1
@@ -96,15 +105,6 @@ campo() {  # campo JSON python-expression
   "$py" -c "import json,sys; d=json.loads(sys.argv[1]); print($2)" "$1"
 }
 config() { sqlite3 "$ZELVO_DB" "SELECT valor FROM config WHERE chave='$1'"; }
-geometria() {  # x,y,w,h of a window
-  xwininfo -id "$1" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4}
-    /Width:/{w=$2} /Height:/{h=$2} END{print x","y","w","h}'
-}
-arvore() {  # the process and all its descendants
-  echo "$1"
-  local f
-  for f in $(pgrep -P "$1"); do arvore "$f"; done
-}
 
 PRINCIPAL='monitor de promo'
 POPUP='Zelvo — alerta'
@@ -385,42 +385,6 @@ verificar "pop-up: o pedido de fechar só o esconde" invisivel "$POPUP"
 kill -TERM "$pid"
 wait "$pid"
 
-# --- the bridge through a test page -----------------------------------------------------------
-novo_usuario ponte
-nome_prog=ponte
-t0=$(date +%s%3N)
-iniciar ponte "$teste" --pagina-teste=ponte.html
-esperar 20 grep -q 'zelvo-teste: navegacao' "$u/ponte.err"
-r=$(sed -n 's/^zelvo-teste: ponte //p' "$u/ponte.err")
-if [ -z "$r" ]; then
-  falha "ponte: a página de teste não relatou"
-else
-  verificar "ponte: resposta de um comando, JSON intacto" \
-    test "$(campo "$r" 'd["resposta"] == {"a": [1, "dois", {"tres": None}], "b": "é\"\\"}')" = True
-  verificar "ponte: resposta dada de outra thread chega à página" \
-    test "$(campo "$r" 'd["eco_de_outra_thread"]')" = "{'n': 7}"
-  verificar "ponte: comando inexistente rejeitado com texto simples" \
-    test "$(campo "$r" 'd["rejeicao"] + "|" + d["rejeicao_tipo"]')" = "Command nao_existe not found|string"
-  verificar "ponte: rejeição com o texto exato do back end" \
-    test "$(campo "$r" 'd["falha"] + "|" + d["falha_tipo"]')" = 'não foi: "x"|string'
-  verificar "ponte: listen resolve numa função" test "$(campo "$r" 'd["desligar"]')" = function
-  verificar "ponte: evento com carga hostil chega intacto" \
-    test "$(campo "$r" 'str(d["evento_intacto"]) + d["evento_nome"]')" = Trueteste-evento
-  verificar "ponte: a carga não virou código" test "$(campo "$r" 'd["injetado"]')" = nao
-  verificar "ponte: script inline bloqueado" test "$(campo "$r" 'd["inline"]')" = bloqueado
-  verificar "ponte: o comando lojas responde as 14 lojas" test "$(campo "$r" 'd["lojas"]')" = 14
-  verificar "ponte: abrir_link recusa o que não é http(s), com o texto do comando" \
-    test "$(campo "$r" 'd["link_recusado"]')" = "link recusado: javascript:alert(1)"
-  verificar "ponte: abrir_link pela página chega ao navegador como um argumento intacto" \
-    test "$(campo "$r" 'd["link"]')|$(head -1 "$u/navegador.args" 2>/dev/null)|$(sed -n 2p "$u/navegador.args" 2>/dev/null)" = \
-    'aberto|1|https://example.invalid/o?a=1;b=$(touch${IFS}/tmp/zelvo-pwned)&c=`id`&d="aspas"&e='"'"'simples'"'"'&f=\x'
-fi
-verificar "ponte: navegação para fora recusada (a página continua)" \
-  grep -q 'zelvo-teste: navegacao {"ainda_aqui":"zelvo://app/teste/ponte.html"}' "$u/ponte.err"
-verificar "ponte: nenhuma janela nova" test "$("$py" "$janelas_py" achar . 2>/dev/null | xargs -r -n1 xprop _NET_WM_PID -id 2>/dev/null | grep -c "= $pid$")" -le 3
-kill -TERM "$pid"
-wait "$pid"
-
 # --- the web process ends: the pop-up hides, both pages load again ---------------------------
 # The engine's one web process serves both pages. It is killed while a pop-up shows, twice in a
 # row: each time the pop-up must go, with its queue emptied, the main page load again and answer,
@@ -481,6 +445,42 @@ for volta in 1 2; do
   esperar 10 invisivel "$POPUP"
   verificar "$d: a página do pop-up responde (pede para fechar e ele some)" invisivel "$POPUP"
 done
+kill -TERM "$pid"
+wait "$pid"
+
+# --- the bridge through a test page -----------------------------------------------------------
+novo_usuario ponte
+nome_prog=ponte
+t0=$(date +%s%3N)
+iniciar ponte "$teste" --pagina-teste=ponte.html
+esperar 20 grep -q 'zelvo-teste: navegacao' "$u/ponte.err"
+r=$(sed -n 's/^zelvo-teste: ponte //p' "$u/ponte.err")
+if [ -z "$r" ]; then
+  falha "ponte: a página de teste não relatou"
+else
+  verificar "ponte: resposta de um comando, JSON intacto" \
+    test "$(campo "$r" 'd["resposta"] == {"a": [1, "dois", {"tres": None}], "b": "é\"\\"}')" = True
+  verificar "ponte: resposta dada de outra thread chega à página" \
+    test "$(campo "$r" 'd["eco_de_outra_thread"]')" = "{'n': 7}"
+  verificar "ponte: comando inexistente rejeitado com texto simples" \
+    test "$(campo "$r" 'd["rejeicao"] + "|" + d["rejeicao_tipo"]')" = "Command nao_existe not found|string"
+  verificar "ponte: rejeição com o texto exato do back end" \
+    test "$(campo "$r" 'd["falha"] + "|" + d["falha_tipo"]')" = 'não foi: "x"|string'
+  verificar "ponte: listen resolve numa função" test "$(campo "$r" 'd["desligar"]')" = function
+  verificar "ponte: evento com carga hostil chega intacto" \
+    test "$(campo "$r" 'str(d["evento_intacto"]) + d["evento_nome"]')" = Trueteste-evento
+  verificar "ponte: a carga não virou código" test "$(campo "$r" 'd["injetado"]')" = nao
+  verificar "ponte: script inline bloqueado" test "$(campo "$r" 'd["inline"]')" = bloqueado
+  verificar "ponte: o comando lojas responde as 14 lojas" test "$(campo "$r" 'd["lojas"]')" = 14
+  verificar "ponte: abrir_link recusa o que não é http(s), com o texto do comando" \
+    test "$(campo "$r" 'd["link_recusado"]')" = "link recusado: javascript:alert(1)"
+  verificar "ponte: abrir_link pela página chega ao navegador como um argumento intacto" \
+    test "$(campo "$r" 'd["link"]')|$(head -1 "$u/navegador.args" 2>/dev/null)|$(sed -n 2p "$u/navegador.args" 2>/dev/null)" = \
+    'aberto|1|https://example.invalid/o?a=1;b=$(touch${IFS}/tmp/zelvo-pwned)&c=`id`&d="aspas"&e='"'"'simples'"'"'&f=\x'
+fi
+verificar "ponte: navegação para fora recusada (a página continua)" \
+  grep -q 'zelvo-teste: navegacao {"ainda_aqui":"zelvo://app/teste/ponte.html"}' "$u/ponte.err"
+verificar "ponte: nenhuma janela nova" test "$("$py" "$janelas_py" achar . 2>/dev/null | xargs -r -n1 xprop _NET_WM_PID -id 2>/dev/null | grep -c "= $pid$")" -le 3
 kill -TERM "$pid"
 wait "$pid"
 
