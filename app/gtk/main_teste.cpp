@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 #include "corrida_indicador.hpp"
 #include "src/inicio.hpp"
@@ -74,6 +75,9 @@ bool comando_teste(const zelvo::ChamadaComando& c, Shell& shell, zelvo::Responde
     r.responder(std::string("null"));
   } else if (c.nome == "teste_eco") {
     r.responder(c.argumentos);
+  } else if (c.nome == "teste_eco_de_outra_thread") {
+    // As the asynchronous commands answer: from a task, after the dispatcher has returned.
+    std::thread([r = std::move(r), eco = c.argumentos]() mutable { r.responder(eco); }).detach();
   } else if (c.nome == "teste_falhar") {
     r.responder(std::unexpected(texto_de(*args, "texto")));
   } else if (c.nome == "teste_emitir") {
@@ -95,7 +99,7 @@ bool comando_teste(const zelvo::ChamadaComando& c, Shell& shell, zelvo::Responde
 }
 
 // One order per line: "popup N", "fechar", "contador N", "link ADDRESS", "som NAME",
-// "wav NAME PATH".
+// "wav NAME PATH", "emitir WINDOW EVENT" (no payload).
 void cumprir(Shell& shell, const std::string& linha) {
   std::istringstream s(linha);
   std::string ordem;
@@ -120,6 +124,11 @@ void cumprir(Shell& shell, const std::string& linha) {
     std::fprintf(stderr, "zelvo-teste: link %s\n", feito ? "aberto" : feito.error().c_str());
   } else if (ordem == "som") {
     shell.tocar_som(resto);
+  } else if (ordem == "emitir") {
+    std::istringstream partes(resto);
+    std::string janela, evento;
+    partes >> janela >> evento;
+    shell.emitir_para(janela, evento, "null");
   } else if (ordem == "wav") {
     // "wav NAME PATH": the embedded file, for comparison with what the device received.
     std::istringstream partes(resto);

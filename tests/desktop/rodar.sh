@@ -57,6 +57,15 @@ iniciar() {  # iniciar NAME program args...: PID in $pid, output in $u/NAME.out/
 terminou() { ! kill -0 "$1" 2>/dev/null; }
 minimo_720x480() { xprop -id "$1" WM_NORMAL_HINTS | grep -q 'minimum size: 720 by 480'; }
 sem_decoracao() { xprop -id "$1" _MOTIF_WM_HINTS | grep -q '0x2, 0x0, 0x0'; }
+geometria() {  # x,y,w,h of a window
+  xwininfo -id "$1" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4}
+    /Width:/{w=$2} /Height:/{h=$2} END{print x","y","w","h}'
+}
+arvore() {  # the process and all its descendants
+  echo "$1"
+  local f
+  for f in $(pgrep -P "$1"); do arvore "$f"; done
+}
 
 ordenar() {  # ordenar PID lines...: the test program carries them out on SIGUSR1
   local p=$1
@@ -339,10 +348,6 @@ nome_prog=popup
 iniciar popup "$teste" --minimizado --popup-teste=popup.html
 esperar 15 grep -q 'zelvo-teste: pronto' "$u/popup.err"
 verificar "sem alertas, não há pop-up" test -z "$(janela "$POPUP")"
-geometria() {  # x,y,w,h of a window
-  xwininfo -id "$1" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4}
-    /Width:/{w=$2} /Height:/{h=$2} END{print x","y","w","h}'
-}
 relatos_popup() { grep -c 'zelvo-teste: popup' "$u/popup.err"; }
 ordenar "$pid" "popup 1"
 esperar 15 test "$(relatos_popup)" -ge 1
@@ -380,6 +385,69 @@ verificar "pop-up: o pedido de fechar só o esconde" invisivel "$POPUP"
 kill -TERM "$pid"
 wait "$pid"
 
+# --- the web process ends: the pop-up hides, both pages load again ---------------------------
+# The engine's one web process serves both pages. It is killed while a pop-up shows, twice in a
+# row: each time the pop-up must go, with its queue emptied, the main page load again and answer,
+# and the next alert bring a pop-up whose page answers too.
+novo_usuario processo_web
+nome_prog=processo_web
+iniciar processo_web "$teste" --minimizado --pagina-teste=recarga.html --popup-teste=popup.html
+esperar 15 grep -q 'zelvo-teste: pronto' "$u/processo_web.err"
+esperar 15 grep -q 'zelvo-teste: carregada' "$u/processo_web.err"
+exigir "processo web: a página de teste carregou" grep -q 'zelvo-teste: carregada' "$u/processo_web.err"
+relatos() { grep -c "^zelvo-teste: $1 " "$u/processo_web.err"; }
+ultimo_relato() { sed -n "s/^zelvo-teste: $1 //p" "$u/processo_web.err" | tail -1; }
+mais_relatos() { test "$(relatos "$1")" -gt "$2"; }
+popup_novo() { mais_relatos popup "$n" && visivel "$POPUP"; }
+processo_novo() {
+  local agora
+  agora=$(processos_web)
+  test -n "$agora" && test "$agora" != "$web"
+}
+processos_web() {
+  local p
+  for p in $(arvore "$pid"); do
+    [ "$(cat "/proc/$p/comm" 2>/dev/null)" = WebKitWebProces ] && echo "$p"
+  done
+}
+for volta in 1 2; do
+  d="processo web ($volta)"
+  n=$(relatos popup)
+  ordenar "$pid" "popup 1"
+  esperar 20 popup_novo
+  exigir "$d: o pop-up aparece" popup_novo
+  web=$(processos_web)
+  exigir "$d: o programa tem um processo web ($web)" test -n "$web"
+  carregadas=$(relatos carregada)
+  fins=$(grep -c 'processo web da janela main' "$u/processo_web.err")
+  kill -KILL $web
+  esperar 20 invisivel "$POPUP"
+  verificar "$d: o pop-up some quando o processo web morre" invisivel "$POPUP"
+  verificar "$d: o programa segue" kill -0 "$pid"
+  verificar "$d: o motivo vai para o stderr" \
+    test "$(grep -c 'processo web da janela main travou' "$u/processo_web.err")" -gt "$fins"
+  esperar 20 mais_relatos carregada "$carregadas"
+  verificar "$d: a página principal carrega de novo" mais_relatos carregada "$carregadas"
+  n=$(relatos resposta_status)
+  ordenar "$pid" "emitir main teste-status"
+  esperar 10 mais_relatos resposta_status "$n"
+  verificar "$d: a página principal responde status de novo" \
+    test "$(campo "$(ultimo_relato resposta_status)" 'd.get("banco")' 2>/dev/null)" = "$ZELVO_DB"
+  verificar "$d: um processo web novo" processo_novo
+  n=$(relatos popup)
+  ordenar "$pid" "popup 1"
+  esperar 20 popup_novo
+  verificar "$d: o alerta seguinte mostra o pop-up, e a página dele o desenha" popup_novo
+  verificar "$d: só com a linha nova (a fila foi esvaziada)" \
+    test "$(campo "$(ultimo_relato popup)" 'd.get("itens")' 2>/dev/null)" = 1
+  verificar "$d: no canto, 380×80" test "$(geometria "$(janela "$POPUP")")" = 886,706,380,80
+  ordenar "$pid" "emitir alerta teste-fechar"
+  esperar 10 invisivel "$POPUP"
+  verificar "$d: a página do pop-up responde (pede para fechar e ele some)" invisivel "$POPUP"
+done
+kill -TERM "$pid"
+wait "$pid"
+
 # --- the bridge through a test page -----------------------------------------------------------
 novo_usuario ponte
 nome_prog=ponte
@@ -392,6 +460,8 @@ if [ -z "$r" ]; then
 else
   verificar "ponte: resposta de um comando, JSON intacto" \
     test "$(campo "$r" 'd["resposta"] == {"a": [1, "dois", {"tres": None}], "b": "é\"\\"}')" = True
+  verificar "ponte: resposta dada de outra thread chega à página" \
+    test "$(campo "$r" 'd["eco_de_outra_thread"]')" = "{'n': 7}"
   verificar "ponte: comando inexistente rejeitado com texto simples" \
     test "$(campo "$r" 'd["rejeicao"] + "|" + d["rejeicao_tipo"]')" = "Command nao_existe not found|string"
   verificar "ponte: rejeição com o texto exato do back end" \
@@ -480,11 +550,6 @@ esperar 10 grep -q 'zelvo-teste: pronto' "$u/medidas.err"
 ordenar "$pid" "popup 2"
 esperar 15 visivel "$POPUP"
 sleep 2
-arvore() {  # the process and all its descendants
-  echo "$1"
-  local f
-  for f in $(pgrep -P "$1"); do arvore "$f"; done
-}
 pss=0
 for p in $(arvore "$pid"); do
   k=$(awk '/^Pss:/{print $2}' "/proc/$p/smaps_rollup" 2>/dev/null)

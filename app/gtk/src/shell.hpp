@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gobjeto.hpp"
+#include "principal.hpp"
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/comandos.hpp"
 #include "zelvo/app/contador.hpp"
@@ -56,10 +57,6 @@ struct OpcoesShell {
 };
 
 void fixar_tamanho(GtkWindow* janela, int largura, int altura);
-
-// Runs `f` on the main thread: at once when already there, else queued.
-void no_principal(std::function<void()> f);
-bool na_thread_principal();
 
 class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell> {
  public:
@@ -100,6 +97,8 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
     GtkWidget* janela = nullptr;
     WebKitWebView* web = nullptr;
     WebKitUserContentManager* conteudo = nullptr;
+    std::string endereco;       // its page
+    bool sem_processo = false;  // the pop-up's web process ended: its page loads at the next alert
   };
 
   // Page calls, from the bridge.
@@ -108,6 +107,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   void responder_esquema(WebKitURISchemeRequest* pedido);
   WebKitWebView* vista_para_automacao();
   void vista_fechada(Vista& vista);
+  void processo_web_terminou(Vista& vista, WebKitWebProcessTerminationReason motivo);
   FilaPopup* fila() { return fila_.get(); }
   const OpcoesShell& opcoes() const { return opcoes_; }
 
@@ -120,7 +120,9 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   Vista* vista(std::string_view rotulo);
   std::unique_ptr<Vista> criar_vista(std::string_view rotulo, GtkWidget* janela,
                                      std::string_view pagina);
-  void criar_janela_popup();
+  // Creates the pop-up window with its page loading, or loads the page again in the window whose
+  // web process ended; the page places and shows the window once it has drawn.
+  void carregar_popup();
   void chamar_pagina(Vista& vista, std::string_view evento, const std::string& carga);
   std::expected<void, std::string> posicionar_agora(double altura);
   void aplicar_contador();
