@@ -33,7 +33,8 @@ AoFecharPrincipal ao_fechar_principal(Bandeja bandeja);
 // A start with --minimizado is the same case from its first moment: at login the panel and the
 // programs of the session start together, and the tray is often not there yet. Its window waits,
 // never mapped, while the tray is unknown; where none shows the icon it is minimised, and a tray
-// that comes later takes it as it takes a window minimised by a tray's loss. It is never shown.
+// that comes later takes it as it takes a window minimised by a tray's loss. Only the user's own
+// request shows it.
 enum class JanelaPrincipal { aguardando_inicio, escondida, minimizada_sem_bandeja, outra };
 enum class AoMudarBandeja { nada, minimizar, esconder };
 AoMudarBandeja ao_mudar_bandeja(Bandeja agora, JanelaPrincipal janela);
