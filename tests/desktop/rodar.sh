@@ -272,6 +272,11 @@ parar_vigia
 estado_wm() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
 iconica() { test "$(estado_wm "$1")" = Iconic; }
 retirada() { invisivel "$PRINCIPAL" && test -z "$(estado_wm "$1")"; }
+principal_iconica() {
+  local w
+  w=$(janela "$PRINCIPAL")
+  test -n "$w" && iconica "$w"
+}
 "$py" "$aqui/gerente.py" >"$tmp/gerente.log" 2>&1 &
 gerente=$!
 esperar 10 grep -q pronto "$tmp/gerente.log" || falha "o gerente de janelas de teste não subiu"
@@ -279,9 +284,12 @@ esperar 10 grep -q pronto "$tmp/gerente.log" || falha "o gerente de janelas de t
 novo_usuario sem_vigia
 nome_prog=sem_vigia
 iniciar sem_vigia "$teste" --minimizado
-esperar 20 visivel "$PRINCIPAL"
-verificar "sem serviço de bandeja: --minimizado mostra a janela" visivel "$PRINCIPAL"
+esperar 20 principal_iconica
+verificar "sem serviço de bandeja: --minimizado minimiza a janela" principal_iconica
 verificar "sem serviço de bandeja: o programa sabe que não há bandeja" bandeja_diz ausente
+"$teste" --minimizado >"$u/segunda.out" 2>"$u/segunda.err"
+esperar 5 visivel "$PRINCIPAL"
+verificar "sem serviço de bandeja: uma segunda abertura mostra a janela minimizada" visivel "$PRINCIPAL"
 esperar 30 grep -q 'zelvo: pintada' "$u/sem_vigia.err"
 import -window root "$saida/sem_bandeja.png"
 w=$(janela "$PRINCIPAL")
@@ -299,10 +307,13 @@ novo_usuario sem_hospedeiro
 iniciar_vigia --sem-hospedeiro || falha "a bandeja de teste não subiu"
 nome_prog=sem_hospedeiro
 iniciar sem_hospedeiro "$teste" --minimizado
-esperar 20 visivel "$PRINCIPAL"
-verificar "serviço sem hospedeiro: --minimizado mostra a janela" visivel "$PRINCIPAL"
+esperar 20 principal_iconica
+verificar "serviço sem hospedeiro: --minimizado minimiza a janela" principal_iconica
 verificar "serviço sem hospedeiro: o programa sabe que não há bandeja" bandeja_diz ausente
 verificar "serviço sem hospedeiro: o ícone se registra mesmo assim" test -s "$u/itens"
+bandeja meio
+esperar 5 visivel "$PRINCIPAL"
+verificar "serviço sem hospedeiro: o clique do meio mostra a janela minimizada" visivel "$PRINCIPAL"
 w=$(janela "$PRINCIPAL")
 "$py" "$aqui/fechar.py" "$w"
 esperar 5 iconica "$w"
@@ -336,6 +347,103 @@ verificar "bandeja que volta: a janela minimizada pela perda volta para a bandej
 bandeja meio
 esperar 5 visivel "$PRINCIPAL"
 verificar "bandeja que volta: o clique do meio mostra a janela" visivel "$PRINCIPAL"
+kill -TERM "$pid"
+wait "$pid"
+parar_vigia
+kill "$gerente" 2>/dev/null
+wait "$gerente" 2>/dev/null
+
+# --- a start in the tray before the tray: minimised until a tray shows the icon ----------------
+# At login the panel may come up before or after the program. The stand-in window manager logs
+# every state it gives a window, in the server's order: a case reads its own lines of that log to
+# know that the main window was never mapped other than minimised.
+"$py" "$aqui/gerente.py" >"$tmp/gerente.inicio.log" 2>&1 &
+gerente=$!
+esperar 10 grep -q pronto "$tmp/gerente.inicio.log" || falha "o gerente de janelas de teste não subiu"
+marca=1
+marcar_log() { marca=$(($(wc -l <"$tmp/gerente.inicio.log") + 1)); }
+nunca_normal() { ! tail -n +"$marca" "$tmp/gerente.inicio.log" | grep -q "^normal [0-9]* .*$PRINCIPAL"; }
+principal_retirada() {  # hidden, not minimised; a window never made is hidden too
+  local w
+  w=$(janela "$PRINCIPAL")
+  invisivel "$PRINCIPAL" && { test -z "$w" || test -z "$(estado_wm "$w")"; }
+}
+# trayer, an XEmbed tray: up once it holds the screen's tray selection.
+com_xembed() { "$py" "$aqui/selecao.py" _NET_SYSTEM_TRAY_S0; }
+sem_xembed() { ! com_xembed; }
+iniciar_xembed() {
+  trayer --edge top --align right --widthtype request --height 24 >"$u/trayer.log" 2>&1 &
+  trayer=$!
+  esperar 10 com_xembed
+}
+parar_xembed() {
+  kill "$trayer" 2>/dev/null
+  wait "$trayer" 2>/dev/null
+  esperar 10 sem_xembed || falha "a bandeja XEmbed não largou a seleção"
+}
+
+novo_usuario xembed_antes
+nome_prog=xembed_antes
+iniciar_xembed || falha "a bandeja XEmbed não subiu"
+marcar_log
+iniciar xembed_antes "$teste" --minimizado
+esperar 20 bandeja_diz presente
+verificar "bandeja XEmbed já de pé: o ícone entra nela" bandeja_diz presente
+esperar 10 principal_retirada
+verificar "bandeja XEmbed já de pé: a janela fica escondida na bandeja" principal_retirada
+verificar "bandeja XEmbed já de pé: a janela nunca aparece sem estar minimizada" nunca_normal
+kill -TERM "$pid"
+wait "$pid"
+parar_xembed
+
+novo_usuario xembed_depois
+nome_prog=xembed_depois
+marcar_log
+iniciar xembed_depois "$teste" --minimizado
+esperar 20 principal_iconica
+verificar "bandeja XEmbed que chega depois: antes dela a janela fica minimizada" principal_iconica
+iniciar_xembed || falha "a bandeja XEmbed não subiu"
+esperar 20 bandeja_diz presente
+verificar "bandeja XEmbed que chega depois: o ícone entra nela" bandeja_diz presente
+esperar 10 principal_retirada
+verificar "bandeja XEmbed que chega depois: a janela vai para a bandeja" principal_retirada
+verificar "bandeja XEmbed que chega depois: a janela nunca aparece sem estar minimizada" nunca_normal
+kill -TERM "$pid"
+wait "$pid"
+parar_xembed
+
+novo_usuario vigia_depois
+nome_prog=vigia_depois
+marcar_log
+iniciar vigia_depois "$teste" --minimizado
+esperar 20 principal_iconica
+verificar "serviço de bandeja que chega depois: antes dele a janela fica minimizada" principal_iconica
+iniciar_vigia || falha "a bandeja de teste não subiu"
+esperar 20 bandeja_diz presente
+verificar "serviço de bandeja que chega depois: o ícone se registra" bandeja_diz presente
+esperar 10 principal_retirada
+verificar "serviço de bandeja que chega depois: a janela vai para a bandeja" principal_retirada
+verificar "serviço de bandeja que chega depois: a janela nunca aparece sem estar minimizada" nunca_normal
+bandeja meio
+esperar 5 visivel "$PRINCIPAL"
+verificar "serviço de bandeja que chega depois: o clique do meio mostra a janela" visivel "$PRINCIPAL"
+kill -TERM "$pid"
+wait "$pid"
+parar_vigia
+
+# Restored from the taskbar before the tray comes: the user has it, the tray does not take it.
+novo_usuario restaurada
+nome_prog=restaurada
+iniciar restaurada "$teste" --minimizado
+esperar 20 principal_iconica
+w=$(janela "$PRINCIPAL")
+xdotool windowmap "$w"
+esperar 5 visivel "$PRINCIPAL"
+iniciar_vigia || falha "a bandeja de teste não subiu"
+esperar 20 bandeja_diz presente
+# The window moves, if at all, where the program learns of the tray; the orders come after.
+ordenar "$pid" "contador 0"
+verificar "janela restaurada antes da bandeja: fica na tela" visivel "$PRINCIPAL"
 kill -TERM "$pid"
 wait "$pid"
 parar_vigia

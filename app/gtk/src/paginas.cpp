@@ -239,7 +239,8 @@ void Shell::criar_janela_principal() {
   principal_ = criar_vista(JANELA_PRINCIPAL, janela, opcoes_.pagina_principal);
   g_signal_connect(janela, "window-state-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer eu) {
-                     // Restored by the user: no longer the window the tray's loss minimised.
+                     // Restored by the user: no longer the window that the loss of a tray, or a
+                     // start with none, minimised.
                      if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 &&
                          (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) == 0) {
                        static_cast<Shell*>(eu)->minimizada_sem_bandeja_ = false;

@@ -144,6 +144,7 @@ std::expected<void, std::string> Shell::posicionar_agora(double altura) {
 void Shell::mostrar_janela_principal() {
   no_principal([eu = shared_from_this()] {
     if (eu->principal_) {
+      eu->inicio_pendente_ = false;
       eu->minimizada_sem_bandeja_ = false;
       GtkWindow* janela = GTK_WINDOW(eu->principal_->janela);
       gtk_widget_show(GTK_WIDGET(janela));
@@ -236,12 +237,17 @@ std::expected<void, std::string> Shell::configurar(const std::filesystem::path& 
                            Envenenavel<Banco>(std::move(*conexao))});
 
   if (icone_.pixels.empty()) falha_fatal("ícone padrão do app");
-  // A start in the tray waits to learn whether there is one: where none shows the icon, the
-  // window is the only way to the program.
-  inicio_pendente_ = true;
   if (auto bandeja = criar_bandeja(pausado); !bandeja) return bandeja;
   atualizar_contador(nao_vistos);
-  decidir_inicio();
+  configurado_ = true;
+  if (minimizado) {
+    // A start in the tray never puts the window over the user's work, and where no tray shows
+    // the icon it leaves the window minimised, the one way left to the program.
+    inicio_pendente_ = true;
+    ajustar_principal();
+  } else {
+    mostrar_janela_principal();
+  }
   return {};
 }
 

@@ -140,7 +140,8 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   void soltar_servico_bandeja();
   void ler_hospedeiro();
   void bandeja_mudou();
-  void decidir_inicio();
+  JanelaPrincipal estado_principal() const;
+  void ajustar_principal();
 
   GtkApplication* app_;
   OpcoesShell opcoes_;
@@ -164,7 +165,9 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
 
   SinaisBandeja sinais_bandeja_;
   Bandeja bandeja_ = Bandeja::desconhecida;
-  bool inicio_pendente_ = false;  // a start with --minimizado waits to know the tray
+  bool configurado_ = false;  // set-up done: the tray's changes move the main window
+  // A start with --minimizado whose window the tray has not placed yet: hidden, never mapped.
+  bool inicio_pendente_ = false;
   guint vigia_servico_ = 0;
   Objeto<GDBusConnection> conexao_bandeja_;
   std::string dono_servico_;
@@ -172,7 +175,8 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   unsigned geracao_servico_ = 0;
   unsigned indicadores_refeitos_ = 0;
   std::atomic<bool> refazer_pendente_{false};
-  // Minimised by the tray's loss and not touched since: a tray that comes back takes it again.
+  // Minimised by the tray's loss, or by a start with no tray, and not brought up since: a tray
+  // that comes takes it.
   bool minimizada_sem_bandeja_ = false;
 };
 
