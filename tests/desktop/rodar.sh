@@ -73,15 +73,17 @@ ordenar() {  # ordenar PID lines...: the test program carries them out on SIGUSR
   printf '%s\n' "$@" >"$ZELVO_TESTE_ORDENS"
   : >>"$u/ordens.feitas"
   local antes
-  antes=$(grep -c 'ordens cumpridas' "$u/$nome_prog.err")
+  antes=$(ordens_cumpridas)
   kill -USR1 "$p"
-  esperar 5 test "$(grep -c 'ordens cumpridas' "$u/$nome_prog.err")" -gt "$antes"
+  esperar 5 condicao 'test "$(ordens_cumpridas)" -gt "$antes"'
 }
+ordens_cumpridas() { grep -c 'ordens cumpridas' "$u/$nome_prog.err"; }
 
 
 bandeja() { "$py" "$aqui/bandeja.py" "$@" "$u/itens"; }
 ler_bandeja() { "$py" "$aqui/bandeja.py" ler "$u/itens"; }
 clicar() { "$py" "$aqui/bandeja.py" clicar "$u/itens" "$1"; }
+titulo_bandeja() { campo "$(ler_bandeja)" 'd["Title"]'; }
 bandeja_diz() {  # the tray's latest state as the program reported it
   test "$(sed -n 's/^zelvo-teste: bandeja //p' "$u/$nome_prog.err" | tail -1)" = "$1"
 }
@@ -124,7 +126,8 @@ verificar "sem tela: a linha diz que falta a tela" grep -q 'tela' "$u/err"
 novo_usuario semente
 nome_prog=semente
 iniciar semente "$teste" --minimizado
-esperar 15 test -n "$(sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null | grep -v '^0$')"
+canais_gravados() { sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null; }
+esperar 15 condicao 'test "$(canais_gravados)" -gt 0'
 kill -TERM "$pid"
 wait "$pid"
 rc=$?
@@ -162,20 +165,21 @@ esperar 40 grep -q 'zelvo-teste: status' "$u/bandeja.err"
 verificar "com --minimizado o vigia roda (eventos de status chegam)" grep -q 'zelvo-teste: status' "$u/bandeja.err"
 
 clicar "Pausar monitoramento"
-esperar 5 test "$(config pausado)" = 1
+esperar 5 condicao 'test "$(config pausado)" = 1'
 verificar "Pausar grava pausado=1" test "$(config pausado)" = 1
 verificar "Pausar marca o item" test "$(campo "$(ler_bandeja)" '[e["marcado"] for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = 1
 clicar "Pausar monitoramento"
-esperar 5 test "$(config pausado)" = 0
+esperar 5 condicao 'test "$(config pausado)" = 0'
 verificar "Pausar de novo grava pausado=0 e desmarca" test "$(config pausado)$(campo "$(ler_bandeja)" '[e["marcado"] for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = 00
 clicar "Pausar monitoramento"
-esperar 5 test "$(config pausado)" = 1
+esperar 5 condicao 'test "$(config pausado)" = 1'
 
 # Paused, no scheduled cycle runs: a cycle that starts now is the one the menu asked for.
 sleep 6
 antes=$(grep -c '"rodando":true' "$u/bandeja.err")
 clicar "Escanear agora"
-esperar 10 test "$(grep -c '"rodando":true' "$u/bandeja.err")" -gt "$antes"
+ciclos_iniciados() { grep -c '"rodando":true' "$u/bandeja.err"; }
+esperar 10 condicao 'test "$(ciclos_iniciados)" -gt "$antes"'
 verificar "Escanear agora inicia um ciclo, mesmo pausado" \
   test "$(grep -c '"rodando":true' "$u/bandeja.err")" -gt "$antes"
 
@@ -208,7 +212,7 @@ w, h = v[0], v[1]
 print('%08x' % v[2 + $3 * w + $2])"
 }
 ordenar "$pid" "contador 3"
-esperar 5 test "$(campo "$(ler_bandeja)" 'd["Title"]')" = "Zelvo — 3 alertas não lidos"
+esperar 5 condicao 'test "$(titulo_bandeja)" = "Zelvo — 3 alertas não lidos"'
 j=$(ler_bandeja)
 verificar "selo: título da bandeja com 3 não lidos" test "$(campo "$j" 'd["Title"]')" = "Zelvo — 3 alertas não lidos"
 verificar "selo: ícone da bandeja com 3 ($(campo "$j" 'd["IconName"]'))" \
@@ -217,7 +221,7 @@ verificar "selo: arquivo do ícone com 3 existe" test -s "$(campo "$j" 'd["IconT
 # The window badge is 16 px in the icon's lower-right corner; (2, 8) inside it is red disc.
 verificar "selo: ícone da janela com o disco vermelho" test "$(pixel_icone "$w" 18 24)" = ffd92d20
 ordenar "$pid" "contador 0"
-esperar 5 test "$(campo "$(ler_bandeja)" 'd["Title"]')" = "Zelvo — monitorando"
+esperar 5 condicao 'test "$(titulo_bandeja)" = "Zelvo — monitorando"'
 verificar "contador 0: ícone simples na bandeja" test "$(campo "$(ler_bandeja)" 'd["IconName"]')" = "$(basename "$icone" .png)"
 verificar "contador 0: ícone da janela sem selo" test "$(pixel_icone "$w" 18 24)" != ffd92d20
 
@@ -458,7 +462,7 @@ esperar 15 grep -q 'zelvo-teste: pronto' "$u/popup.err"
 verificar "sem alertas, não há pop-up" test -z "$(janela "$POPUP")"
 relatos_popup() { grep -c 'zelvo-teste: popup' "$u/popup.err"; }
 ordenar "$pid" "popup 1"
-esperar 15 test "$(relatos_popup)" -ge 1
+esperar 15 condicao 'test "$(relatos_popup)" -ge 1'
 p=$(janela "$POPUP")
 esperar 5 visivel "$POPUP"
 verificar "pop-up: aparece" visivel "$POPUP"
@@ -475,17 +479,17 @@ done
 verificar "pop-up: sem decoração" sem_decoracao "$p"
 verificar "pop-up: não toma o foco ao aparecer" test "$(xdotool getwindowfocus 2>/dev/null)" != "$p"
 ordenar "$pid" "popup 2"
-esperar 10 test "$(relatos_popup)" -ge 2
-sleep 0.3
+esperar 10 condicao 'test "$(relatos_popup)" -ge 2'
+esperar 5 condicao 'test "$(geometria "$p")" = 886,642,380,144'
 verificar "pop-up: 3 linhas → cresce para 380×144 em (886,642)" test "$(geometria "$p")" = 886,642,380,144
 import -window root "$saida/popup_teste.png"
 ordenar "$pid" "fechar"
 esperar 5 invisivel "$POPUP"
 verificar "pop-up: some ao fechar" invisivel "$POPUP"
 ordenar "$pid" "popup 1"
-esperar 10 test "$(relatos_popup)" -ge 3
+esperar 10 condicao 'test "$(relatos_popup)" -ge 3'
 esperar 5 visivel "$POPUP"
-sleep 0.3
+esperar 5 condicao 'test "$(geometria "$p")" = 886,706,380,80'
 verificar "pop-up: volta com só a linha nova e encolhe para 380×80" test "$(geometria "$p")" = 886,706,380,80
 "$py" "$aqui/fechar.py" "$p"
 esperar 5 invisivel "$POPUP"
@@ -636,7 +640,7 @@ nome_prog=som
 iniciar som "$teste" --minimizado
 esperar 15 grep -q 'zelvo-teste: pronto' "$u/som.err"
 ordenar "$pid" "wav plim $u/plim.wav" "som plim"
-esperar 10 test "$(stat -c %s "$u/som.raw" 2>/dev/null || echo 0)" -ge 54684
+esperar 10 condicao 'test "$(stat -c %s "$u/som.raw" 2>/dev/null || echo 0)" -ge 54684'
 sleep 1
 verificar "som: 27.342 amostras de 16 bits gravadas (54.684 bytes)" \
   test "$(stat -c %s "$u/som.raw" 2>/dev/null)" = 54684
