@@ -37,11 +37,12 @@ constexpr uint32_t LIMITE_HEAP_USUARIO_KIB = 1'024;
 // 6,000 ints, and no more than the square root of ORCAMENTO_AUTOMATO over the text's bytes: every
 // text up to 4 KiB (a Telegram post has at most 4,096 characters) gets 6,000, 64 KiB 1,500. That
 // repeat of 30 words needs 4,156 ints on a post of 98 bytes and 4,875 on 4 KiB of words of up to
-// 11 letters, about 370 more for each letter of its longest word. Measured at worst (CPU time, on
-// a loaded machine): 50 ms for a run that fills the room, 50 ms for that repeat over 4 KiB of deal
-// posts, 0.2 to 0.3 s over 4 KiB of words without punctuation. A search that still overflows is an
-// overrun: the caller learns that the pattern could not be read, never a silent "no match". The
-// match limit counts its calls (one per lookaround entered), bounding the work of assertions.
+// 11 letters, about 370 more for each letter of its longest word. Measured (CPU time of one search,
+// bench/core_regex_bench): 27 ms for a run that fills the room, 27 to 38 ms for that repeat over
+// 4 KiB of deal posts, 0.18 s over 4 KiB of words without punctuation, about twice that on a
+// machine under heavy load. A search that still overflows is an overrun: the caller learns that
+// the pattern could not be read, never a silent "no match". The match limit counts its calls (one
+// per lookaround entered), bounding the work of assertions.
 constexpr std::size_t MENOR_ESPACO_AUTOMATO = 1'000;
 constexpr std::size_t MAIOR_ESPACO_AUTOMATO = 6'000;
 constexpr double ORCAMENTO_AUTOMATO = 4'096.0 * MAIOR_ESPACO_AUTOMATO * MAIOR_ESPACO_AUTOMATO;
