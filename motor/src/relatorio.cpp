@@ -11,14 +11,11 @@ namespace zelvo {
 
 std::string texto_na_lista(std::string_view bruto) { return texto_citado(bruto); }
 
-std::string nome_do_monitor(const MonitorCfg& monitor) {
-  return fmt::format("monitor {}", inicio_para_citar(aparar(monitor.nome)));
-}
-
 void anotar_indecididos(Relatorio& relatorio, const MonitorCfg& monitor,
                         const std::vector<TermoIndecidido>& termos) {
   for (const TermoIndecidido& t : termos) {
-    std::pair<std::string, std::string> nota{nome_do_monitor(monitor), t.mensagem()};
+    std::pair<std::string, std::string> nota{
+        fmt::format("monitor {}", inicio_para_citar(aparar(monitor.nome))), t.mensagem()};
     if (std::ranges::find(relatorio.termos_indecididos, nota) ==
         relatorio.termos_indecididos.end()) {
       relatorio.termos_indecididos.push_back(std::move(nota));

@@ -50,12 +50,10 @@ struct Relatorio {
   std::vector<std::pair<std::string, std::string>> termos_indecididos;
 };
 
-// Notes the terms of `monitor` that could not be read on a post, unless already noted.
+// Notes the terms of `monitor` that could not be read on a post, unless already noted, under the
+// name "monitor " followed by the monitor's name.
 void anotar_indecididos(Relatorio& relatorio, const MonitorCfg& monitor,
                         const std::vector<TermoIndecidido>& termos);
-
-// The name under which a monitor's problems are listed: "monitor " and its name.
-std::string nome_do_monitor(const MonitorCfg& monitor);
 
 // "canais ok {}/{} | falhas {} | descansando {} | posts novos {} | achados {} (novos {})".
 std::string linha_resumo(const Relatorio& relatorio);
