@@ -70,6 +70,12 @@ export class Sessao {
     return this.pedir('POST', `/session/${this.id}/execute/sync`, { script, args });
   }
 
+  // The driver answers once the new document has loaded, so nothing after it can still reach
+  // the old one.
+  recarregar() {
+    return this.pedir('POST', `/session/${this.id}/refresh`, {});
+  }
+
   rodarAssincrono(script, ...args) {
     return this.pedir('POST', `/session/${this.id}/execute/async`, { script, args });
   }
