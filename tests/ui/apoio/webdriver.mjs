@@ -27,6 +27,16 @@ function portaLivre() {
 // The main page has drawn its first status line.
 export const PRONTA = `return document.getElementById('status').textContent !== 'Iniciando…' && statusAtual !== null;`;
 
+// The monitor dialog's store-search preview is written 250 ms after the last keystroke, and its
+// line pushes what stands below it down: a click whose press and release straddle that write is
+// released beside its button and lost (on a loaded machine the driver's click is slow enough to
+// straddle it). A test clicks below the preview once it shows the query of the fields as typed; a
+// write still pending then puts the same text back.
+export function esperarPrevia(sessao, consulta) {
+  const previa = `Vai buscar: “${consulta}”. As regras do monitor (termos, preço, lojas) filtram o resultado.`;
+  return sessao.esperar(`return document.getElementById('previa-busca').textContent === ${JSON.stringify(previa)};`, 'preview written');
+}
+
 // Polls a condition on the test's side (a file, the X server, a page call) until it holds.
 export async function esperarAte(teste, descricao, limite = 20000) {
   const fim = Date.now() + limite;

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
-import { esperarAte, iniciarPrograma, PRONTA } from '../apoio/webdriver.mjs';
+import { esperarAte, esperarPrevia, iniciarPrograma, PRONTA } from '../apoio/webdriver.mjs';
 
 let programa;
 let sessao;
@@ -46,14 +46,8 @@ after(async () => {
   if (programa) await programa.encerrar();
 });
 
-// The dialog's store-search preview is written 250 ms after the last keystroke, and its line
-// pushes the footer down: a click whose press and release straddle that write is released beside
-// Salvar and lost (on a loaded machine the driver's click is slow enough to straddle it). So Salvar
-// is pressed once the preview shows the query of the fields as typed; a write still pending then
-// puts the same text back.
 async function salvarMonitor(consulta) {
-  const previa = `Vai buscar: “${consulta}”. As regras do monitor (termos, preço, lojas) filtram o resultado.`;
-  await sessao.esperar(`return document.getElementById('previa-busca').textContent === ${JSON.stringify(previa)};`, 'preview written');
+  await esperarPrevia(sessao, consulta);
   await sessao.clicar('#btn-salvar');
 }
 
