@@ -2,7 +2,7 @@
 // plain WebDriver over HTTP, one driver and one session per test file, a private HOME and
 // database for each.
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -170,6 +170,20 @@ export class Sessao {
   }
 }
 
+// The processes started for one user: the program and its web processes carry the user's
+// database path in their environment.
+function processosDoUsuario(banco) {
+  const marca = `\0ZELVO_DB=${banco}\0`;
+  return readdirSync('/proc').filter((pid) => {
+    if (!/^\d+$/.test(pid)) return false;
+    try {
+      return ('\0' + readFileSync(`/proc/${pid}/environ`, 'utf8')).includes(marca);
+    } catch {
+      return false; // gone meanwhile
+    }
+  });
+}
+
 // A fresh user (HOME, XDG folders, database) and the program started for it under the driver.
 // `ambiente` adds to or overrides the user's environment; `argumentos` follow "--automacao".
 // The program's own output goes to `saida` in the user's folder; `aberturas()` lists what it
@@ -232,8 +246,9 @@ export async function iniciarPrograma({ argumentos = [], ambiente = {} } = {}) {
         driver.kill();
         await saiu;
       }
-      // The program's web processes may still be leaving files in its cache for a moment.
-      rmSync(pasta, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+      // The program's web processes go on writing into its cache until they have ended.
+      await esperarAte(() => processosDoUsuario(banco).length === 0, "the program's processes ended", 60000);
+      rmSync(pasta, { recursive: true, force: true });
     },
   };
 }
