@@ -246,8 +246,17 @@ export async function iniciarPrograma({ argumentos = [], ambiente = {} } = {}) {
         driver.kill();
         await saiu;
       }
-      // The program's web processes go on writing into its cache until they have ended.
-      await esperarAte(() => processosDoUsuario(banco).length === 0, "the program's processes ended", 60000);
+      // The driver ends the program, yet its web and network processes can outlive it for more
+      // than a minute on a loaded machine, writing into its cache: they are ended here, and the
+      // folders go once none is left.
+      for (const pid of processosDoUsuario(banco)) {
+        try {
+          process.kill(Number(pid), 'SIGKILL');
+        } catch {
+          // ended meanwhile
+        }
+      }
+      await esperarAte(() => processosDoUsuario(banco).length === 0, "the program's processes ended");
       rmSync(pasta, { recursive: true, force: true });
     },
   };
