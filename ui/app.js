@@ -486,6 +486,9 @@ async function salvarMonitor() {
   const form = formDoDialogo();
   try {
     const id = await invoke('salvar_monitor', { form });
+    // The monitor exists from here on: when what follows fails and the dialog stays open, its
+    // next Salvar must update this monitor, not create a second one.
+    campo('id').value = String(id);
     if (pesquisaUsada !== null && Centavos(form.preco_max) === pesquisaUsada.preco_alvo) {
       await invoke('aplicar_pesquisa', { pesquisaId: pesquisaUsada.id, monitorId: id });
     }

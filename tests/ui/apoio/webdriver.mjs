@@ -2,7 +2,7 @@
 // plain WebDriver over HTTP, one driver and one session per test file, a private HOME and
 // database for each.
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -26,6 +26,16 @@ function portaLivre() {
 
 // The main page has drawn its first status line.
 export const PRONTA = `return document.getElementById('status').textContent !== 'Iniciando…' && statusAtual !== null;`;
+
+// The monitor dialog's store-search preview is written 250 ms after the last keystroke, and its
+// line pushes what stands below it down: a click whose press and release straddle that write is
+// released beside its button and lost (on a loaded machine the driver's click is slow enough to
+// straddle it). A test clicks below the preview once it shows the query of the fields as typed; a
+// write still pending then puts the same text back.
+export function esperarPrevia(sessao, consulta) {
+  const previa = `Vai buscar: “${consulta}”. As regras do monitor (termos, preço, lojas) filtram o resultado.`;
+  return sessao.esperar(`return document.getElementById('previa-busca').textContent === ${JSON.stringify(previa)};`, 'preview written');
+}
 
 // Polls a condition on the test's side (a file, the X server, a page call) until it holds.
 export async function esperarAte(teste, descricao, limite = 20000) {
@@ -68,6 +78,12 @@ export class Sessao {
 
   rodar(script, ...args) {
     return this.pedir('POST', `/session/${this.id}/execute/sync`, { script, args });
+  }
+
+  // The driver answers once the new document has loaded, so nothing after it can still reach
+  // the old one.
+  recarregar() {
+    return this.pedir('POST', `/session/${this.id}/refresh`, {});
   }
 
   rodarAssincrono(script, ...args) {
@@ -154,6 +170,20 @@ export class Sessao {
   }
 }
 
+// The processes started for one user: the program and its web processes carry the user's
+// database path in their environment.
+function processosDoUsuario(banco) {
+  const marca = `\0ZELVO_DB=${banco}\0`;
+  return readdirSync('/proc').filter((pid) => {
+    if (!/^\d+$/.test(pid)) return false;
+    try {
+      return ('\0' + readFileSync(`/proc/${pid}/environ`, 'utf8')).includes(marca);
+    } catch {
+      return false; // gone meanwhile
+    }
+  });
+}
+
 // A fresh user (HOME, XDG folders, database) and the program started for it under the driver.
 // `ambiente` adds to or overrides the user's environment; `argumentos` follow "--automacao".
 // The program's own output goes to `saida` in the user's folder; `aberturas()` lists what it
@@ -216,8 +246,18 @@ export async function iniciarPrograma({ argumentos = [], ambiente = {} } = {}) {
         driver.kill();
         await saiu;
       }
-      // The program's web processes may still be leaving files in its cache for a moment.
-      rmSync(pasta, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+      // The driver ends the program, yet its web and network processes can outlive it for more
+      // than a minute on a loaded machine, writing into its cache: they are ended here, and the
+      // folders go once none is left.
+      for (const pid of processosDoUsuario(banco)) {
+        try {
+          process.kill(Number(pid), 'SIGKILL');
+        } catch {
+          // ended meanwhile
+        }
+      }
+      await esperarAte(() => processosDoUsuario(banco).length === 0, "the program's processes ended");
+      rmSync(pasta, { recursive: true, force: true });
     },
   };
 }

@@ -361,4 +361,27 @@ describe('research flow', () => {
     assert.equal(await a.pagina.evaluate(() => pesquisaUsada), null);
     await fechar(a);
   });
+
+  it('a new monitor saved before a refused application is updated, not saved again, by the next Salvar', async () => {
+    const r = new Retaguarda({ ia: CONECTADA });
+    const a = await abrirDialogo(r);
+    await a.pagina.fill('#nome', 'Barra');
+    await clicar(a, '#btn-ia');
+    await a.pagina.locator('#ia-resultado button').click();
+    r.falhar('aplicar_pesquisa', 'banco de dados ocupado');
+    r.esquecerChamadas();
+    await clicar(a, '#btn-salvar');
+    assert.equal(await texto(a.pagina, '#erro-monitor'), 'banco de dados ocupado');
+    assert.equal(r.monitores.length, 1);
+    const id = r.monitores[0].id;
+    r.curar('aplicar_pesquisa');
+    await a.pagina.fill('#nota', 'porta');
+    await clicar(a, '#btn-salvar');
+    await esperar(() => r.nomesChamados().includes('buscas_dos_monitores'), 'saved and reloaded');
+    assert.deepEqual(r.chamadasDe('salvar_monitor').map((c) => c.form.id), [0, id]);
+    assert.deepEqual(r.chamadasDe('aplicar_pesquisa').map((c) => c.monitorId), [id, id]);
+    assert.deepEqual(r.monitores.map((m) => [m.id, m.nota, m.preco_max]), [[id, 'porta', 23990]]);
+    assert.equal(await a.pagina.locator('#dlg-monitor').evaluate((d) => d.open), false);
+    await fechar(a);
+  });
 });

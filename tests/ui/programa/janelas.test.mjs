@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { setTimeout as pausa } from 'node:timers/promises';
 import { after, before, describe, it } from 'node:test';
 import { RAIZ } from '../apoio/caminhos.mjs';
-import { esperarAte, iniciarPrograma, PRONTA } from '../apoio/webdriver.mjs';
+import { esperarAte, esperarPrevia, iniciarPrograma, PRONTA } from '../apoio/webdriver.mjs';
 
 // The system's python has the D-Bus and GTK bindings the desktop helpers use.
 const PY = '/usr/bin/python3';
@@ -368,6 +368,7 @@ describe('the window shown, with the fake AI tool', () => {
     await sessao.digitar('#nome', 'Air Fryer');
     await sessao.digitar('#todos', 'air fryer');
     await sessao.esperar(`return !document.getElementById('btn-ia').disabled;`, 'the research button enabled');
+    await esperarPrevia(sessao, 'air fryer');
     await sessao.clicar('#btn-ia');
     const estado = await sessao.esperar(
       `const r = document.getElementById('ia-resultado'); return r.hidden ? null : document.getElementById('ia-estado').textContent;`,
@@ -415,8 +416,7 @@ describe('the window shown, with the fake AI tool', () => {
 
   it('screenshots of every tab in the light palette', async () => {
     gravarAlertas(programa.banco, 5);
-    await sessao.rodar(`location.reload();`);
-    await pausa(100);
+    await sessao.recarregar();
     await sessao.esperar(PRONTA, 'status line after the reload');
     await sessao.esperar(`return document.querySelectorAll('#lista-nao-lidos > li').length === 3;`, 'the alerts listed');
     assert.equal(await sessao.rodar(`return matchMedia('(prefers-color-scheme: dark)').matches;`), false);
@@ -449,11 +449,11 @@ describe('the dark palette (GTK_THEME=Adwaita:dark)', () => {
     await sessao.digitar('#nome', 'Air Fryer');
     await sessao.digitar('#todos', 'air fryer');
     await sessao.digitar('#preco_max', '299,90');
+    await esperarPrevia(sessao, 'air fryer');
     await sessao.capturar('janelas-escuro-dialogo');
     await sessao.clicar('#btn-salvar');
     await sessao.esperar(`return document.querySelector('#lista-monitores > li') && !document.getElementById('dlg-monitor').open;`, 'the saved monitor');
-    await sessao.rodar(`location.reload();`);
-    await pausa(100);
+    await sessao.recarregar();
     await sessao.esperar(PRONTA, 'status line after the reload');
     assert.deepEqual(await capturarAbas(sessao, 'escuro'), ABAS);
 

@@ -5,9 +5,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { setTimeout as pausa } from 'node:timers/promises';
-import { after, before, describe, it } from 'node:test';
-import { esperarAte, iniciarPrograma, PRONTA } from '../apoio/webdriver.mjs';
+import { after, before, beforeEach, describe, it } from 'node:test';
+import { esperarAte, esperarPrevia, iniciarPrograma, PRONTA } from '../apoio/webdriver.mjs';
 
 let programa;
 let sessao;
@@ -47,6 +46,37 @@ after(async () => {
   if (programa) await programa.encerrar();
 });
 
+async function salvarMonitor(consulta) {
+  await esperarPrevia(sessao, consulta);
+  await sessao.clicar('#btn-salvar');
+}
+
+// What a case builds on it makes itself when the case before, which made it, failed.
+async function garantirMonitor() {
+  if (linhas('SELECT id FROM monitores').length > 0) return;
+  await sessao.rodar(`return window.__ZELVO__.core.invoke('salvar_monitor', { form: {
+    id: 0, nome: 'Barra', tipo: 'produto', ativo: true, algum: '', todos: 'barra', nenhum: '', preco_max: '239,90',
+    desconto_min_pct: null, cupom_min_reais: '', cupom_min_pct: null, lojas: [], avisar_horario_marcado: true, nota: '',
+    buscar_lojas: true, busca: '' } });`);
+}
+
+async function garantirCanal() {
+  if (linhas("SELECT nome FROM canais WHERE nome = 'canal_de_teste'").length > 0) return;
+  await sessao.rodar(`return window.__ZELVO__.core.invoke('adicionar_canal', { nome: '@Canal_De_Teste' });`);
+}
+
+async function abrirAjustes() {
+  await sessao.clicar('[data-aba="ajustes"]');
+  await sessao.esperar(`return document.getElementById('aj-banco').textContent !== '';`, 'settings loaded');
+}
+
+// Every case starts on a freshly loaded page: a dialog, a tab or a toast that a failed case left
+// behind does not take the next ones down with it.
+beforeEach(async () => {
+  await sessao.recarregar();
+  await sessao.esperar(PRONTA, 'status line');
+});
+
 
 describe('the real program', () => {
   it('opens the main page, draws the status line and reports how long that took', async () => {
@@ -61,8 +91,7 @@ describe('the real program', () => {
     assert.match(pagina.endereco, /index\.html$/);
     assert.equal(pagina.vazio, true, 'a fresh database has no alert');
     // Reload and time the start-up in this engine: reported, not asserted.
-    await sessao.rodar(`location.reload();`);
-    await pausa(50);
+    await sessao.recarregar();
     const tempo = await sessao.rodarAssincrono(`const fim = arguments[arguments.length - 1];
         const ver = () => document.getElementById('status').textContent !== 'Iniciando…'
           && !document.getElementById('vazio-alertas').hidden;
@@ -91,14 +120,14 @@ describe('the real program', () => {
     await sessao.clicar('#btn-novo-monitor');
     await sessao.digitar('#nome', 'Barra');
     await sessao.digitar('#todos', 'barra');
-    await sessao.clicar('#btn-salvar');
+    await salvarMonitor('barra');
     const erro = await sessao.esperar(
       `const e = document.getElementById('erro-monitor'); return e.hidden ? null : e.textContent;`,
       'refusal text',
     );
     assert.match(erro, /preço máximo ou desconto mínimo/);
     await sessao.digitar('#preco_max', '239,90');
-    await sessao.clicar('#btn-salvar');
+    await salvarMonitor('barra');
     const item = await sessao.esperar(
       `const li = document.querySelector('#lista-monitores > li'); return li && !document.getElementById('dlg-monitor').open ? li.querySelector('.corpo > .meta').textContent : null;`,
       'saved monitor in the list',
@@ -108,6 +137,9 @@ describe('the real program', () => {
   });
 
   it('edits the monitor: the dialog comes filled, the change is stored and listed', async () => {
+    await garantirMonitor();
+    await sessao.clicar('[data-aba="monitores"]');
+    await sessao.esperar(`return document.querySelector('#lista-monitores > li') !== null;`, 'monitor listed');
     await sessao.clicar('#lista-monitores > li:first-child .acoes button.sec:not(.perigo)');
     const cheio = await sessao.esperar(
       `return document.getElementById('dlg-monitor').open ? [document.getElementById('nome').value, document.getElementById('todos').value, document.getElementById('preco_max').value] : null;`,
@@ -116,7 +148,7 @@ describe('the real program', () => {
     assert.deepEqual(cheio, ['Barra', 'barra', '239,90']);
     await sessao.digitar('#preco_max', '199,90');
     await sessao.digitar('#algum', 'cereal, proteina');
-    await sessao.clicar('#btn-salvar');
+    await salvarMonitor('barra cereal');
     const meta = await sessao.esperar(
       `const li = document.querySelector('#lista-monitores > li'); const m = li && li.querySelector('.corpo > .meta').textContent;
        return !document.getElementById('dlg-monitor').open && /199,90/.test(m) ? [document.querySelectorAll('#lista-monitores > li').length, m] : null;`,
@@ -150,6 +182,9 @@ describe('the real program', () => {
   });
 
   it('switches the channel off and on, opens it, and removes it after the confirmation', async () => {
+    await garantirCanal();
+    await sessao.clicar('[data-aba="canais"]');
+    await sessao.esperar(`return [...document.querySelectorAll('#lista-canais .nome')].some((e) => /canal_de_teste/i.test(e.textContent));`, 'channel listed');
     // The list is sorted by name: find the test channel's row first.
     const posicao = await sessao.rodar(
       `return [...document.querySelectorAll('#lista-canais > li')].findIndex((l) => /canal_de_teste/i.test(l.querySelector('.nome').textContent)) + 1;`,
@@ -179,8 +214,7 @@ describe('the real program', () => {
 
   it('lists 200 of 250 stored alerts, reports the start-up time, and marks one read through the event', async () => {
     gravarAlertas(250);
-    await sessao.rodar(`location.reload();`);
-    await pausa(50);
+    await sessao.recarregar();
     const tempo = await sessao.rodarAssincrono(`const fim = arguments[arguments.length - 1];
         const ver = () => document.getElementById('status').textContent !== 'Iniciando…'
           && document.querySelectorAll('#lista-nao-lidos > li').length === 200;
@@ -206,8 +240,7 @@ describe('the real program', () => {
   });
 
   it('refuses an interval out of range and puts the last one back', async () => {
-    await sessao.clicar('[data-aba="ajustes"]');
-    await sessao.esperar(`return document.getElementById('aj-banco').textContent !== '';`, 'settings loaded');
+    await abrirAjustes();
     const r = await sessao.rodar(`
       const f = document.getElementById('aj-intervalo');
       f.value = '0';
@@ -223,6 +256,7 @@ describe('the real program', () => {
   });
 
   it('keeps a valid interval, the store search and the start with the system', async () => {
+    await abrirAjustes();
     const mudar = (id, valor) =>
       sessao.rodar(`const f = document.getElementById('${id}');
         if (f.type === 'checkbox') f.checked = ${JSON.stringify(valor)}; else f.value = ${JSON.stringify(valor)};
@@ -246,8 +280,7 @@ describe('the real program', () => {
     await avisoNovo('Não inicia mais com o sistema');
     assert.equal(readdirSync(entrada).length, 0, 'the entry is gone');
     // What was kept survives a reload of the page.
-    await sessao.rodar(`location.reload();`);
-    await pausa(50);
+    await sessao.recarregar();
     await sessao.esperar(PRONTA, 'status line');
     await sessao.clicar('[data-aba="ajustes"]');
     const valores = await sessao.esperar(
@@ -258,6 +291,7 @@ describe('the real program', () => {
   });
 
   it('puts the start-with-system box back when the entry cannot be written, and keeps a new sound', async () => {
+    await abrirAjustes();
     // A file where the autostart folder should be: the entry cannot be created.
     const entrada = join(programa.casa, 'config', 'autostart');
     rmSync(entrada, { recursive: true, force: true });
