@@ -1,6 +1,7 @@
 // The test program: the real program plus pages under zelvo://app/teste/ read from the test
 // folder, flags to load them in the two windows, a few commands that drive the shell directly,
-// orders read from a file on SIGUSR1, and the first-paint time on stderr.
+// orders read from a file on SIGUSR1, the first-paint time on stderr, and the mode WebKitWebDriver
+// drives.
 #include <glib-unix.h>
 
 #include <array>
@@ -163,6 +164,9 @@ int main(int argc, char** argv) {
   constexpr std::string_view PRINCIPAL = "--pagina-teste=";
   constexpr std::string_view POPUP = "--popup-teste=";
   constexpr std::string_view CORRIDA = "--indicador-perde-a-corrida";
+  // WebDriver automation and the developer extras, and no single-instance check: the driver
+  // starts a program of its own for every session.
+  constexpr std::string_view AUTOMACAO = "--automacao";
   for (int i = 1; i < argc; ++i) {
     const std::string_view a(argv[i]);
     if (a.starts_with(PRINCIPAL)) {
@@ -170,6 +174,7 @@ int main(int argc, char** argv) {
     }
     if (a.starts_with(POPUP)) opcoes.pagina_popup = "teste/" + std::string(a.substr(POPUP.size()));
     if (a == CORRIDA) zelvo::interno::fazer_indicador_perder_a_corrida();
+    if (a == AUTOMACAO) opcoes.automacao = true;
   }
   return zelvo::interno::rodar_zelvo(argc, argv, std::move(opcoes));
 }

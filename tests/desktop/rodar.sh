@@ -414,13 +414,13 @@ verificar "ponte: nenhuma janela nova" test "$("$py" "$janelas_py" achar . 2>/de
 kill -TERM "$pid"
 wait "$pid"
 
-# --- automation: WebKitWebDriver drives the real program started with its flag -----------------
+# --- automation: WebKitWebDriver drives the test program started with its flag -----------------
 novo_usuario automacao
 porta=$(( 20000 + RANDOM % 20000 ))
 WebKitWebDriver --port="$porta" >"$u/driver.log" 2>&1 &
 driver=$!
 esperar 10 "$py" -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$porta/status', timeout=1)"
-a=$(timeout 120 "$py" "$aqui/automacao.py" "$porta" "$prog" 2>"$u/automacao.err")
+a=$(timeout 120 "$py" "$aqui/automacao.py" "$porta" "$teste" 2>"$u/automacao.err")
 [ -n "$a" ] || a="{}"
 verificar "automação: sessão aberta no programa, na página principal ($a)" \
   test "$(campo "$a" 'd.get("url")')" = "zelvo://app/index.html"
@@ -441,6 +441,25 @@ verificar "sem barramento: o segundo sai com 0 ($rc)" test "$rc" -eq 0
 verificar "sem barramento: o segundo diz uma linha no stderr" grep -q 'já está aberto' "$u/segundo.err"
 verificar "sem barramento: o primeiro continua" kill -0 "$pid"
 verificar "sem barramento: nenhum barramento próprio iniciado" test -z "$(pgrep -u "$(id -u)" -f 'dbus-daemon.*--autolaunch' 2>/dev/null)"
+kill -TERM "$pid"
+wait "$pid"
+
+# --- the installed program has no automation flag ------------------------------------------------
+# Only the test program lets WebKitWebDriver in; to the installed one --automacao is one more
+# argument of a second launch, which only brings the main window forward.
+novo_usuario sem_automacao
+iniciar sem_automacao "$prog"
+esperar 20 visivel "$PRINCIPAL"
+w=$(janela "$PRINCIPAL")
+xdotool windowunmap --sync "$w" 2>/dev/null
+timeout 30 "$prog" --automacao >"$u/segunda.out" 2>"$u/segunda.err"
+rc=$?
+verificar "--automacao no programa instalado: a segunda abertura sai com 0 ($rc)" test "$rc" -eq 0
+esperar 5 visivel "$PRINCIPAL"
+verificar "--automacao no programa instalado: traz a janela da primeira" visivel "$PRINCIPAL"
+verificar "--automacao no programa instalado: uma só janela principal" \
+  test "$("$py" "$janelas_py" achar "$PRINCIPAL" | xargs -r -n1 xprop _NET_WM_PID -id 2>/dev/null | grep -c '= ')" -eq 1
+verificar "--automacao no programa instalado: a primeira continua" kill -0 "$pid"
 kill -TERM "$pid"
 wait "$pid"
 

@@ -7,7 +7,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -141,9 +140,6 @@ int ao_linha_de_comando(GApplication* app, GApplicationCommandLine* linha, gpoin
 }  // namespace
 
 int rodar_zelvo(int argc, char** argv, OpcoesShell base) {
-  std::vector<std::string> argumentos(argv, argv + argc);
-  base.automacao = std::ranges::find(argumentos, std::string(FLAG_AUTOMACAO)) != argumentos.end();
-
   // GTK 3 cannot place a window on Wayland; XWayland serves there.
   gdk_set_allowed_backends("x11");
 

@@ -45,7 +45,7 @@ using FonteTeste = std::function<std::optional<Recurso>(std::string_view chave)>
 using ComandoTeste = std::function<bool(const ChamadaComando&, Shell&, Respondedor&)>;
 
 struct OpcoesShell {
-  bool automacao = false;      // driven by WebKitWebDriver
+  bool automacao = false;      // driven by WebKitWebDriver; only the test program sets it
   FonteTeste fonte_teste;      // empty in the real program
   ComandoTeste comando_teste;  // empty in the real program
   std::string pagina_principal{JANELA_MAIN.pagina};
