@@ -96,6 +96,34 @@ campo() {  # campo JSON python-expression
   "$py" -c "import json,sys; d=json.loads(sys.argv[1]); print($2)" "$1"
 }
 config() { sqlite3 "$ZELVO_DB" "SELECT valor FROM config WHERE chave='$1'"; }
+# The start-up failure's dialog of process PID, once it is viewable: its id.
+dialogo_de() {
+  local j
+  for j in $("$py" "$janelas_py" achar '^Zelvo$' --visiveis 2>/dev/null); do
+    if xprop -id "$j" _NET_WM_PID 2>/dev/null | grep -q "= $1\$"; then
+      echo "$j"
+      return 0
+    fi
+  done
+  return 1
+}
+dialogo_ou_fim() { dialogo_de "$1" >/dev/null || terminou "$1"; }
+# fechar_dialogo PID: closes that process's failure dialog, as a window manager's close does, and
+# waits for the process; its status in $rc. The dialog never came up when rc is "sem diálogo".
+fechar_dialogo() {
+  local d
+  esperar 30 dialogo_ou_fim "$1"
+  d=$(dialogo_de "$1")
+  if [ -z "$d" ]; then
+    kill -TERM "$1" 2>/dev/null
+    wait "$1"
+    rc="sem diálogo"
+    return
+  fi
+  "$py" "$aqui/fechar.py" "$d"
+  wait "$1"
+  rc=$?
+}
 
 PRINCIPAL='monitor de promo'
 POPUP='Zelvo — alerta'
@@ -235,9 +263,9 @@ verificar "Sair encerra com status 0 ($rc)" test "$rc" -eq 0
 
 mkdir -p "$u/pasta.db"
 : >"$u/itens"
-ZELVO_DB=$u/pasta.db "$teste" --minimizado >"$u/banco.out" 2>"$u/banco.err"
-rc=$?
-verificar "banco que não abre: status diferente de 0 ($rc)" test "$rc" -ne 0
+ZELVO_DB=$u/pasta.db "$teste" --minimizado >"$u/banco.out" 2>"$u/banco.err" &
+fechar_dialogo $!
+verificar "banco que não abre: status diferente de 0 depois do diálogo ($rc)" test "$rc" != 0
 verificar "banco que não abre: o erro do banco no stderr" grep -q 'falha ao iniciar' "$u/banco.err"
 verificar "banco que não abre: nenhum ícone na bandeja" test ! -s "$u/itens"
 parar_vigia
@@ -435,14 +463,37 @@ nome_prog=primeiro
 env -u DBUS_SESSION_BUS_ADDRESS "$teste" --minimizado >"$u/primeiro.out" 2>"$u/primeiro.err" &
 pid=$!
 esperar 15 grep -q 'zelvo-teste: pronto' "$u/primeiro.err"
-env -u DBUS_SESSION_BUS_ADDRESS "$teste" --minimizado >"$u/segundo.out" 2>"$u/segundo.err"
-rc=$?
-verificar "sem barramento: o segundo sai com 0 ($rc)" test "$rc" -eq 0
+env -u DBUS_SESSION_BUS_ADDRESS "$teste" --minimizado >"$u/segundo.out" 2>"$u/segundo.err" &
+fechar_dialogo $!
+verificar "sem barramento: o segundo mostra um diálogo e sai com 0 depois dele ($rc)" test "$rc" = 0
+textos=$(sed -n 's/^zelvo-teste: falha //p' "$u/segundo.err" | head -1)
+verificar "sem barramento: o diálogo diz o que a linha diz (${textos:-nada})" \
+  test "$(campo "${textos:-[]}" 'd[0] if d else ""')" = "$(sed -n 's/^zelvo: \(.*já está aberto.*\)/\1/p' "$u/segundo.err")"
 verificar "sem barramento: o segundo diz uma linha no stderr" grep -q 'já está aberto' "$u/segundo.err"
 verificar "sem barramento: o primeiro continua" kill -0 "$pid"
 verificar "sem barramento: nenhum barramento próprio iniciado" test -z "$(pgrep -u "$(id -u)" -f 'dbus-daemon.*--autolaunch' 2>/dev/null)"
 kill -TERM "$pid"
 wait "$pid"
+
+# --- a start that fails: the error in a dialog and on stderr --------------------------------------
+# Started from a launcher or at login nobody reads standard error. The database's folder lies
+# under a regular file, which no user, root included, can make a folder in.
+novo_usuario falha_inicio
+: >"$u/arquivo"
+export ZELVO_DB=$u/arquivo/dados/zelvo.db
+nome_prog=falha_inicio
+iniciar falha_inicio "$teste"
+esperar 30 dialogo_ou_fim "$pid"
+verificar "falha no início: o diálogo Zelvo aparece e o programa espera por ele" test -n "$(dialogo_de "$pid")"
+esperar 5 grep -q '^zelvo-teste: falha ' "$u/falha_inicio.err"
+linha=$(sed -n 's/^zelvo: \(falha ao iniciar: .*\)/\1/p' "$u/falha_inicio.err")
+textos=$(sed -n 's/^zelvo-teste: falha //p' "$u/falha_inicio.err" | head -1)
+verificar "falha no início: uma linha no stderr com o erro do banco ($linha)" \
+  test "$(grep -c '^zelvo: ' "$u/falha_inicio.err")" -eq 1 -a -n "$linha"
+verificar "falha no início: o diálogo mostra o mesmo texto (${textos:-nada})" \
+  test "$(campo "${textos:-[]}" 'd[0] if d else ""')" = "$linha"
+fechar_dialogo "$pid"
+verificar "falha no início: fechado o diálogo, o programa sai com 1 ($rc)" test "$rc" = 1
 
 # --- the installed program has no automation flag ------------------------------------------------
 # Only the test program lets WebKitWebDriver in; to the installed one --automacao is one more

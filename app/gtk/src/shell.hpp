@@ -52,7 +52,8 @@ struct OpcoesShell {
   std::string pagina_popup{JANELA_ALERTA.pagina};
   std::function<void(Shell&)> ao_configurar;  // after the set-up step, in the test program
   bool medir_pintura = false;  // prints the wall-clock time of the main page's first paint
-  std::function<void(Bandeja)> ao_mudar_bandeja;  // in the test program
+  std::function<void(Bandeja)> ao_mudar_bandeja;     // in the test program
+  std::function<void(GtkWidget*)> ao_mostrar_falha;  // the start-up failure's dialog, mapped
 };
 
 void fixar_tamanho(GtkWindow* janela, int largura, int altura);
