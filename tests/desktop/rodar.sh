@@ -495,6 +495,48 @@ verificar "falha no início: o diálogo mostra o mesmo texto (${textos:-nada})" 
 fechar_dialogo "$pid"
 verificar "falha no início: fechado o diálogo, o programa sai com 1 ($rc)" test "$rc" = 1
 
+# --- quitting without a tray: the application's quit action and Ctrl+Q ----------------------------
+# GNOME's dash and overview quit a program through its exported app.quit, found through the
+# window's properties; elsewhere Ctrl+Q in the main window, even while the page has the keyboard.
+novo_usuario sair
+nome_prog=sair
+iniciar sair "$teste"
+esperar 20 visivel "$PRINCIPAL"
+esperar 10 bandeja_diz ausente
+w=$(janela "$PRINCIPAL")
+propriedade_x() { xprop -id "$1" "$2" 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p'; }
+nome_bus=$(propriedade_x "$w" _GTK_UNIQUE_BUS_NAME)
+objeto=$(propriedade_x "$w" _GTK_APPLICATION_OBJECT_PATH)
+verificar "sair: a janela leva o nome único do programa no barramento ($nome_bus)" grep -q '^:[0-9.]*$' <<<"$nome_bus"
+verificar "sair: a janela leva o caminho do aplicativo ($objeto)" test "$objeto" = /br/com/zelvo
+gdbus call --session --dest "$nome_bus" --object-path "$objeto" \
+  --method org.gtk.Actions.Activate quit '[]' '{}' >"$u/gdbus.out" 2>&1
+esperar 10 terminou "$pid"
+verificar "sair: org.gtk.Actions.Activate(quit) encerra o programa" terminou "$pid"
+terminou "$pid" || kill -TERM "$pid"
+wait "$pid"
+rc=$?
+verificar "sair: pela ação quit, status 0 ($rc)" test "$rc" -eq 0
+
+novo_usuario ctrl_q
+nome_prog=ctrl_q
+iniciar ctrl_q "$teste" --pagina-teste=teclado.html
+esperar 20 visivel "$PRINCIPAL"
+esperar 30 grep -q 'zelvo: pintada' "$u/ctrl_q.err"
+w=$(janela "$PRINCIPAL")
+xdotool windowfocus --sync "$w"
+xdotool key a
+esperar 10 grep -q 'zelvo-teste: tecla "a"' "$u/ctrl_q.err"
+verificar "Ctrl+Q: a página tem o teclado (a tecla a chega a ela)" grep -q 'zelvo-teste: tecla "a"' "$u/ctrl_q.err"
+xdotool key ctrl+q
+esperar 10 terminou "$pid"
+verificar "Ctrl+Q com a página no teclado encerra o programa" terminou "$pid"
+verificar "Ctrl+Q: a tecla não chega à página" test -z "$(grep 'zelvo-teste: tecla "ctrl+q"' "$u/ctrl_q.err")"
+terminou "$pid" || kill -TERM "$pid"
+wait "$pid"
+rc=$?
+verificar "Ctrl+Q: status 0 ($rc)" test "$rc" -eq 0
+
 # --- the installed program has no automation flag ------------------------------------------------
 # Only the test program lets WebKitWebDriver in; to the installed one --automacao is one more
 # argument of a second launch, which only brings the main window forward.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "falha_inicio.hpp"
+#include "gobjeto.hpp"
 #include "zelvo/app/bandeja.hpp"
 #include "zelvo/app/icone.hpp"
 #include "zelvo/app/manifesto.hpp"
@@ -120,12 +121,27 @@ gboolean ao_sinal(gpointer) { Shell::sair(0); }
   Shell::sair(status);
 }
 
-void ao_iniciar(GApplication*, gpointer dados) {
+// The desktop's own Quit (GNOME's dash and overview) activates the exported app.quit: without a
+// tray it is the way out, as closing the window only minimises it.
+void criar_acao_sair(GtkApplication* app, Shell& shell) {
+  Objeto<GSimpleAction> sair(g_simple_action_new("quit", nullptr));
+  g_signal_connect(sair.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer eu) {
+                     static_cast<Shell*>(eu)->ao_menu(ITEM_SAIR.id);
+                   }),
+                   &shell);
+  g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(sair.get()));
+  // Application accelerators are looked up before the focused web view sees the key.
+  const char* const teclas[] = {"<Control>q", nullptr};
+  gtk_application_set_accels_for_action(app, "app.quit", teclas);
+}
+
+void ao_iniciar(GApplication* app, gpointer dados) {
   auto* p = static_cast<Partida*>(dados);
   if (!p->automacao) {
     // Another instance that no bus told of: the user is told why nothing else appears.
     if (auto trava = tomar_trava(); !trava) encerrar_inicio(*p, trava.error(), 0);
   }
+  criar_acao_sair(GTK_APPLICATION(app), *p->shell);
   g_unix_signal_add(SIGTERM, ao_sinal, nullptr);
   g_unix_signal_add(SIGINT, ao_sinal, nullptr);
 }

@@ -177,6 +177,7 @@ void Shell::bandeja_mudou() {
   if (agora == bandeja_) return;
   bandeja_ = agora;
   if (opcoes_.ao_mudar_bandeja) opcoes_.ao_mudar_bandeja(agora);
+  emitir_para(JANELA_PRINCIPAL, EVENTO_BANDEJA, agora == Bandeja::presente ? "true" : "false");
   if (inicio_pendente_) {
     decidir_inicio();
   } else if (principal_) {

@@ -84,6 +84,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   std::expected<void, std::string> ativar_inicio_sistema() override;
   std::expected<void, std::string> desativar_inicio_sistema() override;
   std::expected<bool, std::string> inicio_sistema_ativo() override;
+  bool bandeja_presente() override;
 
   // Start-up, on the main thread.
   void registrar_web();           // the scheme and the automation hooks
