@@ -1,6 +1,7 @@
 #include "falha_inicio.hpp"
 
 #include <cstdio>
+#include <functional>
 
 namespace zelvo::interno {
 
@@ -13,10 +14,12 @@ void relatar_falha_inicio(const std::string& texto, const OpcoesShell& opcoes) {
   gtk_window_set_title(GTK_WINDOW(dialogo), "Zelvo");
   gtk_window_set_position(GTK_WINDOW(dialogo), GTK_WIN_POS_CENTER);
   if (opcoes.ao_mostrar_falha) {
-    g_signal_connect(dialogo, "map", G_CALLBACK(+[](GtkWidget* w, gpointer o) {
-                       static_cast<const OpcoesShell*>(o)->ao_mostrar_falha(w);
-                     }),
-                     const_cast<OpcoesShell*>(&opcoes));
+    using Relato = std::function<void(GtkWidget*)>;
+    g_signal_connect_data(
+        dialogo, "map",
+        G_CALLBACK(+[](GtkWidget* w, gpointer relato) { (*static_cast<Relato*>(relato))(w); }),
+        new Relato(opcoes.ao_mostrar_falha),
+        [](gpointer relato, GClosure*) { delete static_cast<Relato*>(relato); }, GConnectFlags{});
   }
   gtk_dialog_run(GTK_DIALOG(dialogo));
   gtk_widget_destroy(dialogo);
