@@ -1,6 +1,6 @@
 // The test program: the real program plus pages under zelvo://app/teste/ read from the test
 // folder, flags to load them in the two windows, a few commands that drive the shell directly,
-// orders read from a file on SIGUSR1, the first-paint time and the texts of a start-up failure's
+// orders read from a file on SIGUSR2, the first-paint time and the texts of a start-up failure's
 // dialog on stderr, and the mode WebKitWebDriver drives.
 #include <glib-unix.h>
 
@@ -162,7 +162,7 @@ void relatar_dialogo(GtkWidget* dialogo) {
   std::fprintf(stderr, "zelvo-teste: falha %s\n", e.resultado().c_str());
 }
 
-gboolean ao_usr1(gpointer dados) {
+gboolean ao_usr2(gpointer dados) {
   auto* shell = static_cast<Shell*>(dados);
   const char* arquivo = std::getenv("ZELVO_TESTE_ORDENS");
   if (!arquivo) return G_SOURCE_CONTINUE;
@@ -187,7 +187,9 @@ int main(int argc, char** argv) {
   };
   opcoes.ao_mostrar_falha = relatar_dialogo;
   opcoes.ao_configurar = [](Shell& shell) {
-    g_unix_signal_add(SIGUSR1, ao_usr1, &shell);
+    // Not SIGUSR1: the web engine suspends threads with it for its garbage collector, and a
+    // handler of ours there leaves the collector waiting for good once the driver is attached.
+    g_unix_signal_add(SIGUSR2, ao_usr2, &shell);
     std::fprintf(stderr, "zelvo-teste: pronto\n");
   };
   constexpr std::string_view PRINCIPAL = "--pagina-teste=";

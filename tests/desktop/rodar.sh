@@ -58,14 +58,14 @@ terminou() { ! kill -0 "$1" 2>/dev/null; }
 minimo_720x480() { xprop -id "$1" WM_NORMAL_HINTS | grep -q 'minimum size: 720 by 480'; }
 sem_decoracao() { xprop -id "$1" _MOTIF_WM_HINTS | grep -q '0x2, 0x0, 0x0'; }
 
-ordenar() {  # ordenar PID lines...: the test program carries them out on SIGUSR1
+ordenar() {  # ordenar PID lines...: the test program carries them out on SIGUSR2
   local p=$1
   shift
   printf '%s\n' "$@" >"$ZELVO_TESTE_ORDENS"
   : >>"$u/ordens.feitas"
   local antes
   antes=$(grep -c 'ordens cumpridas' "$u/$nome_prog.err")
-  kill -USR1 "$p"
+  kill -USR2 "$p"
   esperar 5 test "$(grep -c 'ordens cumpridas' "$u/$nome_prog.err")" -gt "$antes"
 }
 
