@@ -21,6 +21,8 @@ PROGRAMA=(
 TESTES=(
   git openssl
   xvfb xauth dbus-daemon dbus-x11 webkit2gtk-driver chromium x11-utils xdotool imagemagick
+  # A real XEmbed tray for the desktop test, and a real window manager to look at the program under.
+  trayer openbox
   python3-dbus python3-gi gir1.2-gtk-3.0 sqlite3 libglib2.0-bin alsa-utils
   clang clang-tidy clang-format libclang-rt-14-dev
   desktop-file-utils appstream

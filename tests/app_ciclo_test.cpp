@@ -162,6 +162,49 @@ TEST_F(Ciclo, ResumoEFalhasDasDuasFases) {
   EXPECT_FALSE(s.rodando);
 }
 
+// A "re:" term that could not be read on a post is a failure the user sees in the status line,
+// naming the monitor and the term, once however many posts of either phase; the posts it kept
+// from an alert raise none. A repeat of 30 words fits the search's budget on a short post and
+// blocks it as it should.
+TEST_F(Ciclo, TermoQuePassaDoLimiteApareceNoStatusUmaVez) {
+  MonitorCfg fone = testes::monitor_produto("Fone", {"fone"});
+  fone.casamento.nenhum = {"re:(a+)+b"};
+  testes::gravar(banco(), fone);
+  MonitorCfg iphone = testes::monitor_produto("iPhone", {"iphone"}, 300000);
+  iphone.casamento.nenhum = {"re:(\\w+ ?){1,30}usado"};
+  iphone.buscar_lojas = false;
+  testes::gravar(banco(), iphone);
+  const std::string pesado = std::string(1'000, 'a') + "xaab";
+  canal("ofertas", {{10, pesado + " fone por R$ 150,00", W0 - 1min, {}},
+                    {11, pesado + " fone bluetooth por R$ 90,00", W0 - 1min, {}},
+                    {12,
+                     "Aproveite: produto com desconto de ate metade do preco por tempo limitado\n"
+                     "iPhone 13 usado R$ 1.999",
+                     W0 - 1min,
+                     {}}});
+  busca("fone", {{"77", pesado + " fone", "R$ 120,00", "Amazon", "1 h"}});
+
+  rodar();
+  const Status s = status();
+  const std::pair<std::string, std::string> falha{
+      "monitor Fone",
+      "a busca do termo \"re:(a+)+b\" passou do limite num post, que ficou sem alerta"};
+  EXPECT_EQ(s.falhas, (std::vector<std::pair<std::string, std::string>>{falha}));
+  EXPECT_EQ(s.resumo,
+            "canais ok 1/1 | falhas [] | descansando [] | posts novos 3 | achados 0 (novos 0) || "
+            "canais ok 1/1 | falhas [] | descansando [] | posts novos 1 | achados 0 (novos 0) || "
+            "monitor Fone: a busca do termo \"re:(a+)+b\" passou do limite num post, que ficou "
+            "sem alerta");
+  EXPECT_EQ(s.novos_na_ultima, 0u);
+  EXPECT_EQ(app_.contar("popup"), 0u);
+  EXPECT_TRUE(ler_alertas(banco(), 10)->empty());
+  // The status event the page reads carries it too.
+  const auto chamadas = app_.chamadas();
+  ASSERT_FALSE(chamadas.empty());
+  EXPECT_NE(chamadas.back().carga.find("\"monitor Fone\""), std::string::npos)
+      << chamadas.back().carga;
+}
+
 TEST_F(Ciclo, SemCanaisESemBuscaDizNenhumCanalCadastrado) {
   ASSERT_TRUE(gravar_config(banco(), "busca_lojas", "0"));
   rodar(true);

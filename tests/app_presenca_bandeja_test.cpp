@@ -1,10 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
+#include <vector>
 
 #include "zelvo/app/presenca_bandeja.hpp"
 
 namespace zelvo {
+
+// Readable failures: the window's moves by name.
+std::ostream& operator<<(std::ostream& os, AoMudarBandeja a) {
+  constexpr const char* NOMES[] = {"nada", "minimizar", "esconder"};
+  return os << NOMES[static_cast<int>(a)];
+}
+std::ostream& operator<<(std::ostream& os, JanelaPrincipal j) {
+  constexpr const char* NOMES[] = {"aguardando_inicio", "escondida", "minimizada_sem_bandeja",
+                                   "outra"};
+  return os << NOMES[static_cast<int>(j)];
+}
+
 namespace {
 
 TEST(EstadoBandeja, DoQueODesktopDiz) {
@@ -38,16 +52,7 @@ TEST(EstadoBandeja, HospedeiroQueChegaDepoisTrazABandeja) {
   EXPECT_EQ(ao_fechar_principal(estado_bandeja(s)), AoFecharPrincipal::minimizar);
 }
 
-TEST(MostrarAoIniciar, SoOInicioMinimizadoEsperaPelaBandeja) {
-  for (Bandeja b : {Bandeja::desconhecida, Bandeja::ausente, Bandeja::presente}) {
-    EXPECT_EQ(mostrar_ao_iniciar(false, b), std::optional<bool>(true));
-  }
-  EXPECT_EQ(mostrar_ao_iniciar(true, Bandeja::presente), std::optional<bool>(false));
-  EXPECT_EQ(mostrar_ao_iniciar(true, Bandeja::ausente), std::optional<bool>(true));
-  EXPECT_EQ(mostrar_ao_iniciar(true, Bandeja::desconhecida), std::nullopt);
-}
-
-TEST(AoMudarBandeja, SoAJanelaEscondidaNaBandejaQueSumiuEVolta) {
+TEST(AoMudarBandeja, SoAJanelaQueNenhumaBandejaGuardaMuda) {
   struct Caso {
     Bandeja agora;
     JanelaPrincipal janela;
@@ -59,6 +64,10 @@ TEST(AoMudarBandeja, SoAJanelaEscondidaNaBandejaQueSumiuEVolta) {
   const Caso casos[] = {
       {B::ausente, J::escondida, A::minimizar},
       {B::presente, J::minimizada_sem_bandeja, A::esconder},
+      // A start with --minimizado: minimised where no tray shows the icon, never shown.
+      {B::ausente, J::aguardando_inicio, A::minimizar},
+      {B::presente, J::aguardando_inicio, A::esconder},
+      {B::desconhecida, J::aguardando_inicio, A::nada},
       // Shown, or minimised by the user: the window already has its taskbar entry.
       {B::ausente, J::outra, A::nada},
       {B::presente, J::outra, A::nada},
@@ -70,7 +79,75 @@ TEST(AoMudarBandeja, SoAJanelaEscondidaNaBandejaQueSumiuEVolta) {
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(ao_mudar_bandeja(c.agora, c.janela), c.esperado)
-        << static_cast<int>(c.agora) << " " << static_cast<int>(c.janela);
+        << static_cast<int>(c.agora) << " " << c.janela;
+  }
+}
+
+// A start with --minimizado while the desktop answers one signal after another, as it does at
+// login when the panel comes up beside the program: the window's moves, in order, and where it
+// ends. Each step is all the desktop has said so far.
+TEST(InicioMinimizado, NuncaPorCimaDoTrabalhoEVaiParaABandejaQueChega) {
+  struct Caso {
+    const char* nome;
+    std::vector<SinaisBandeja> passos;
+    std::vector<AoMudarBandeja> movimentos;
+    JanelaPrincipal fim;
+  };
+  constexpr auto NADA = std::nullopt;
+  using A = AoMudarBandeja;
+  using J = JanelaPrincipal;
+  const SinaisBandeja nada_ainda{NADA, NADA, false, false};
+  const SinaisBandeja sem_servico{false, NADA, false, false};
+  const Caso casos[] = {
+      {"painel StatusNotifier já de pé",
+       {nada_ainda,
+        {true, NADA, false, false},
+        {true, true, false, false},
+        {true, true, true, false}},
+       {A::esconder},
+       J::escondida},
+      {"serviço de bandeja que chega depois",
+       {nada_ainda,
+        sem_servico,
+        {true, NADA, false, false},
+        {true, true, false, false},
+        {true, true, true, false}},
+       {A::minimizar, A::esconder},
+       J::escondida},
+      // An XEmbed tray holds the screen's tray selection before it docks the icon; the program
+      // goes by the docked icon alone, so until then the desktop has said nothing new.
+      {"sem serviço; uma bandeja XEmbed que ainda não embutiu o ícone, depois embute",
+       {nada_ainda, sem_servico, sem_servico, {false, NADA, false, true}},
+       {A::minimizar, A::esconder},
+       J::escondida},
+      {"bandeja XEmbed já de pé, ícone embutido antes de o barramento responder",
+       {nada_ainda, {NADA, NADA, false, true}, {false, NADA, false, true}},
+       {A::esconder},
+       J::escondida},
+      {"serviço sem hospedeiro, hospedeiro depois",
+       {nada_ainda,
+        {true, NADA, true, false},
+        {true, false, true, false},
+        {true, true, true, false}},
+       {A::minimizar, A::esconder},
+       J::escondida},
+      {"nenhuma bandeja, nunca",
+       {nada_ainda, sem_servico},
+       {A::minimizar},
+       J::minimizada_sem_bandeja},
+      {"nada respondido ainda", {nada_ainda}, {}, J::aguardando_inicio},
+  };
+  for (const Caso& c : casos) {
+    JanelaPrincipal janela = J::aguardando_inicio;
+    std::vector<AoMudarBandeja> movimentos;
+    for (const SinaisBandeja& s : c.passos) {
+      const AoMudarBandeja a = ao_mudar_bandeja(estado_bandeja(s), janela);
+      if (a == A::nada) continue;
+      movimentos.push_back(a);
+      janela = a == A::minimizar ? J::minimizada_sem_bandeja : J::escondida;
+    }
+    EXPECT_EQ(movimentos, c.movimentos) << c.nome;
+    EXPECT_EQ(janela, c.fim) << c.nome;
   }
 }
 

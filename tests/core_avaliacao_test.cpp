@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../core/src/avaliacao_interno.hpp"
-#include "../core/src/estouro_busca.hpp"
 #include "corpus_posts.hpp"
+#include "termos_hostis.hpp"
 #include "zelvo/core/avaliacao.hpp"
 
 namespace zelvo {
@@ -298,29 +298,69 @@ TEST(AvaliacaoTest, CondicoesAntesDosTermosDaoOMesmoResultado) {
   EXPECT_GT(disparos, de_cupom);
 }
 
-TEST(AvaliacaoTest, TermoQueEstouraEhRelatadoUmaVezPorMonitorETermo) {
-  std::vector<std::string> relatos;
-  const auto anterior =
-      interno::desviar_relatos([&](std::string_view linha) { relatos.emplace_back(linha); });
-  interno::esquecer_relatos();
-  MonitorCfg m = produto(20000);
-  m.casamento = {{"re:(a+)+b", "fone"}, {}, {}};
-  MonitorCfg outro = m;
-  outro.id = 43;
-  const auto um = compilado(m), dois = compilado(outro);
-  // Too long a run for the search's budget: the term is not read, the other term still is.
-  const std::string texto = std::string(1'000, 'a') + "xaab R$ 150";
+// The repeat of 30 words once overflowed the search's workspace on this short post, and the post
+// counted as without the term: an alert that the "nenhum" term was there to block.
+TEST(AvaliacaoTest, TermoNenhumComRepeticaoDePalavrasBloqueiaOPostCurto) {
+  MonitorCfg m = produto(300000);
+  m.nome = "iPhone";
+  m.casamento = {{"iphone"}, {}, {"re:(\\w+ ?){1,30}usado"}};
+  const std::string& texto = hostis::POST_USADO;
+  ASSERT_EQ(texto.size(), 98u);
   const Analise a = analisar(texto, {});
-  EXPECT_FALSE(avaliar(um, texto, a));
-  EXPECT_FALSE(avaliar(um, TextoPost(texto), a));
-  EXPECT_TRUE(avaliar(um, texto + " fone", analisar(texto + " fone", {})));
-  EXPECT_FALSE(avaliar(dois, texto, a));
-  ASSERT_EQ(relatos.size(), 2u);
-  EXPECT_NE(relatos[0].find("monitor 42"), std::string::npos) << relatos[0];
-  EXPECT_NE(relatos[1].find("monitor 43"), std::string::npos) << relatos[1];
-  EXPECT_NE(relatos[0].find("(a+)+b"), std::string::npos) << relatos[0];
-  interno::desviar_relatos(anterior);
-  interno::esquecer_relatos();
+  std::vector<TermoIndecidido> indecididos;
+  EXPECT_EQ(avaliar(compilado(m), texto, a, indecididos), std::nullopt);
+  EXPECT_EQ(avaliar(compilado(m), TextoPost(texto), a, indecididos), std::nullopt);
+  EXPECT_TRUE(indecididos.empty());
+  // Without that term the post fires: the term is what blocks it.
+  m.casamento.nenhum.clear();
+  const auto alerta = avaliar(compilado(m), texto, a);
+  ASSERT_TRUE(alerta);
+  EXPECT_EQ(alerta->motivo, "R$ 1.999,00 ≤ alvo R$ 3.000,00");
+}
+
+// A term whose search runs past its budget is not known to be there or not. It must never let
+// through an alert it could have blocked: present in "nenhum", absent in "todos" and "algum". It is
+// reported only when nothing read on the post rules the post out anyway.
+TEST(AvaliacaoTest, TermoIndecidivelNuncaDaAlertaQuePoderiaBloquear) {
+  const std::string pesado = "re:(a+)+b";
+  const std::string texto = std::string(1'000, 'a') + "xaab fone R$ 150";
+  struct Caso {
+    const char* nome;
+    CasamentoCfg casamento;
+    std::int64_t preco_max;
+    bool alerta;
+    bool relatado;
+  };
+  const Caso casos[] = {
+      {"nenhum", {{"fone"}, {}, {pesado}}, 20000, false, true},
+      {"nenhum, e outro nenhum presente", {{"fone"}, {}, {pesado, "fone"}}, 20000, false, false},
+      {"nenhum, e o algum ausente", {{"radio"}, {}, {pesado}}, 20000, false, false},
+      {"todos", {{"fone"}, {pesado}, {}}, 20000, false, true},
+      {"todos, e outro todos ausente", {{}, {pesado, "radio"}, {}}, 20000, false, false},
+      {"algum sozinho", {{pesado}, {}, {}}, 20000, false, true},
+      {"algum, e outro algum ausente", {{pesado, "radio"}, {}, {}}, 20000, false, true},
+      {"algum, e outro algum presente", {{pesado, "fone"}, {}, {}}, 20000, true, false},
+      {"nenhum, mas o preço passa do teto", {{"fone"}, {}, {pesado}}, 10000, false, false},
+  };
+  const Analise a = analisar(texto, {});
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    MonitorCfg cfg = produto(c.preco_max);
+    cfg.casamento = c.casamento;
+    const MonitorCompilado m = compilado(cfg);
+    std::vector<TermoIndecidido> indecididos, do_texto;
+    EXPECT_EQ(avaliar(m, TextoPost(texto), a, indecididos).has_value(), c.alerta);
+    EXPECT_EQ(avaliar(m, texto, a, do_texto).has_value(), c.alerta);
+    EXPECT_EQ(avaliar(m, texto, a).has_value(), c.alerta);
+    EXPECT_EQ(do_texto, indecididos);
+    if (c.relatado) {
+      ASSERT_EQ(indecididos, std::vector<TermoIndecidido>{{pesado}});
+    } else {
+      EXPECT_TRUE(indecididos.empty());
+    }
+  }
+  EXPECT_EQ(TermoIndecidido{pesado}.mensagem(),
+            "a busca do termo \"re:(a+)+b\" passou do limite num post, que ficou sem alerta");
 }
 
 }  // namespace

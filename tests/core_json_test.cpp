@@ -294,32 +294,20 @@ struct Ponto {
   bool operator==(const Ponto&) const = default;
 };
 
-constexpr Campo CAMPOS_PONTO[] = {
-    {"x", Presenca::obrigatorio},   {"y", Presenca::opcional},     {"nome", Presenca::com_padrao},
-    {"tags", Presenca::com_padrao}, {"cor", Presenca::com_padrao},
-};
-constexpr Registro PONTO{"Ponto", CAMPOS_PONTO};
 constexpr std::string_view CORES[] = {"azul", "verde", "roxo"};
 
-Resultado<Ponto> ler_ponto(Leitor& l) {
-  Ponto p;
-  auto r = l.registro(PONTO, [&](std::size_t k, Leitor& v) -> Resultado<void> {
-    switch (k) {
-      case 0:
-        return guardar(p.x, v.i64());
-      case 1:
-        return guardar(p.y, opcional(v, [](Leitor& n) { return n.i64(); }));
-      case 2:
-        return guardar(p.nome, v.texto());
-      case 3:
-        return guardar(p.tags, vetor(v, [](Leitor& t) { return t.texto(); }));
-      default:
-        return guardar(p.cor, v.variante(CORES));
-    }
-  });
-  if (!r) return std::unexpected(r.error());
-  return p;
-}
+Resultado<std::size_t> ler_cor(Leitor& l) { return l.variante(CORES); }
+
+constexpr CampoDe<Ponto> CAMPOS_PONTO[] = {
+    {"x", Presenca::obrigatorio, guardar_em<&Ponto::x, &Leitor::i64>},
+    {"y", Presenca::opcional, guardar_em<&Ponto::y, opcional_de<&Leitor::i64>>},
+    {"nome", Presenca::com_padrao, guardar_em<&Ponto::nome, &Leitor::texto>},
+    {"tags", Presenca::com_padrao, guardar_em<&Ponto::tags, vetor_de<&Leitor::texto>>},
+    {"cor", Presenca::com_padrao, guardar_em<&Ponto::cor, ler_cor>},
+};
+constexpr auto PONTO = tabela("Ponto", CAMPOS_PONTO);
+
+Resultado<Ponto> ler_ponto(Leitor& l) { return ler_registro(l, PONTO); }
 
 std::string ponto_do_texto(std::string_view texto) {
   auto r = ler_texto(texto, ler_ponto);
@@ -492,7 +480,7 @@ TEST(JsonRegistro, ErroDoProprioLeitorGanhaPosicaoNoTexto) {
   // A field reader may refuse a value with a description of its own; from text it is placed
   // where reading stopped, after the record's end.
   auto ler = [](Leitor& l) -> Resultado<int> {
-    auto r = l.registro(PONTO, [&](std::size_t, Leitor& v) -> Resultado<void> {
+    auto r = l.registro(PONTO.registro(), [&](std::size_t, Leitor& v) -> Resultado<void> {
       if (auto x = v.i64(); !x) return std::unexpected(x.error());
       return falha("recusado");
     });

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "../core/src/estouro_busca.hpp"
 #include "tempo_cpu.hpp"
+#include "termos_hostis.hpp"
 #include "zelvo/core/regex.hpp"
 #include "zelvo/core/utf8.hpp"
 
@@ -182,57 +182,43 @@ bool referencia_sem_limites(const std::string& padrao, const std::string& texto)
   return rc >= 0;
 }
 
-std::string vezes(std::string_view s, std::size_t n) {
-  std::string saida;
-  while (saida.size() < n) saida += s;
-  return saida;
+TEST(Regex, TermoHostilAchaOQueAReferenciaAchaEmTempoLimitado) {
+  for (const hostis::Caso& c : hostis::casos()) {
+    SCOPED_TRACE(c.padrao + " em " + std::to_string(c.texto.size()) + " bytes");
+    const auto re = Regex::compilar_usuario(c.padrao);
+    ASSERT_TRUE(re);
+    Veredito v = Veredito::estourou;
+    constexpr auto LIMITE = std::chrono::milliseconds(250);
+    EXPECT_LT(testes::melhor_tempo_cpu(LIMITE, [&] { v = re->veredito(c.texto); }), LIMITE);
+    EXPECT_EQ(v, referencia_sem_limites(c.padrao, c.texto) ? Veredito::casa : Veredito::nao_casa);
+  }
 }
 
-TEST(Regex, TermoHostilAchaOQueAReferenciaAchaEmTempoLimitado) {
+// Past the budget the search says it could not tell, quickly, and never that the term is absent;
+// the budget shrinks as the text grows.
+TEST(Regex, BuscaAlemDoOrcamentoDizQueEstourou) {
   struct Caso {
     std::string padrao, texto;
   };
   const Caso casos[] = {
-      // A workspace of 1,000 ints once overflowed here and the term found nothing.
-      {"(?i)(a+)+b", std::string(80, 'a') + "xaab"},
-      {"(?i)(a+)+b", std::string(190, 'a') + "xaab"},
-      {"(?i)(a+)+$", std::string(40, 'a') + "!"},
-      {"(?i)(a|aa)+c", std::string(2'000, 'a') + "b"},
-      {"(?i)(x+x+)+y", vezes("xxxxxxxxxxxxxxxxxxxx-", 65'536)},
-      // Over whole 64 KiB posts, with and without the product at the end.
-      {"(?i)(oferta|imperdivel|\\w+|\\s)+256gb", vezes("oferta imperdivel ", 65'536) + "256gb"},
-      {"(?i)(oferta|imperdivel|\\w+|\\s)+256gb", vezes("oferta imperdivel ", 65'536) + "b"},
-      {"(?i)(oferta|imperdivel|\\w+|\\s)+256gb", vezes("oferta 256g ", 65'536) + "b"},
-      {"(?i)(\\w+\\s*)+256gb", vezes("oferta imperdivel ", 65'536) + "256gb"},
-      {"(?i)(\\w+\\s*)+256gb", vezes("a ", 65'536) + "256 gb"},
-      {"(?i)(a+)+b", vezes(std::string(60, 'a') + "x", 65'536) + "b"},
+      {"(?i)(a+)+b", std::string(600, 'a') + "xaab"},
+      // Fits the room of a short post, not that of a long one.
+      {"(?i)(\\w+ ?){1,30}usado", hostis::vezes("tempo ", 25'000) + "usado"},
   };
-  std::vector<std::string> relatos;
-  const auto anterior =
-      interno::desviar_relatos([&](std::string_view linha) { relatos.emplace_back(linha); });
-  interno::esquecer_relatos();
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.padrao + " em " + std::to_string(c.texto.size()) + " bytes");
     const auto re = Regex::compilar_usuario(c.padrao);
     ASSERT_TRUE(re);
-    bool achou = false;
+    ASSERT_TRUE(referencia_sem_limites(c.padrao, c.texto));
+    Veredito v = Veredito::casa;
     constexpr auto LIMITE = std::chrono::milliseconds(250);
-    EXPECT_LT(testes::melhor_tempo_cpu(LIMITE, [&] { achou = re->casa(c.texto); }), LIMITE);
-    EXPECT_EQ(achou, referencia_sem_limites(c.padrao, c.texto));
+    EXPECT_LT(testes::melhor_tempo_cpu(LIMITE, [&] { v = re->veredito(c.texto); }), LIMITE);
+    EXPECT_EQ(v, Veredito::estourou);
+    EXPECT_FALSE(re->casa(c.texto));
   }
-  EXPECT_TRUE(relatos.empty()) << relatos.front();
-
-  // Past what the budget allows, the term is reported as not read, once, and counts as absent.
-  const auto re = Regex::compilar_usuario("(?i)(a+)+b");
+  const auto re = Regex::compilar_usuario("(?i)(\\w+ ?){1,30}usado");
   ASSERT_TRUE(re);
-  const std::string longo = std::string(1'000, 'a') + "xaab";
-  ASSERT_TRUE(referencia_sem_limites("(?i)(a+)+b", longo));
-  EXPECT_FALSE(re->casa(longo));
-  EXPECT_FALSE(re->casa(longo));
-  ASSERT_EQ(relatos.size(), 1u);
-  EXPECT_NE(relatos[0].find("(?i)(a+)+b"), std::string::npos) << relatos[0];
-  interno::desviar_relatos(anterior);
-  interno::esquecer_relatos();
+  EXPECT_EQ(re->veredito(hostis::vezes("tempo ", 400) + "usado"), Veredito::casa);
 }
 
 TEST(Regex, AssuntoUtf8InvalidoNaoCasaENaoQuebra) {

@@ -290,6 +290,26 @@ TEST_F(BaixarHtml, AgenteContinuaUtilDepoisDeFalhas) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(baixar_html(um, url("/ok")).value_or("falhou"), "certo");
 }
 
+// The agent keeps a finished request's connection for the next one, its copies included.
+TEST(ConexoesDoAgente, PedidosSeguidosUsamAMesmaConexao) {
+  // Idle connections stay open far longer than the test takes, whatever the machine's load.
+  testes::OpcoesServidor op;
+  op.tempo_ocioso = std::chrono::seconds(120);
+  ServidorHttps srv(op);
+  srv.responder("/x", Resposta("ok"));
+  {
+    const Agente agente = interno::agente_navegador(srv.opcoes_agente());
+    const Agente copia = agente;
+    for (int i = 0; i < 4; ++i) {
+      auto r = baixar_html(i % 2 == 0 ? agente : copia, srv.base() + "/x");
+      ASSERT_TRUE(r.has_value()) << r.error().texto();
+    }
+  }
+  const auto pedidos = srv.pedidos();
+  ASSERT_EQ(pedidos.size(), 4u);
+  for (const testes::Pedido& p : pedidos) EXPECT_EQ(p.porta_cliente, pedidos[0].porta_cliente);
+}
+
 TEST_F(BaixarHtml, MesmoAgenteEmVariasThreads) {
   srv.responder("/p", [](const testes::Pedido& p) { return Resposta(p.alvo); });
   const Agente compartilhado = agente();

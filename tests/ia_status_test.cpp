@@ -219,18 +219,22 @@ TEST_F(ComFerramentaFalsa, LoginSemFerramentaOuSemTerminal) {
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().e<ErroIa::NaoEncontrado>());
 
+  // The tool is on the search path, no terminal is: the user is told what is missing.
   fs::remove(pasta / "bin/xterm");
   ferramenta("exit 0");
+  const std::string sem_terminal =
+      "nenhum terminal encontrado para o login do Claude Code (tentei: x-terminal-emulator, "
+      "gnome-terminal, konsole, xfce4-terminal, xterm)";
   r = iniciar_login(amb);
   ASSERT_FALSE(r.has_value());
-  ASSERT_TRUE(r.error().e<ErroIa::FalhaAoRodar>());
-  EXPECT_EQ(r.error().mensagem(), "não consegui rodar o Claude Code: No such file or directory");
+  ASSERT_TRUE(r.error().e<ErroIa::SemTerminal>());
+  EXPECT_EQ(r.error().mensagem(), sem_terminal);
 
   // A terminal we may not run is skipped like a missing one.
   pasta.arquivo("bin/xterm", "não executável");
   r = iniciar_login(amb);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().mensagem(), "não consegui rodar o Claude Code: No such file or directory");
+  EXPECT_EQ(r.error().mensagem(), sem_terminal);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zelvo/motor/relatorio.hpp"
 
@@ -40,6 +42,28 @@ TEST(LinhaResumo, SoRepetidosDaoZeroNovos) {
   r.achados = {achado(true), achado(true)};
   EXPECT_EQ(linha_resumo(r),
             "canais ok 1/1 | falhas [] | descansando [] | posts novos 0 | achados 2 (novos 0)");
+}
+
+// Terms that could not be read are noted once per monitor and term, under the monitor's name cut
+// as every quoted value is; they are no source, and the summary line's counts leave them out.
+TEST(AnotarIndecididos, UmaVezPorMonitorETermoForaDasContas) {
+  MonitorCfg fone;
+  fone.nome = "  Fone  ";
+  MonitorCfg longo;
+  longo.nome = std::string(150, 'x');
+  Relatorio r;
+  r.lidos = {"canalum"};
+  anotar_indecididos(r, fone, {{"re:(a+)+b"}, {"re:(a+)+c"}});
+  anotar_indecididos(r, fone, {{"re:(a+)+b"}});
+  anotar_indecididos(r, longo, {{"re:(a+)+b"}});
+  anotar_indecididos(r, fone, {});
+  const std::string msg_b = TermoIndecidido{"re:(a+)+b"}.mensagem();
+  EXPECT_EQ(r.termos_indecididos, (std::vector<std::pair<std::string, std::string>>{
+                                      {"monitor Fone", msg_b},
+                                      {"monitor Fone", TermoIndecidido{"re:(a+)+c"}.mensagem()},
+                                      {"monitor " + std::string(100, 'x') + "…", msg_b}}));
+  EXPECT_EQ(linha_resumo(r),
+            "canais ok 1/1 | falhas [] | descansando [] | posts novos 0 | achados 0 (novos 0)");
 }
 
 TEST(TextoNaLista, EscapaComoNasListasDoResumo) {

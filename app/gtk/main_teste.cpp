@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "corrida_indicador.hpp"
@@ -77,6 +78,9 @@ bool comando_teste(const zelvo::ChamadaComando& c, Shell& shell, zelvo::Responde
     r.responder(std::string("null"));
   } else if (c.nome == "teste_eco") {
     r.responder(c.argumentos);
+  } else if (c.nome == "teste_eco_de_outra_thread") {
+    // As the asynchronous commands answer: from a task, after the dispatcher has returned.
+    std::thread([r = std::move(r), eco = c.argumentos]() mutable { r.responder(eco); }).detach();
   } else if (c.nome == "teste_falhar") {
     r.responder(std::unexpected(texto_de(*args, "texto")));
   } else if (c.nome == "teste_emitir") {
@@ -98,7 +102,7 @@ bool comando_teste(const zelvo::ChamadaComando& c, Shell& shell, zelvo::Responde
 }
 
 // One order per line: "popup N", "fechar", "contador N", "link ADDRESS", "som NAME",
-// "wav NAME PATH".
+// "wav NAME PATH", "emitir WINDOW EVENT" (no payload).
 void cumprir(Shell& shell, const std::string& linha) {
   std::istringstream s(linha);
   std::string ordem;
@@ -123,6 +127,11 @@ void cumprir(Shell& shell, const std::string& linha) {
     std::fprintf(stderr, "zelvo-teste: link %s\n", feito ? "aberto" : feito.error().c_str());
   } else if (ordem == "som") {
     shell.tocar_som(resto);
+  } else if (ordem == "emitir") {
+    std::istringstream partes(resto);
+    std::string janela, evento;
+    partes >> janela >> evento;
+    shell.emitir_para(janela, evento, "null");
   } else if (ordem == "wav") {
     // "wav NAME PATH": the embedded file, for comparison with what the device received.
     std::istringstream partes(resto);

@@ -14,38 +14,16 @@ namespace zelvo {
 
 namespace {
 
-using json::Campo;
+using json::guardar_em;
 using json::Leitor;
 using json::Presenca;
-using json::Registro;
 using json::Resultado;
 
 constexpr std::array<std::string_view, 2> TIPOS = {"produto", "cupom"};
 
-// Field order is the array form's order. A field with a default may be left out of either form;
-// a percentage may be left out of the object only; the four required ones of neither.
-constexpr Campo CAMPOS_FORM[] = {
-    {"id", Presenca::com_padrao},
-    {"nome", Presenca::obrigatorio},
-    {"tipo", Presenca::obrigatorio},
-    {"ativo", Presenca::obrigatorio},
-    {"algum", Presenca::com_padrao},
-    {"todos", Presenca::com_padrao},
-    {"nenhum", Presenca::com_padrao},
-    {"preco_max", Presenca::com_padrao},
-    {"desconto_min_pct", Presenca::opcional},
-    {"cupom_min_reais", Presenca::com_padrao},
-    {"cupom_min_pct", Presenca::opcional},
-    {"lojas", Presenca::com_padrao},
-    {"avisar_horario_marcado", Presenca::obrigatorio},
-    {"nota", Presenca::com_padrao},
-    {"buscar_lojas", Presenca::com_padrao},
-    {"busca", Presenca::com_padrao},
-};
-constexpr Registro REGISTRO_FORM{"MonitorForm", CAMPOS_FORM};
-
-Resultado<std::optional<std::uint8_t>> ler_percentual(Leitor& l) {
-  return json::opcional(l, [](Leitor& v) { return v.u8(); });
+Resultado<TipoMonitor> ler_tipo(Leitor& l) {
+  ZELVO_TENTAR(const std::size_t t, l.variante(TIPOS));
+  return t == 0 ? TipoMonitor::produto : TipoMonitor::cupom;
 }
 
 Resultado<std::vector<Loja>> ler_lojas(Leitor& l) {
@@ -55,45 +33,32 @@ Resultado<std::vector<Loja>> ler_lojas(Leitor& l) {
   });
 }
 
-Resultado<void> ler_campo(MonitorForm& f, std::size_t k, Leitor& v) {
-  switch (k) {
-    case 0:
-      return json::guardar(f.id, v.i64());
-    case 1:
-      return json::guardar(f.nome, v.texto());
-    case 2: {
-      ZELVO_TENTAR(const std::size_t t, v.variante(TIPOS));
-      f.tipo = t == 0 ? TipoMonitor::produto : TipoMonitor::cupom;
-      return {};
-    }
-    case 3:
-      return json::guardar(f.ativo, v.booleano());
-    case 4:
-      return json::guardar(f.algum, v.texto());
-    case 5:
-      return json::guardar(f.todos, v.texto());
-    case 6:
-      return json::guardar(f.nenhum, v.texto());
-    case 7:
-      return json::guardar(f.preco_max, v.texto());
-    case 8:
-      return json::guardar(f.desconto_min_pct, ler_percentual(v));
-    case 9:
-      return json::guardar(f.cupom_min_reais, v.texto());
-    case 10:
-      return json::guardar(f.cupom_min_pct, ler_percentual(v));
-    case 11:
-      return json::guardar(f.lojas, ler_lojas(v));
-    case 12:
-      return json::guardar(f.avisar_horario_marcado, v.booleano());
-    case 13:
-      return json::guardar(f.nota, v.texto());
-    case 14:
-      return json::guardar(f.buscar_lojas, v.booleano());
-    default:
-      return json::guardar(f.busca, v.texto());
-  }
-}
+// Field order is the array form's order. A field with a default may be left out of either form;
+// a percentage may be left out of the object only; the four required ones of neither.
+constexpr json::CampoDe<MonitorForm> CAMPOS_FORM[] = {
+    {"id", Presenca::com_padrao, guardar_em<&MonitorForm::id, &Leitor::i64>},
+    {"nome", Presenca::obrigatorio, guardar_em<&MonitorForm::nome, &Leitor::texto>},
+    {"tipo", Presenca::obrigatorio, guardar_em<&MonitorForm::tipo, ler_tipo>},
+    {"ativo", Presenca::obrigatorio, guardar_em<&MonitorForm::ativo, &Leitor::booleano>},
+    {"algum", Presenca::com_padrao, guardar_em<&MonitorForm::algum, &Leitor::texto>},
+    {"todos", Presenca::com_padrao, guardar_em<&MonitorForm::todos, &Leitor::texto>},
+    {"nenhum", Presenca::com_padrao, guardar_em<&MonitorForm::nenhum, &Leitor::texto>},
+    {"preco_max", Presenca::com_padrao, guardar_em<&MonitorForm::preco_max, &Leitor::texto>},
+    {"desconto_min_pct", Presenca::opcional,
+     guardar_em<&MonitorForm::desconto_min_pct, json::opcional_de<&Leitor::u8>>},
+    {"cupom_min_reais", Presenca::com_padrao,
+     guardar_em<&MonitorForm::cupom_min_reais, &Leitor::texto>},
+    {"cupom_min_pct", Presenca::opcional,
+     guardar_em<&MonitorForm::cupom_min_pct, json::opcional_de<&Leitor::u8>>},
+    {"lojas", Presenca::com_padrao, guardar_em<&MonitorForm::lojas, ler_lojas>},
+    {"avisar_horario_marcado", Presenca::obrigatorio,
+     guardar_em<&MonitorForm::avisar_horario_marcado, &Leitor::booleano>},
+    {"nota", Presenca::com_padrao, guardar_em<&MonitorForm::nota, &Leitor::texto>},
+    {"buscar_lojas", Presenca::com_padrao,
+     guardar_em<&MonitorForm::buscar_lojas, &Leitor::booleano>},
+    {"busca", Presenca::com_padrao, guardar_em<&MonitorForm::busca, &Leitor::texto>},
+};
+constexpr auto FORM = json::tabela("MonitorForm", CAMPOS_FORM);
 
 std::expected<void, std::string> checar_percentual(const std::optional<std::uint8_t>& pct,
                                                    std::string_view rotulo) {
@@ -113,11 +78,7 @@ std::string primeiros_caracteres(std::string_view texto, std::size_t n) {
 }  // namespace
 
 json::Resultado<MonitorForm> ler_monitor_form(const json::Valor& valor) {
-  MonitorForm f;
-  ZELVO_TENTAR_VOID(json::ler_valor(valor, [&](Leitor& l) {
-    return l.registro(REGISTRO_FORM, [&](std::size_t k, Leitor& v) { return ler_campo(f, k, v); });
-  }));
-  return f;
+  return json::ler_valor(valor, [](Leitor& l) { return json::ler_registro(l, FORM); });
 }
 
 std::expected<std::optional<std::int64_t>, std::string> ler_reais(std::string_view texto,

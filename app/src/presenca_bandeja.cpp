@@ -3,27 +3,18 @@
 namespace zelvo {
 
 Bandeja estado_bandeja(const SinaisBandeja& s) {
-  if (s.embutido) return Bandeja::presente;
   // With no watcher the indicator falls back to a GtkStatusIcon, which only an XEmbed tray
-  // shows; until one embeds it nothing is on the screen.
+  // shows; until one embeds it nothing is on the screen. The icon counts once GTK reports it
+  // embedded, not as soon as an XEmbed tray owns the screen's tray selection: a tray may hold the
+  // selection and never dock the icon (one that refuses it, or a fallback dropped for a watcher
+  // that appeared), and a window hidden on the strength of the selection alone is reachable by
+  // nothing. A tray that starts later docks the icon by GTK's own doing, reported the same way.
+  if (s.embutido) return Bandeja::presente;
   if (s.servico == false) return Bandeja::ausente;
   if (s.servico != true || !s.hospedeiro) return Bandeja::desconhecida;
   if (!*s.hospedeiro) return Bandeja::ausente;
   // A host is there; the icon shows once the item has registered, which follows shortly.
   return s.registrado ? Bandeja::presente : Bandeja::desconhecida;
-}
-
-std::optional<bool> mostrar_ao_iniciar(bool minimizado, Bandeja bandeja) {
-  if (!minimizado) return true;
-  switch (bandeja) {
-    case Bandeja::presente:
-      return false;
-    case Bandeja::ausente:
-      return true;
-    case Bandeja::desconhecida:
-      return std::nullopt;
-  }
-  return std::nullopt;
 }
 
 AoFecharPrincipal ao_fechar_principal(Bandeja bandeja) {
@@ -32,12 +23,20 @@ AoFecharPrincipal ao_fechar_principal(Bandeja bandeja) {
 }
 
 AoMudarBandeja ao_mudar_bandeja(Bandeja agora, JanelaPrincipal janela) {
-  // While unknown the tray may still be there: a watcher replaced by another reads its host anew.
-  if (agora == Bandeja::ausente && janela == JanelaPrincipal::escondida) {
-    return AoMudarBandeja::minimizar;
-  }
-  if (agora == Bandeja::presente && janela == JanelaPrincipal::minimizada_sem_bandeja) {
-    return AoMudarBandeja::esconder;
+  using J = JanelaPrincipal;
+  switch (agora) {
+    case Bandeja::ausente:
+      return janela == J::escondida || janela == J::aguardando_inicio ? AoMudarBandeja::minimizar
+                                                                      : AoMudarBandeja::nada;
+    case Bandeja::presente:
+      // A start's window is hidden already; hiding it settles the start.
+      return janela == J::minimizada_sem_bandeja || janela == J::aguardando_inicio
+                 ? AoMudarBandeja::esconder
+                 : AoMudarBandeja::nada;
+    case Bandeja::desconhecida:
+      // The tray may still be there (a watcher replaced by another reads its host anew), or be
+      // about to answer at start: nothing moves meanwhile.
+      return AoMudarBandeja::nada;
   }
   return AoMudarBandeja::nada;
 }

@@ -193,6 +193,18 @@ void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
     linhas.push_back(linha_resumo(*r));
   }
   linhas.insert(linhas.end(), linhas_erro.begin(), linhas_erro.end());
+  // A term that could not be read is a failure of the cycle that the user must see: counted in
+  // the status line and spelled out in its summary, once however many posts of either phase.
+  std::vector<std::pair<std::string, std::string>> indecididos;
+  for (const Relatorio* r : relatorios) {
+    for (const auto& nota : r->termos_indecididos) {
+      if (std::ranges::find(indecididos, nota) == indecididos.end()) indecididos.push_back(nota);
+    }
+  }
+  for (const auto& [monitor, mensagem] : indecididos) {
+    linhas.push_back(fmt::format("{}: {}", monitor, mensagem));
+  }
+  falhas.insert(falhas.end(), indecididos.begin(), indecididos.end());
   if (!telegram_rodou && !busca_rodou && !trocado) linhas.emplace_back("nenhum canal cadastrado");
   std::string resumo;
   for (std::size_t i = 0; i < linhas.size(); ++i) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "avaliacao_interno.hpp"
-#include "estouro_busca.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/texto.hpp"
 #include "zelvo/core/utf8.hpp"
@@ -136,23 +135,16 @@ std::optional<AlertaCandidato> avaliar_com(const MonitorCompilado& m, const Anal
   const MonitorCfg& cfg = m.cfg;
   if (!cfg.ativo) return std::nullopt;
   if (!loja_aceita(cfg, a)) return std::nullopt;
-  // A term whose search ran out of its budget is reported with this monitor.
-  const auto casa_e_relata = [&] {
-    interno::EstourosDaAvaliacao estouros;
-    const bool sim = casa();
-    estouros.relatar(cfg.id);
-    return sim;
-  };
   const bool termos_antes = interno::avaliacao_anterior();
-  if (termos_antes && !casa_e_relata()) return std::nullopt;
+  if (termos_antes && !casa()) return std::nullopt;
   if (cfg.tipo == TipoMonitor::cupom) {
     if (!cupom_basta(cfg, a)) return std::nullopt;
-    if (!termos_antes && !casa_e_relata()) return std::nullopt;
+    if (!termos_antes && !casa()) return std::nullopt;
     return alerta_de_cupom(cfg, a);
   }
   const std::optional<Produto> p = produto_basta(cfg, a);
   if (!p) return std::nullopt;
-  if (!termos_antes && !casa_e_relata()) return std::nullopt;
+  if (!termos_antes && !casa()) return std::nullopt;
   return alerta_de_produto(cfg, a, *p);
 }
 
@@ -165,12 +157,32 @@ bool avaliacao_anterior() { return anterior_ligada.load(std::memory_order_relaxe
 
 std::optional<AlertaCandidato> avaliar(const MonitorCompilado& monitor, std::string_view texto,
                                        const Analise& analise) {
-  return avaliar_com(monitor, analise, [&] { return casar(monitor.casamento, texto); });
+  std::vector<TermoIndecidido> indecididos;
+  return avaliar(monitor, texto, analise, indecididos);
 }
 
 std::optional<AlertaCandidato> avaliar(const MonitorCompilado& monitor, const TextoPost& texto,
                                        const Analise& analise) {
-  return avaliar_com(monitor, analise, [&] { return casar(monitor.casamento, texto); });
+  std::vector<TermoIndecidido> indecididos;
+  return avaliar(monitor, texto, analise, indecididos);
+}
+
+std::optional<AlertaCandidato> avaliar(const MonitorCompilado& monitor, std::string_view texto,
+                                       const Analise& analise,
+                                       std::vector<TermoIndecidido>& indecididos) {
+  return avaliar_com(monitor, analise, [&] {
+    const Casamento& c = monitor.casamento;
+    // Without terms there is nothing to search, and no reason to fold the text.
+    if (c.algum.empty() && c.todos.empty() && c.nenhum.empty()) return true;
+    return casar(c, TextoPost(texto), indecididos);
+  });
+}
+
+std::optional<AlertaCandidato> avaliar(const MonitorCompilado& monitor, const TextoPost& texto,
+                                       const Analise& analise,
+                                       std::vector<TermoIndecidido>& indecididos) {
+  return avaliar_com(monitor, analise,
+                     [&] { return casar(monitor.casamento, texto, indecididos); });
 }
 
 }  // namespace zelvo

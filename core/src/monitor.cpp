@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,19 +53,43 @@ bool contem_palavras(std::string_view normalizado, std::string_view palavras, bo
   }
 }
 
-template <typename Casa>
-bool avaliar_listas(const Casamento& c, Casa casa) {
+Veredito veredito_do_termo(std::string_view normalizado, std::string_view dobrado,
+                           const TermoCompilado& termo) {
+  if (const auto* e = std::get_if<TermoCompilado::Expressao>(&termo.termo)) {
+    return e->regex.veredito(dobrado);
+  }
+  const auto& t = std::get<TermoCompilado::Texto>(termo.termo);
+  return contem_palavras(normalizado, t.texto, t.exato) ? Veredito::casa : Veredito::nao_casa;
+}
+
+// The lists in their order, each stopping at the first term that decides it; a term that cannot
+// be read decides nothing, and the search goes on in case another term rules the post out.
+bool avaliar_listas(const Casamento& c, const TextoPost& post,
+                    std::vector<TermoIndecidido>& indecididos) {
+  std::vector<TermoIndecidido> duvidas;
+  const auto veredito = [&](const TermoCompilado& t) {
+    const Veredito v = veredito_do_termo(post.normalizado, post.dobrado, t);
+    if (v == Veredito::estourou) {
+      duvidas.push_back({std::get<TermoCompilado::Expressao>(t.termo).termo});
+    }
+    return v;
+  };
   for (const TermoCompilado& t : c.nenhum) {
-    if (casa(t)) return false;
+    if (veredito(t) == Veredito::casa) return false;
   }
   for (const TermoCompilado& t : c.todos) {
-    if (!casa(t)) return false;
+    if (veredito(t) == Veredito::nao_casa) return false;
   }
-  if (c.algum.empty()) return true;
-  for (const TermoCompilado& t : c.algum) {
-    if (casa(t)) return true;
+  if (!c.algum.empty()) {
+    const std::size_t antes = duvidas.size();
+    const bool algum = std::ranges::any_of(
+        c.algum, [&](const TermoCompilado& t) { return veredito(t) == Veredito::casa; });
+    // With a term that matches, those that could not be read made no difference.
+    if (algum) duvidas.resize(antes);
+    if (!algum && duvidas.size() == antes) return false;
   }
-  return false;
+  indecididos.insert(indecididos.end(), duvidas.begin(), duvidas.end());
+  return duvidas.empty();
 }
 
 }  // namespace
@@ -74,6 +99,11 @@ std::string ErroTermo::mensagem() const {
     return fmt::format("regex inválida em {}: {}", citar_termo(r->termo), r->erro);
   }
   return "termo vazio";
+}
+
+std::string TermoIndecidido::mensagem() const {
+  return fmt::format("a busca do termo {} passou do limite num post, que ficou sem alerta",
+                     citar_termo(inicio_para_citar(termo)));
 }
 
 std::string ErroTermo::depuracao() const {
@@ -131,7 +161,7 @@ std::expected<TermoCompilado, ErroTermo> compilar_termo(std::string_view termo) 
       return std::unexpected(
           ErroTermo{ErroTermo::RegexInvalida{std::string(t), std::move(re.error())}});
     }
-    return TermoCompilado{TermoCompilado::Expressao{std::move(*re)}};
+    return TermoCompilado{TermoCompilado::Expressao{std::move(*re), std::string(t)}};
   }
   std::string_view resto = t;
   const bool exato = resto.ends_with('!');
@@ -172,17 +202,17 @@ std::expected<MonitorCompilado, ErroMonitor> compilar_monitor(MonitorCfg cfg) {
 
 bool termo_casa(std::string_view normalizado, std::string_view dobrado,
                 const TermoCompilado& termo) {
-  if (const auto* e = std::get_if<TermoCompilado::Expressao>(&termo.termo)) {
-    return e->regex.casa(dobrado);
-  }
-  const auto& t = std::get<TermoCompilado::Texto>(termo.termo);
-  return contem_palavras(normalizado, t.texto, t.exato);
+  return veredito_do_termo(normalizado, dobrado, termo) == Veredito::casa;
+}
+
+bool casar(const Casamento& casamento, const TextoPost& post,
+           std::vector<TermoIndecidido>& indecididos) {
+  return avaliar_listas(casamento, post, indecididos);
 }
 
 bool casar(const Casamento& casamento, const TextoPost& post) {
-  return avaliar_listas(casamento, [&](const TermoCompilado& t) {
-    return termo_casa(post.normalizado, post.dobrado, t);
-  });
+  std::vector<TermoIndecidido> indecididos;
+  return avaliar_listas(casamento, post, indecididos);
 }
 
 bool casar(const Casamento& casamento, std::string_view texto) {

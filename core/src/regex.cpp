@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
 #include <vector>
 
-#include "estouro_busca.hpp"
 #include "regex_interno.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/utf8.hpp"
@@ -27,19 +27,25 @@ constexpr uint32_t LIMITE_CASAMENTO_USUARIO = 100'000;
 constexpr uint32_t LIMITE_PROFUNDIDADE_USUARIO = 1'000;
 constexpr uint32_t LIMITE_HEAP_USUARIO_KIB = 1'024;
 
-// The automaton search keeps every live path at once, one pass over the text. Its workspace
-// bounds those paths, and its time grows with the text times the paths it holds. Nested repeats
-// over a run ("(a+)+" on "a" x 80) keep paths for every character of the run: 1,000 ints
-// overflow on 80 characters, 2,000 do not. The workspace starts at 1,000 ints and doubles on
-// overflow up to a ceiling: 4,000 ints, and no more than 64 Mi divided by the text's bytes, so
-// that 64 KiB keep 1,000. Measured at worst: a run of 200 characters needs 4,000 ints and takes
-// 4 ms; 8,000 ints cost 0.11 s and 16,000 0.3 s on a run of 1,000, growing with the cube; 1,000
-// ints over a 64 KiB post of short runs, 0.1 s. A search still overflowing at its ceiling is an
-// overrun: reported, never a silent "no match". The match limit counts its calls (one per
-// lookaround entered), bounding the work of assertions.
-constexpr std::size_t ESPACO_AUTOMATO = 1000;
-constexpr std::size_t MAIOR_ESPACO_AUTOMATO = 4000;
-constexpr std::size_t ORCAMENTO_AUTOMATO = std::size_t{65'536} * ESPACO_AUTOMATO;
+// The automaton search keeps every live path at once, in one pass over the text; it checks each
+// path it adds against those it holds, so a character costs about the square of the paths held.
+// Its workspace (six ints a path) bounds them, and so bounds the time: a search that needs less
+// costs no more for the room it is given, and one that overflows stops there. Paths that grow
+// along a run ("(a+)+b" over "a" x 500, 12 ints a character) cost the cube of the room, whatever
+// the text; paths held all along the text (a repeat of 30 words, "(\w+ ?){1,30}usado", over 4 KiB
+// of words without punctuation) cost the text's bytes times the square of the room. So the room is
+// 6,000 ints, and no more than the square root of ORCAMENTO_AUTOMATO over the text's bytes: every
+// text up to 4 KiB (a Telegram post has at most 4,096 characters) gets 6,000, 64 KiB 1,500. That
+// repeat of 30 words needs 4,156 ints on a post of 98 bytes and 4,875 on 4 KiB of words of up to
+// 11 letters, about 370 more for each letter of its longest word. Measured (CPU time of one search,
+// bench/core_regex_bench): 27 ms for a run that fills the room, 27 to 38 ms for that repeat over
+// 4 KiB of deal posts, 0.18 s over 4 KiB of words without punctuation, about twice that on a
+// machine under heavy load. A search that still overflows is an overrun: the caller learns that
+// the pattern could not be read, never a silent "no match". The match limit counts its calls (one
+// per lookaround entered), bounding the work of assertions.
+constexpr std::size_t MENOR_ESPACO_AUTOMATO = 1'000;
+constexpr std::size_t MAIOR_ESPACO_AUTOMATO = 6'000;
+constexpr double ORCAMENTO_AUTOMATO = 4'096.0 * MAIOR_ESPACO_AUTOMATO * MAIOR_ESPACO_AUTOMATO;
 constexpr uint32_t LIMITE_CASAMENTO_AUTOMATO = 10'000'000;
 
 constexpr std::size_t NAO_DEFINIDO = std::numeric_limits<std::size_t>::max();
@@ -131,8 +137,6 @@ struct Regex::Dados {
     pcre2_match_context_free(contexto);
     pcre2_code_free(codigo);
   }
-
-  enum class Veredito : std::uint8_t { casa, nao_casa, estourou };
 
   // Whether a user pattern matches anywhere, without backtracking, within the budget.
   Veredito casa_por_automato(std::string_view texto, uint32_t opcoes) const;
@@ -263,24 +267,27 @@ std::expected<Regex, std::string> Regex::compilar_com(std::string_view padrao, b
   return Regex(std::move(d));
 }
 
-Regex::Dados::Veredito Regex::Dados::casa_por_automato(std::string_view texto,
-                                                       uint32_t opcoes) const {
+namespace {
+
+// The automaton's room for a text of `bytes` bytes.
+std::size_t espaco_do_automato(std::size_t bytes) {
+  const double raiz =
+      std::sqrt(ORCAMENTO_AUTOMATO / static_cast<double>(std::max<std::size_t>(bytes, 1)));
+  return std::clamp(static_cast<std::size_t>(raiz), MENOR_ESPACO_AUTOMATO, MAIOR_ESPACO_AUTOMATO);
+}
+
+}  // namespace
+
+Veredito Regex::Dados::casa_por_automato(std::string_view texto, uint32_t opcoes) const {
   if (codigo_automato == nullptr) return Veredito::estourou;
-  thread_local std::vector<int> espaco;
   pcre2_match_data* md = dados_da_thread(1);
   if (md == nullptr) return Veredito::estourou;
-  const std::size_t teto = std::clamp(ORCAMENTO_AUTOMATO / std::max<std::size_t>(texto.size(), 1),
-                                      ESPACO_AUTOMATO, MAIOR_ESPACO_AUTOMATO);
-  std::size_t tamanho = ESPACO_AUTOMATO;
-  int rc;
-  while (true) {
-    if (espaco.size() < tamanho) espaco.resize(tamanho);
-    rc = pcre2_dfa_match(codigo_automato, reinterpret_cast<PCRE2_SPTR>(texto.data()), texto.size(),
-                         0, opcoes | PCRE2_ANCHORED | PCRE2_DFA_SHORTEST, md, contexto_automato,
-                         espaco.data(), tamanho);
-    if (rc != PCRE2_ERROR_DFA_WSSIZE || tamanho >= teto) break;
-    tamanho = std::min(2 * tamanho, teto);
-  }
+  thread_local std::vector<int> espaco;
+  const std::size_t tamanho = espaco_do_automato(texto.size());
+  if (espaco.size() < tamanho) espaco.resize(tamanho);
+  const int rc = pcre2_dfa_match(codigo_automato, reinterpret_cast<PCRE2_SPTR>(texto.data()),
+                                 texto.size(), 0, opcoes | PCRE2_ANCHORED | PCRE2_DFA_SHORTEST, md,
+                                 contexto_automato, espaco.data(), tamanho);
   // 0 means a match whose paths overflowed the match data: still a match.
   if (rc >= 0) return Veredito::casa;
   if (rc == PCRE2_ERROR_NOMATCH) return Veredito::nao_casa;
@@ -316,31 +323,26 @@ std::size_t Regex::num_capturas() const { return d_->capturas; }
 
 const std::string& Regex::padrao() const { return d_->padrao; }
 
-bool Regex::casa(std::string_view texto) const {
+bool Regex::casa(std::string_view texto) const { return veredito(texto) == Veredito::casa; }
+
+Veredito Regex::veredito(std::string_view texto) const {
   if (!d_->usuario) {
     const DadosDaChamada md(d_->codigo);
-    return d_->buscar(texto, 0, opcoes_da_busca(opcoes_), nullptr, md.get());
+    return d_->buscar(texto, 0, opcoes_da_busca(opcoes_), nullptr, md.get()) ? Veredito::casa
+                                                                             : Veredito::nao_casa;
   }
   // The backtracking search answers most patterns at once, and its "no match" is exact; only a
   // limit hit sends the question to the automaton, which cannot blow up.
   pcre2_match_data* md = dados_da_thread(d_->capturas + 1);
-  if (md == nullptr) return false;
+  if (md == nullptr) return Veredito::estourou;
   const int rc = pcre2_match(d_->codigo, reinterpret_cast<PCRE2_SPTR>(texto.data()), texto.size(),
                              0, opcoes_, md, d_->contexto);
-  if (rc >= 0) return true;
+  if (rc >= 0) return Veredito::casa;
   if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
       rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-    switch (d_->casa_por_automato(texto, PCRE2_NO_UTF_CHECK)) {
-      case Dados::Veredito::casa:
-        return true;
-      case Dados::Veredito::nao_casa:
-        return false;
-      case Dados::Veredito::estourou:
-        interno::anotar_estouro(d_->padrao);
-        return false;
-    }
+    return d_->casa_por_automato(texto, PCRE2_NO_UTF_CHECK);
   }
-  return false;
+  return Veredito::nao_casa;
 }
 
 std::optional<Correspondencia> Regex::primeira(std::string_view texto, std::size_t desde) const {

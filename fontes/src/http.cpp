@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "zelvo/core/utf8.hpp"
 #include "zelvo/core/verificar.hpp"
@@ -15,18 +16,38 @@
 
 namespace zelvo {
 
-// The agent's shared part: its settings and a libcurl share handle through which every easy
-// handle made for a request sees the same connection cache, DNS cache and TLS sessions.
+namespace {
+
+struct LiberarEasy {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+using Easy = std::unique_ptr<CURL, LiberarEasy>;
+
+// Idle handles kept, each with its live connections: a phase reads every channel at once, so
+// this many cover the default channels and then some; a larger phase opens the rest anew.
+constexpr std::size_t MAX_EASY_LIVRES = 16;
+
+}  // namespace
+
+// The agent's shared part: its settings, a libcurl share handle through which every request sees
+// the same DNS cache and TLS sessions, and the easy handles not in use. libcurl does not support
+// a connection cache shared by threads that run at the same time, so the connections stay in
+// the easy handles: each is used by one request at a time and keeps the connections it opened
+// for the next request that takes it.
 struct Agente::Estado {
   std::string user_agent;
   interno::OpcoesAgente opcoes;
   CURLSH* share = nullptr;
   mutable std::array<std::mutex, CURL_LOCK_DATA_LAST> travas;
+  mutable std::mutex trava_livres;
+  mutable std::vector<Easy> livres;
 
   Estado() = default;
   Estado(const Estado&) = delete;
   Estado& operator=(const Estado&) = delete;
   ~Estado() {
+    // The handles first: a share handle still in use by one cannot be released.
+    livres.clear();
     if (share != nullptr) curl_share_cleanup(share);
   }
 };
@@ -43,6 +64,41 @@ void destravar(CURL*, curl_lock_data dado, void* usuario) {
   estado->travas[static_cast<std::size_t>(dado) % estado->travas.size()].unlock();
 }
 
+// An easy handle lent to one request: an idle one of the agent (with its connections) or a new
+// one, given back when the request ends with its options cleared, so that no idle handle points
+// at the finished request's buffers.
+class EasyEmprestado {
+ public:
+  explicit EasyEmprestado(const Agente::Estado& estado) : estado_(estado) {
+    if (!estado_.opcoes.conexoes_no_share) {
+      const std::lock_guard trava(estado_.trava_livres);
+      if (!estado_.livres.empty()) {
+        easy_ = std::move(estado_.livres.back());
+        estado_.livres.pop_back();
+        return;
+      }
+    }
+    easy_.reset(curl_easy_init());
+    if (easy_ != nullptr && estado_.share != nullptr) {
+      curl_easy_setopt(easy_.get(), CURLOPT_SHARE, estado_.share);
+    }
+  }
+  EasyEmprestado(const EasyEmprestado&) = delete;
+  EasyEmprestado& operator=(const EasyEmprestado&) = delete;
+  ~EasyEmprestado() {
+    if (easy_ == nullptr || estado_.opcoes.conexoes_no_share) return;
+    curl_easy_reset(easy_.get());  // keeps the connections and the share handle
+    const std::lock_guard trava(estado_.trava_livres);
+    if (estado_.livres.size() < MAX_EASY_LIVRES) estado_.livres.push_back(std::move(easy_));
+  }
+
+  CURL* get() const { return easy_.get(); }
+
+ private:
+  const Agente::Estado& estado_;
+  Easy easy_;
+};
+
 void iniciar_curl() {
   static std::once_flag uma_vez;
   std::call_once(uma_vez, [] {
@@ -58,11 +114,6 @@ void iniciar_curl() {
 #endif
   });
 }
-
-struct LiberarEasy {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-using Easy = std::unique_ptr<CURL, LiberarEasy>;
 
 // A header list owns its nodes; appending may fail for lack of memory and then leaves it as is.
 class ListaCabecalhos {
@@ -223,7 +274,9 @@ Agente criar_agente(std::string_view user_agent, OpcoesAgente opcoes) {
     curl_share_setopt(estado->share, CURLSHOPT_LOCKFUNC, travar);
     curl_share_setopt(estado->share, CURLSHOPT_UNLOCKFUNC, destravar);
     curl_share_setopt(estado->share, CURLSHOPT_USERDATA, estado.get());
-    curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    if (estado->opcoes.conexoes_no_share) {
+      curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    }
     curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
@@ -249,8 +302,8 @@ std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::str
   const Agente::Estado& estado = agente.estado();
   const interno::OpcoesAgente& op = estado.opcoes;
 
-  const Easy easy(curl_easy_init());
-  if (easy == nullptr) return std::unexpected(erro_de_rede(url, "out of memory"));
+  const EasyEmprestado easy(estado);
+  if (easy.get() == nullptr) return std::unexpected(erro_de_rede(url, "out of memory"));
   CURL* h = easy.get();
 
   ListaCabecalhos cabecalhos;
@@ -287,7 +340,6 @@ std::expected<std::string, ErroFonte> baixar_html(const Agente& agente, std::str
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, cabecalho);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &leitura);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro_buf);
-  if (estado.share != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, estado.share);
   if (!op.arquivo_ca.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, op.arquivo_ca.c_str());
   if (conectar_a.lista() != nullptr) curl_easy_setopt(h, CURLOPT_CONNECT_TO, conectar_a.lista());
 

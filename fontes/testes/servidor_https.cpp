@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <httplib.h>
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@ struct ServidorHttps::Impl {
   bool parando = false;
   std::map<std::string, Tratador> rotas;
   std::vector<Pedido> pedidos;
+  int escuta = -1;
 
   Impl()
       : svr((std::string(ZELVO_TLS_DIR) + "/certificado.pem").c_str(),
@@ -39,6 +41,7 @@ struct ServidorHttps::Impl {
     p.caminho = req.path;
     p.alvo = req.target;
     p.versao = req.version;
+    p.porta_cliente = req.remote_port;
     for (const auto& [k, v] : req.headers) p.cabecalhos.emplace(k, v);
 
     Tratador tratador;
@@ -91,12 +94,25 @@ std::string Pedido::cabecalho(const std::string& nome) const {
   return {};
 }
 
-ServidorHttps::ServidorHttps() : impl_(std::make_unique<Impl>()) {
+ServidorHttps::ServidorHttps(const OpcoesServidor& opcoes) : impl_(std::make_unique<Impl>()) {
   if (!impl_->svr.is_valid()) {
     std::fputs("servidor de teste: certificado ou chave ilegível\n", stderr);
     std::abort();
   }
-  impl_->svr.set_keep_alive_timeout(2);
+  // A response's headers and body go out in two writes: without this the second waits for the
+  // client's delayed acknowledgement (40 ms) on every reused connection.
+  impl_->svr.set_tcp_nodelay(true);
+  impl_->svr.set_socket_options([impl = impl_.get()](int s) {
+    httplib::default_socket_options(s);
+    impl->escuta = s;
+  });
+  impl_->svr.set_keep_alive_timeout(opcoes.tempo_ocioso.count());
+  if (opcoes.pedidos_por_conexao > 0) {
+    impl_->svr.set_keep_alive_max_count(opcoes.pedidos_por_conexao);
+  }
+  if (const std::size_t n = opcoes.atendentes; n > 0) {
+    impl_->svr.new_task_queue = [n] { return new httplib::ThreadPool(n); };
+  }
   impl_->svr.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
     impl_->tratar(req, res);
   });
@@ -105,6 +121,10 @@ ServidorHttps::ServidorHttps() : impl_(std::make_unique<Impl>()) {
     std::fputs("servidor de teste: não consegui abrir uma porta em 127.0.0.1\n", stderr);
     std::abort();
   }
+  // The library listens with a queue of 5 connections: when more clients connect at once than
+  // its accepting thread takes in time, the others' connection requests are dropped and retried
+  // by their system a second later. Listening again only makes the queue longer.
+  if (impl_->escuta >= 0) ::listen(impl_->escuta, SOMAXCONN);
   impl_->laco = std::thread([this] { impl_->svr.listen_after_bind(); });
   while (!impl_->svr.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

@@ -13,10 +13,10 @@ namespace zelvo {
 
 namespace {
 
-using json::Campo;
+using json::guardar_em;
 using json::Leitor;
+using json::opcional_de;
 using json::Presenca;
-using json::Registro;
 using json::Resultado;
 
 struct Envelope {
@@ -27,79 +27,37 @@ struct Envelope {
   std::optional<double> total_cost_usd;
 };
 
-constexpr std::array CAMPOS_ENVELOPE = {
-    Campo{"is_error", Presenca::com_padrao},     Campo{"subtype", Presenca::com_padrao},
-    Campo{"result", Presenca::opcional},         Campo{"structured_output", Presenca::opcional},
-    Campo{"total_cost_usd", Presenca::opcional},
+constexpr json::CampoDe<Envelope> CAMPOS_ENVELOPE[] = {
+    {"is_error", Presenca::com_padrao, guardar_em<&Envelope::is_error, &Leitor::booleano>},
+    {"subtype", Presenca::com_padrao, guardar_em<&Envelope::subtype, &Leitor::texto>},
+    {"result", Presenca::opcional, guardar_em<&Envelope::result, opcional_de<&Leitor::texto>>},
+    {"structured_output", Presenca::opcional,
+     guardar_em<&Envelope::structured_output, opcional_de<&Leitor::valor>>},
+    {"total_cost_usd", Presenca::opcional,
+     guardar_em<&Envelope::total_cost_usd, opcional_de<&Leitor::f64>>},
 };
-constexpr Registro REGISTRO_ENVELOPE{"Envelope", CAMPOS_ENVELOPE};
+constexpr auto ENVELOPE = json::tabela("Envelope", CAMPOS_ENVELOPE);
 
-constexpr std::array CAMPOS_BRUTA = {
-    Campo{"produto", Presenca::obrigatorio},        Campo{"preco_alvo", Presenca::obrigatorio},
-    Campo{"menor_preco_visto", Presenca::opcional}, Campo{"preco_tipico", Presenca::opcional},
-    Campo{"confianca", Presenca::obrigatorio},      Campo{"justificativa", Presenca::obrigatorio},
-    Campo{"fontes", Presenca::com_padrao},
+constexpr json::CampoDe<FonteBruta> CAMPOS_FONTE[] = {
+    {"url", Presenca::obrigatorio, guardar_em<&FonteBruta::url, &Leitor::texto>},
+    {"descricao", Presenca::com_padrao, guardar_em<&FonteBruta::descricao, &Leitor::texto>},
+    {"preco", Presenca::opcional, guardar_em<&FonteBruta::preco, opcional_de<&Leitor::f64>>},
+    {"quando", Presenca::opcional, guardar_em<&FonteBruta::quando, opcional_de<&Leitor::texto>>},
 };
-constexpr Registro REGISTRO_BRUTA{"PesquisaBruta", CAMPOS_BRUTA};
-
-constexpr std::array CAMPOS_FONTE = {
-    Campo{"url", Presenca::obrigatorio},
-    Campo{"descricao", Presenca::com_padrao},
-    Campo{"preco", Presenca::opcional},
-    Campo{"quando", Presenca::opcional},
-};
-constexpr Registro REGISTRO_FONTE{"FonteBruta", CAMPOS_FONTE};
+constexpr auto FONTE = json::tabela("FonteBruta", CAMPOS_FONTE);
 
 constexpr std::array<std::string_view, 3> NOMES_CONFIANCA = {"baixa", "media", "alta"};
 
-Resultado<std::string> texto(Leitor& l) { return l.texto(); }
-Resultado<double> real(Leitor& l) { return l.f64(); }
-Resultado<json::Valor> valor(Leitor& l) { return l.valor(); }
+Resultado<Envelope> ler_registro_envelope(Leitor& l) { return json::ler_registro(l, ENVELOPE); }
 
-Resultado<Envelope> ler_registro_envelope(Leitor& l) {
-  Envelope e;
-  auto r = l.registro(REGISTRO_ENVELOPE, [&](std::size_t i, Leitor& c) -> Resultado<void> {
-    switch (i) {
-      case 0:
-        return json::guardar(e.is_error, c.booleano());
-      case 1:
-        return json::guardar(e.subtype, c.texto());
-      case 2:
-        return json::guardar(e.result, json::opcional(c, texto));
-      case 3:
-        return json::guardar(e.structured_output, json::opcional(c, valor));
-      default:
-        return json::guardar(e.total_cost_usd, json::opcional(c, real));
-    }
-  });
-  ZELVO_TENTAR_VOID(r);
-  return e;
-}
-
-Resultado<FonteBruta> ler_fonte(Leitor& l) {
-  FonteBruta f;
-  auto r = l.registro(REGISTRO_FONTE, [&](std::size_t i, Leitor& c) -> Resultado<void> {
-    switch (i) {
-      case 0:
-        return json::guardar(f.url, c.texto());
-      case 1:
-        return json::guardar(f.descricao, c.texto());
-      case 2:
-        return json::guardar(f.preco, json::opcional(c, real));
-      default:
-        return json::guardar(f.quando, json::opcional(c, texto));
-    }
-  });
-  ZELVO_TENTAR_VOID(r);
-  return f;
-}
+Resultado<FonteBruta> ler_fonte(Leitor& l) { return json::ler_registro(l, FONTE); }
 
 // Each source is an object; the reader's array form of a record is not taken.
 Resultado<FonteBruta> ler_fonte_objeto(Leitor& l) {
   ZELVO_TENTAR(const json::Valor v, l.valor());
   if (v.como_objeto() == nullptr) {
-    return json::falha(fmt::format("invalid type: {}, expected struct {}", json::descrever(v),
-                                   REGISTRO_FONTE.nome));
+    return json::falha(
+        fmt::format("invalid type: {}, expected struct {}", json::descrever(v), FONTE.nome));
   }
   return json::ler_valor(v, ler_fonte);
 }
@@ -114,29 +72,22 @@ Resultado<Confianca> ler_confianca(Leitor& l) {
       fmt::format("unknown variant `{}`, expected one of `baixa`, `media`, `alta`", t));
 }
 
-Resultado<PesquisaBruta> ler_bruta(Leitor& l) {
-  PesquisaBruta p;
-  auto r = l.registro(REGISTRO_BRUTA, [&](std::size_t i, Leitor& c) -> Resultado<void> {
-    switch (i) {
-      case 0:
-        return json::guardar(p.produto, c.texto());
-      case 1:
-        return json::guardar(p.preco_alvo, c.f64());
-      case 2:
-        return json::guardar(p.menor_preco_visto, json::opcional(c, real));
-      case 3:
-        return json::guardar(p.preco_tipico, json::opcional(c, real));
-      case 4:
-        return json::guardar(p.confianca, ler_confianca(c));
-      case 5:
-        return json::guardar(p.justificativa, c.texto());
-      default:
-        return json::guardar(p.fontes, json::vetor(c, ler_fonte_objeto));
-    }
-  });
-  ZELVO_TENTAR_VOID(r);
-  return p;
-}
+constexpr json::CampoDe<PesquisaBruta> CAMPOS_BRUTA[] = {
+    {"produto", Presenca::obrigatorio, guardar_em<&PesquisaBruta::produto, &Leitor::texto>},
+    {"preco_alvo", Presenca::obrigatorio, guardar_em<&PesquisaBruta::preco_alvo, &Leitor::f64>},
+    {"menor_preco_visto", Presenca::opcional,
+     guardar_em<&PesquisaBruta::menor_preco_visto, opcional_de<&Leitor::f64>>},
+    {"preco_tipico", Presenca::opcional,
+     guardar_em<&PesquisaBruta::preco_tipico, opcional_de<&Leitor::f64>>},
+    {"confianca", Presenca::obrigatorio, guardar_em<&PesquisaBruta::confianca, ler_confianca>},
+    {"justificativa", Presenca::obrigatorio,
+     guardar_em<&PesquisaBruta::justificativa, &Leitor::texto>},
+    {"fontes", Presenca::com_padrao,
+     guardar_em<&PesquisaBruta::fontes, json::vetor_de<ler_fonte_objeto>>},
+};
+constexpr auto BRUTA = json::tabela("PesquisaBruta", CAMPOS_BRUTA);
+
+Resultado<PesquisaBruta> ler_bruta(Leitor& l) { return json::ler_registro(l, BRUTA); }
 
 ErroIa formato(std::string detalhe) { return ErroIa{ErroIa::FormatoInvalido{std::move(detalhe)}}; }
 
@@ -167,7 +118,7 @@ std::expected<RespostaEnvelope, ErroIa> ler_envelope(std::string_view saida_brut
   const std::string saida = interno::valido(saida_bruta);
   const std::string_view escolhido = aparar(escolher_texto(saida));
   Resultado<Envelope> envelope = std::unexpected(json::Erro{});
-  if (auto lista = interno::lista_em_vez_de_objeto(escolhido, REGISTRO_ENVELOPE.nome)) {
+  if (auto lista = interno::lista_em_vez_de_objeto(escolhido, ENVELOPE.nome)) {
     envelope = std::unexpected(std::move(*lista));
   } else {
     envelope = json::ler_texto(escolhido, ler_registro_envelope);
@@ -201,8 +152,7 @@ std::expected<RespostaEnvelope, ErroIa> ler_envelope(std::string_view saida_brut
 
 json::Resultado<PesquisaBruta> ler_pesquisa_bruta(const json::Valor& resposta) {
   if (resposta.como_lista() != nullptr) {
-    return json::falha(
-        fmt::format("invalid type: sequence, expected struct {}", REGISTRO_BRUTA.nome));
+    return json::falha(fmt::format("invalid type: sequence, expected struct {}", BRUTA.nome));
   }
   return json::ler_valor(resposta, ler_bruta);
 }

@@ -1,6 +1,7 @@
 #include "zelvo/ia/erro.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace zelvo {
 
@@ -29,6 +30,11 @@ std::string ErroIa::mensagem() const {
           },
           [](const FalhaAoRodar& e) {
             return fmt::format("não consegui rodar o Claude Code: {}", e.detalhe);
+          },
+          [](const SemTerminal& e) {
+            return fmt::format(
+                "nenhum terminal encontrado para o login do Claude Code (tentei: {})",
+                fmt::join(e.tentados, ", "));
           },
           // The text always speaks of the research's 10 minutes, whatever limit the run had.
           [](const TempoEsgotado&) {

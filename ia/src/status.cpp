@@ -1,7 +1,6 @@
 #include "zelvo/ia/status.hpp"
 
 #include <array>
-#include <cerrno>
 #include <vector>
 
 #include "texto_ia.hpp"
@@ -15,8 +14,9 @@ namespace zelvo {
 
 namespace {
 
-using json::Campo;
+using json::guardar_em;
 using json::Leitor;
+using json::opcional_de;
 using json::Presenca;
 using json::Resultado;
 
@@ -27,33 +27,17 @@ struct AuthStatus {
   std::optional<std::string> email;
 };
 
-constexpr std::array CAMPOS_AUTH = {
-    Campo{"loggedIn", Presenca::com_padrao},
-    Campo{"authMethod", Presenca::opcional},
-    Campo{"subscriptionType", Presenca::opcional},
-    Campo{"email", Presenca::opcional},
+constexpr json::CampoDe<AuthStatus> CAMPOS_AUTH[] = {
+    {"loggedIn", Presenca::com_padrao, guardar_em<&AuthStatus::logged_in, &Leitor::booleano>},
+    {"authMethod", Presenca::opcional,
+     guardar_em<&AuthStatus::auth_method, opcional_de<&Leitor::texto>>},
+    {"subscriptionType", Presenca::opcional,
+     guardar_em<&AuthStatus::subscription_type, opcional_de<&Leitor::texto>>},
+    {"email", Presenca::opcional, guardar_em<&AuthStatus::email, opcional_de<&Leitor::texto>>},
 };
-constexpr json::Registro REGISTRO_AUTH{"AuthStatus", CAMPOS_AUTH};
+constexpr auto AUTH = json::tabela("AuthStatus", CAMPOS_AUTH);
 
-Resultado<std::string> texto(Leitor& l) { return l.texto(); }
-
-Resultado<AuthStatus> ler_registro_auth(Leitor& l) {
-  AuthStatus a;
-  auto r = l.registro(REGISTRO_AUTH, [&](std::size_t i, Leitor& c) -> Resultado<void> {
-    switch (i) {
-      case 0:
-        return json::guardar(a.logged_in, c.booleano());
-      case 1:
-        return json::guardar(a.auth_method, json::opcional(c, texto));
-      case 2:
-        return json::guardar(a.subscription_type, json::opcional(c, texto));
-      default:
-        return json::guardar(a.email, json::opcional(c, texto));
-    }
-  });
-  ZELVO_TENTAR_VOID(r);
-  return a;
-}
+Resultado<AuthStatus> ler_registro_auth(Leitor& l) { return json::ler_registro(l, AUTH); }
 
 struct Terminal {
   std::string_view nome;
@@ -78,7 +62,7 @@ SituacaoIa ler_auth_status(std::string_view saida_bruta) {
   const std::string saida = interno::valido(saida_bruta);
   const std::string_view aparado = aparar(saida);
   Resultado<AuthStatus> auth = std::unexpected(json::Erro{});
-  if (auto lista = interno::lista_em_vez_de_objeto(aparado, REGISTRO_AUTH.nome)) {
+  if (auto lista = interno::lista_em_vez_de_objeto(aparado, AUTH.nome)) {
     auth = std::unexpected(std::move(*lista));
   } else {
     auth = json::ler_texto(aparado, ler_registro_auth);
@@ -118,9 +102,13 @@ SituacaoIa consultar_status(const Ambiente& amb) {
 
 std::expected<void, ErroIa> iniciar_login(const Ambiente& amb) {
   ZELVO_TENTAR(const ComandoClaude comando, localizar_claude(amb));
+  ErroIa::SemTerminal sem_terminal;
   for (const auto& terminal : terminais()) {
     const auto caminho = procurar_no_path(terminal.nome, amb);
-    if (!caminho) continue;
+    if (!caminho) {
+      sem_terminal.tentados.emplace_back(terminal.nome);
+      continue;
+    }
     std::vector<std::string> args = terminal.antes_do_comando;
     args.push_back(comando.programa);
     args.insert(args.end(), comando.args.begin(), comando.args.end());
@@ -128,8 +116,8 @@ std::expected<void, ErroIa> iniciar_login(const Ambiente& amb) {
     ZELVO_TENTAR_VOID(iniciar_destacado(*caminho, args));
     return {};
   }
-  // What starting a terminal that is not there reports.
-  return std::unexpected(ErroIa{ErroIa::FalhaAoRodar{interno::texto_do_erro(ENOENT)}});
+  // The tool itself was found: the user must learn that it is a terminal that is missing.
+  return std::unexpected(ErroIa{std::move(sem_terminal)});
 }
 
 SituacaoIa tarefa_situacao_ia(const Ambiente& amb) { return consultar_status(amb); }

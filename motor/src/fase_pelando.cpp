@@ -43,7 +43,9 @@ ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
     if (oferta.minutos && *oferta.minutos > IDADE_MAXIMA_OFERTA) continue;
     ++relatorio.posts_novos;
     const Analise analise = oferta_como_analise(oferta);
-    auto candidato = avaliar(busca.monitor, oferta.titulo, analise);
+    std::vector<TermoIndecidido> indecididos;
+    auto candidato = avaliar(busca.monitor, oferta.titulo, analise, indecididos);
+    anotar_indecididos(relatorio, busca.monitor.cfg, indecididos);
     if (!candidato) continue;
     candidato->chave = fmt::format("produto:{}", normalizar_titulo(oferta.titulo));
     std::string origem = fmt::format("Pelando {}", oferta.url);

@@ -147,7 +147,9 @@ ResultadoBanco<void> processar_posts(Banco& banco, const NomeCanal& nome,
     const Analise analise = analisar(post.texto, post.links);
     const TextoPost texto(post.texto);
     for (const MonitorCompilado& monitor : monitores) {
-      auto candidato = avaliar(monitor, texto, analise);
+      std::vector<TermoIndecidido> indecididos;
+      auto candidato = avaliar(monitor, texto, analise, indecididos);
+      anotar_indecididos(relatorio, monitor.cfg, indecididos);
       if (!candidato) continue;
       std::string link = post.links.empty() ? post.url : post.links.front();
       std::string origem = fmt::format("{} {}", nome.texto(), post.url);

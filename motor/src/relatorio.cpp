@@ -5,10 +5,23 @@
 #include <algorithm>
 
 #include "zelvo/core/citacao.hpp"
+#include "zelvo/core/unicode.hpp"
 
 namespace zelvo {
 
 std::string texto_na_lista(std::string_view bruto) { return texto_citado(bruto); }
+
+void anotar_indecididos(Relatorio& relatorio, const MonitorCfg& monitor,
+                        const std::vector<TermoIndecidido>& termos) {
+  for (const TermoIndecidido& t : termos) {
+    std::pair<std::string, std::string> nota{
+        fmt::format("monitor {}", inicio_para_citar(aparar(monitor.nome))), t.mensagem()};
+    if (std::ranges::find(relatorio.termos_indecididos, nota) ==
+        relatorio.termos_indecididos.end()) {
+      relatorio.termos_indecididos.push_back(std::move(nota));
+    }
+  }
+}
 
 std::string linha_resumo(const Relatorio& r) {
   std::string falhas = "[";

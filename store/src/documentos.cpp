@@ -10,55 +10,15 @@
 namespace zelvo {
 namespace {
 
-using json::Campo;
+using json::guardar_em;
 using json::Leitor;
+using json::opcional_de;
 using json::Presenca;
-using json::Registro;
 using json::Resultado;
+using json::vetor_de;
 
 constexpr std::array<std::string_view, 2> TIPOS = {"produto", "cupom"};
 constexpr std::array<std::string_view, 3> CONFIANCAS = {"baixa", "media", "alta"};
-
-constexpr Campo CAMPOS_MONITOR[] = {
-    {"id", Presenca::com_padrao},
-    {"nome", Presenca::obrigatorio},
-    {"tipo", Presenca::com_padrao},
-    {"ativo", Presenca::com_padrao},
-    {"casamento", Presenca::com_padrao},
-    {"preco_max", Presenca::com_padrao},
-    {"desconto_min_pct", Presenca::com_padrao},
-    {"cupom_min_reais", Presenca::com_padrao},
-    {"cupom_min_pct", Presenca::com_padrao},
-    {"lojas", Presenca::com_padrao},
-    {"avisar_horario_marcado", Presenca::com_padrao},
-    {"nota", Presenca::com_padrao},
-    {"buscar_lojas", Presenca::com_padrao},
-    {"busca", Presenca::com_padrao},
-};
-constexpr Registro MONITOR{"MonitorCfg", CAMPOS_MONITOR};
-
-constexpr Campo CAMPOS_CASAMENTO[] = {
-    {"algum", Presenca::com_padrao},
-    {"todos", Presenca::com_padrao},
-    {"nenhum", Presenca::com_padrao},
-};
-constexpr Registro CASAMENTO{"CasamentoCfg", CAMPOS_CASAMENTO};
-
-constexpr Campo CAMPOS_PESQUISA[] = {
-    {"produto", Presenca::obrigatorio},   {"preco_alvo", Presenca::obrigatorio},
-    {"menor_visto", Presenca::opcional},  {"preco_tipico", Presenca::opcional},
-    {"confianca", Presenca::obrigatorio}, {"justificativa", Presenca::obrigatorio},
-    {"fontes", Presenca::obrigatorio},
-};
-constexpr Registro PESQUISA{"PesquisaPreco", CAMPOS_PESQUISA};
-
-constexpr Campo CAMPOS_FONTE[] = {
-    {"url", Presenca::obrigatorio},
-    {"descricao", Presenca::obrigatorio},
-    {"preco", Presenca::opcional},
-    {"quando", Presenca::opcional},
-};
-constexpr Registro FONTE{"Fonte", CAMPOS_FONTE};
 
 // Writing
 
@@ -78,26 +38,14 @@ void escrever_u8(json::Escritor& e, const std::optional<std::uint8_t>& v) {
 
 // Reading
 
-Resultado<std::vector<std::string>> ler_textos(Leitor& l) {
-  return json::vetor(l, [](Leitor& e) { return e.texto(); });
+Resultado<TipoMonitor> ler_tipo(Leitor& l) {
+  ZELVO_TENTAR(const std::size_t t, l.variante(TIPOS));
+  return t == 0 ? TipoMonitor::produto : TipoMonitor::cupom;
 }
 
-Resultado<std::optional<std::int64_t>> ler_i64_opcional(Leitor& l) {
-  return json::opcional(l, [](Leitor& v) { return v.i64(); });
-}
-
-Resultado<std::optional<std::uint8_t>> ler_u8_opcional(Leitor& l) {
-  return json::opcional(l, [](Leitor& v) { return v.u8(); });
-}
-
-Resultado<CasamentoCfg> ler_casamento(Leitor& l) {
-  CasamentoCfg c;
-  auto r = l.registro(CASAMENTO, [&](std::size_t k, Leitor& v) -> Resultado<void> {
-    auto& destino = k == 0 ? c.algum : (k == 1 ? c.todos : c.nenhum);
-    return json::guardar(destino, ler_textos(v));
-  });
-  ZELVO_TENTAR_VOID(r);
-  return c;
+Resultado<Confianca> ler_confianca(Leitor& l) {
+  ZELVO_TENTAR(const std::size_t c, l.variante(CONFIANCAS));
+  return static_cast<Confianca>(c);
 }
 
 Resultado<std::vector<Loja>> ler_lojas(Leitor& l) {
@@ -107,91 +55,66 @@ Resultado<std::vector<Loja>> ler_lojas(Leitor& l) {
   });
 }
 
-Resultado<MonitorCfg> ler_monitor(Leitor& l) {
-  MonitorCfg m;
-  auto r = l.registro(MONITOR, [&](std::size_t k, Leitor& v) -> Resultado<void> {
-    switch (k) {
-      case 0:
-        return json::guardar(m.id, v.i64());
-      case 1:
-        return json::guardar(m.nome, v.texto());
-      case 2: {
-        ZELVO_TENTAR(const std::size_t t, v.variante(TIPOS));
-        m.tipo = t == 0 ? TipoMonitor::produto : TipoMonitor::cupom;
-        return {};
-      }
-      case 3:
-        return json::guardar(m.ativo, v.booleano());
-      case 4:
-        return json::guardar(m.casamento, ler_casamento(v));
-      case 5:
-        return json::guardar(m.preco_max, ler_i64_opcional(v));
-      case 6:
-        return json::guardar(m.desconto_min_pct, ler_u8_opcional(v));
-      case 7:
-        return json::guardar(m.cupom_min_reais, ler_i64_opcional(v));
-      case 8:
-        return json::guardar(m.cupom_min_pct, ler_u8_opcional(v));
-      case 9:
-        return json::guardar(m.lojas, ler_lojas(v));
-      case 10:
-        return json::guardar(m.avisar_horario_marcado, v.booleano());
-      case 11:
-        return json::guardar(m.nota, v.texto());
-      case 12:
-        return json::guardar(m.buscar_lojas, v.booleano());
-      default:
-        return json::guardar(m.busca, v.texto());
-    }
-  });
-  ZELVO_TENTAR_VOID(r);
-  return m;
-}
+constexpr json::CampoDe<CasamentoCfg> CAMPOS_CASAMENTO[] = {
+    {"algum", Presenca::com_padrao, guardar_em<&CasamentoCfg::algum, vetor_de<&Leitor::texto>>},
+    {"todos", Presenca::com_padrao, guardar_em<&CasamentoCfg::todos, vetor_de<&Leitor::texto>>},
+    {"nenhum", Presenca::com_padrao, guardar_em<&CasamentoCfg::nenhum, vetor_de<&Leitor::texto>>},
+};
+constexpr auto CASAMENTO = json::tabela("CasamentoCfg", CAMPOS_CASAMENTO);
 
-Resultado<Fonte> ler_fonte(Leitor& l) {
-  Fonte f;
-  auto r = l.registro(FONTE, [&](std::size_t k, Leitor& v) -> Resultado<void> {
-    switch (k) {
-      case 0:
-        return json::guardar(f.url, v.texto());
-      case 1:
-        return json::guardar(f.descricao, v.texto());
-      case 2:
-        return json::guardar(f.preco, ler_i64_opcional(v));
-      default:
-        return json::guardar(f.quando, json::opcional(v, [](Leitor& t) { return t.texto(); }));
-    }
-  });
-  ZELVO_TENTAR_VOID(r);
-  return f;
-}
+Resultado<CasamentoCfg> ler_casamento(Leitor& l) { return json::ler_registro(l, CASAMENTO); }
 
-Resultado<PesquisaPreco> ler_pesquisa(Leitor& l) {
-  PesquisaPreco p;
-  auto r = l.registro(PESQUISA, [&](std::size_t k, Leitor& v) -> Resultado<void> {
-    switch (k) {
-      case 0:
-        return json::guardar(p.produto, v.texto());
-      case 1:
-        return json::guardar(p.preco_alvo, v.i64());
-      case 2:
-        return json::guardar(p.menor_visto, ler_i64_opcional(v));
-      case 3:
-        return json::guardar(p.preco_tipico, ler_i64_opcional(v));
-      case 4: {
-        ZELVO_TENTAR(const std::size_t c, v.variante(CONFIANCAS));
-        p.confianca = static_cast<Confianca>(c);
-        return {};
-      }
-      case 5:
-        return json::guardar(p.justificativa, v.texto());
-      default:
-        return json::guardar(p.fontes, json::vetor(v, ler_fonte));
-    }
-  });
-  ZELVO_TENTAR_VOID(r);
-  return p;
-}
+constexpr json::CampoDe<MonitorCfg> CAMPOS_MONITOR[] = {
+    {"id", Presenca::com_padrao, guardar_em<&MonitorCfg::id, &Leitor::i64>},
+    {"nome", Presenca::obrigatorio, guardar_em<&MonitorCfg::nome, &Leitor::texto>},
+    {"tipo", Presenca::com_padrao, guardar_em<&MonitorCfg::tipo, ler_tipo>},
+    {"ativo", Presenca::com_padrao, guardar_em<&MonitorCfg::ativo, &Leitor::booleano>},
+    {"casamento", Presenca::com_padrao, guardar_em<&MonitorCfg::casamento, ler_casamento>},
+    {"preco_max", Presenca::com_padrao,
+     guardar_em<&MonitorCfg::preco_max, opcional_de<&Leitor::i64>>},
+    {"desconto_min_pct", Presenca::com_padrao,
+     guardar_em<&MonitorCfg::desconto_min_pct, opcional_de<&Leitor::u8>>},
+    {"cupom_min_reais", Presenca::com_padrao,
+     guardar_em<&MonitorCfg::cupom_min_reais, opcional_de<&Leitor::i64>>},
+    {"cupom_min_pct", Presenca::com_padrao,
+     guardar_em<&MonitorCfg::cupom_min_pct, opcional_de<&Leitor::u8>>},
+    {"lojas", Presenca::com_padrao, guardar_em<&MonitorCfg::lojas, ler_lojas>},
+    {"avisar_horario_marcado", Presenca::com_padrao,
+     guardar_em<&MonitorCfg::avisar_horario_marcado, &Leitor::booleano>},
+    {"nota", Presenca::com_padrao, guardar_em<&MonitorCfg::nota, &Leitor::texto>},
+    {"buscar_lojas", Presenca::com_padrao,
+     guardar_em<&MonitorCfg::buscar_lojas, &Leitor::booleano>},
+    {"busca", Presenca::com_padrao, guardar_em<&MonitorCfg::busca, &Leitor::texto>},
+};
+constexpr auto MONITOR = json::tabela("MonitorCfg", CAMPOS_MONITOR);
+
+constexpr json::CampoDe<Fonte> CAMPOS_FONTE[] = {
+    {"url", Presenca::obrigatorio, guardar_em<&Fonte::url, &Leitor::texto>},
+    {"descricao", Presenca::obrigatorio, guardar_em<&Fonte::descricao, &Leitor::texto>},
+    {"preco", Presenca::opcional, guardar_em<&Fonte::preco, opcional_de<&Leitor::i64>>},
+    {"quando", Presenca::opcional, guardar_em<&Fonte::quando, opcional_de<&Leitor::texto>>},
+};
+constexpr auto FONTE = json::tabela("Fonte", CAMPOS_FONTE);
+
+Resultado<Fonte> ler_fonte(Leitor& l) { return json::ler_registro(l, FONTE); }
+
+constexpr json::CampoDe<PesquisaPreco> CAMPOS_PESQUISA[] = {
+    {"produto", Presenca::obrigatorio, guardar_em<&PesquisaPreco::produto, &Leitor::texto>},
+    {"preco_alvo", Presenca::obrigatorio, guardar_em<&PesquisaPreco::preco_alvo, &Leitor::i64>},
+    {"menor_visto", Presenca::opcional,
+     guardar_em<&PesquisaPreco::menor_visto, opcional_de<&Leitor::i64>>},
+    {"preco_tipico", Presenca::opcional,
+     guardar_em<&PesquisaPreco::preco_tipico, opcional_de<&Leitor::i64>>},
+    {"confianca", Presenca::obrigatorio, guardar_em<&PesquisaPreco::confianca, ler_confianca>},
+    {"justificativa", Presenca::obrigatorio,
+     guardar_em<&PesquisaPreco::justificativa, &Leitor::texto>},
+    {"fontes", Presenca::obrigatorio, guardar_em<&PesquisaPreco::fontes, vetor_de<ler_fonte>>},
+};
+constexpr auto PESQUISA = json::tabela("PesquisaPreco", CAMPOS_PESQUISA);
+
+Resultado<MonitorCfg> ler_monitor(Leitor& l) { return json::ler_registro(l, MONITOR); }
+
+Resultado<PesquisaPreco> ler_pesquisa(Leitor& l) { return json::ler_registro(l, PESQUISA); }
 
 template <class T>
 std::expected<T, std::string> como_texto(json::Resultado<T>&& r) {

@@ -4,9 +4,12 @@ asks to be mapped, applies the size and place asked for, and on a request to ico
 WM_CHANGE_STATE) unmaps the window and sets its WM_STATE to Iconic; a window that asks to be mapped
 from withdrawn with the initial state Iconic in its WM_HINTS stays unmapped and Iconic; a window
 its client unmaps or withdraws loses WM_STATE (withdrawn). Prints "gerente pronto" once it holds
-the screen; runs until killed."""
+the screen, then one line for each state it gives a window, in the order the server reported what
+led to it: "normal ID TITLE" when it maps the window, "iconica ID TITLE", "retirada ID TITLE" (ID in
+decimal, as janelas.py prints it). Runs until killed."""
 import ctypes
 
+from janelas import titulo
 from xlib import Janela, abrir_tela, ignorar_erros, x11
 
 Cabecalho = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
@@ -67,6 +70,7 @@ tela = abrir_tela()
 raiz = x11.XDefaultRootWindow(tela)
 WM_STATE = x11.XInternAtom(tela, b"WM_STATE", 0)
 WM_CHANGE_STATE = x11.XInternAtom(tela, b"WM_CHANGE_STATE", 0)
+TITULOS = [x11.XInternAtom(tela, b"_NET_WM_NAME", 0), x11.XInternAtom(tela, b"WM_NAME", 0)]
 x11.XSelectInput(tela, raiz, SUBSTRUCTURE_REDIRECT | SUBSTRUCTURE_NOTIFY)
 x11.XSync(tela, 0)
 print("gerente pronto", flush=True)
@@ -75,6 +79,11 @@ print("gerente pronto", flush=True)
 def estado(janela, valor):
     dados = (ctypes.c_long * 2)(valor, 0)
     x11.XChangeProperty(tela, janela, WM_STATE, WM_STATE, 32, 0, dados, 2)
+    relatar("normal" if valor == NORMAL else "iconica", janela)
+
+
+def relatar(o_que, janela):
+    print(f"{o_que} {janela} {titulo(tela, janela, TITULOS) or ''}", flush=True)
 
 
 def pede_iconica(janela):
@@ -116,4 +125,5 @@ while True:
         geridas.discard(e.desm.window)
         iconificadas.discard(e.desm.window)
         x11.XDeleteProperty(tela, e.desm.window, WM_STATE)
+        relatar("retirada", e.desm.window)
     x11.XFlush(tela)

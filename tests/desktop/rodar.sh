@@ -57,6 +57,15 @@ iniciar() {  # iniciar NAME program args...: PID in $pid, output in $u/NAME.out/
 terminou() { ! kill -0 "$1" 2>/dev/null; }
 minimo_720x480() { xprop -id "$1" WM_NORMAL_HINTS | grep -q 'minimum size: 720 by 480'; }
 sem_decoracao() { xprop -id "$1" _MOTIF_WM_HINTS | grep -q '0x2, 0x0, 0x0'; }
+geometria() {  # x,y,w,h of a window
+  xwininfo -id "$1" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4}
+    /Width:/{w=$2} /Height:/{h=$2} END{print x","y","w","h}'
+}
+arvore() {  # the process and all its descendants
+  echo "$1"
+  local f
+  for f in $(pgrep -P "$1"); do arvore "$f"; done
+}
 
 ordenar() {  # ordenar PID lines...: the test program carries them out on SIGUSR2
   local p=$1
@@ -64,15 +73,17 @@ ordenar() {  # ordenar PID lines...: the test program carries them out on SIGUSR
   printf '%s\n' "$@" >"$ZELVO_TESTE_ORDENS"
   : >>"$u/ordens.feitas"
   local antes
-  antes=$(grep -c 'ordens cumpridas' "$u/$nome_prog.err")
+  antes=$(ordens_cumpridas)
   kill -USR2 "$p"
-  esperar 5 test "$(grep -c 'ordens cumpridas' "$u/$nome_prog.err")" -gt "$antes"
+  esperar 5 condicao 'test "$(ordens_cumpridas)" -gt "$antes"'
 }
+ordens_cumpridas() { grep -c 'ordens cumpridas' "$u/$nome_prog.err"; }
 
 
 bandeja() { "$py" "$aqui/bandeja.py" "$@" "$u/itens"; }
 ler_bandeja() { "$py" "$aqui/bandeja.py" ler "$u/itens"; }
 clicar() { "$py" "$aqui/bandeja.py" clicar "$u/itens" "$1"; }
+titulo_bandeja() { campo "$(ler_bandeja)" 'd["Title"]'; }
 bandeja_diz() {  # the tray's latest state as the program reported it
   test "$(sed -n 's/^zelvo-teste: bandeja //p' "$u/$nome_prog.err" | tail -1)" = "$1"
 }
@@ -143,7 +154,8 @@ verificar "sem tela: a linha diz que falta a tela" grep -q 'tela' "$u/err"
 novo_usuario semente
 nome_prog=semente
 iniciar semente "$teste" --minimizado
-esperar 15 test -n "$(sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null | grep -v '^0$')"
+canais_gravados() { sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null; }
+esperar 15 condicao 'test "$(canais_gravados)" -gt 0'
 kill -TERM "$pid"
 wait "$pid"
 rc=$?
@@ -181,20 +193,21 @@ esperar 40 grep -q 'zelvo-teste: status' "$u/bandeja.err"
 verificar "com --minimizado o vigia roda (eventos de status chegam)" grep -q 'zelvo-teste: status' "$u/bandeja.err"
 
 clicar "Pausar monitoramento"
-esperar 5 test "$(config pausado)" = 1
+esperar 5 condicao 'test "$(config pausado)" = 1'
 verificar "Pausar grava pausado=1" test "$(config pausado)" = 1
 verificar "Pausar marca o item" test "$(campo "$(ler_bandeja)" '[e["marcado"] for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = 1
 clicar "Pausar monitoramento"
-esperar 5 test "$(config pausado)" = 0
+esperar 5 condicao 'test "$(config pausado)" = 0'
 verificar "Pausar de novo grava pausado=0 e desmarca" test "$(config pausado)$(campo "$(ler_bandeja)" '[e["marcado"] for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = 00
 clicar "Pausar monitoramento"
-esperar 5 test "$(config pausado)" = 1
+esperar 5 condicao 'test "$(config pausado)" = 1'
 
 # Paused, no scheduled cycle runs: a cycle that starts now is the one the menu asked for.
 sleep 6
 antes=$(grep -c '"rodando":true' "$u/bandeja.err")
 clicar "Escanear agora"
-esperar 10 test "$(grep -c '"rodando":true' "$u/bandeja.err")" -gt "$antes"
+ciclos_iniciados() { grep -c '"rodando":true' "$u/bandeja.err"; }
+esperar 10 condicao 'test "$(ciclos_iniciados)" -gt "$antes"'
 verificar "Escanear agora inicia um ciclo, mesmo pausado" \
   test "$(grep -c '"rodando":true' "$u/bandeja.err")" -gt "$antes"
 
@@ -227,7 +240,7 @@ w, h = v[0], v[1]
 print('%08x' % v[2 + $3 * w + $2])"
 }
 ordenar "$pid" "contador 3"
-esperar 5 test "$(campo "$(ler_bandeja)" 'd["Title"]')" = "Zelvo — 3 alertas não lidos"
+esperar 5 condicao 'test "$(titulo_bandeja)" = "Zelvo — 3 alertas não lidos"'
 j=$(ler_bandeja)
 verificar "selo: título da bandeja com 3 não lidos" test "$(campo "$j" 'd["Title"]')" = "Zelvo — 3 alertas não lidos"
 verificar "selo: ícone da bandeja com 3 ($(campo "$j" 'd["IconName"]'))" \
@@ -236,7 +249,7 @@ verificar "selo: arquivo do ícone com 3 existe" test -s "$(campo "$j" 'd["IconT
 # The window badge is 16 px in the icon's lower-right corner; (2, 8) inside it is red disc.
 verificar "selo: ícone da janela com o disco vermelho" test "$(pixel_icone "$w" 18 24)" = ffd92d20
 ordenar "$pid" "contador 0"
-esperar 5 test "$(campo "$(ler_bandeja)" 'd["Title"]')" = "Zelvo — monitorando"
+esperar 5 condicao 'test "$(titulo_bandeja)" = "Zelvo — monitorando"'
 verificar "contador 0: ícone simples na bandeja" test "$(campo "$(ler_bandeja)" 'd["IconName"]')" = "$(basename "$icone" .png)"
 verificar "contador 0: ícone da janela sem selo" test "$(pixel_icone "$w" 18 24)" != ffd92d20
 
@@ -291,6 +304,11 @@ parar_vigia
 estado_wm() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
 iconica() { test "$(estado_wm "$1")" = Iconic; }
 retirada() { invisivel "$PRINCIPAL" && test -z "$(estado_wm "$1")"; }
+principal_iconica() {
+  local w
+  w=$(janela "$PRINCIPAL")
+  test -n "$w" && iconica "$w"
+}
 "$py" "$aqui/gerente.py" >"$tmp/gerente.log" 2>&1 &
 gerente=$!
 esperar 10 grep -q pronto "$tmp/gerente.log" || falha "o gerente de janelas de teste não subiu"
@@ -298,9 +316,12 @@ esperar 10 grep -q pronto "$tmp/gerente.log" || falha "o gerente de janelas de t
 novo_usuario sem_vigia
 nome_prog=sem_vigia
 iniciar sem_vigia "$teste" --minimizado
-esperar 20 visivel "$PRINCIPAL"
-verificar "sem serviço de bandeja: --minimizado mostra a janela" visivel "$PRINCIPAL"
+esperar 20 principal_iconica
+verificar "sem serviço de bandeja: --minimizado minimiza a janela" principal_iconica
 verificar "sem serviço de bandeja: o programa sabe que não há bandeja" bandeja_diz ausente
+"$teste" --minimizado >"$u/segunda.out" 2>"$u/segunda.err"
+esperar 5 visivel "$PRINCIPAL"
+verificar "sem serviço de bandeja: uma segunda abertura mostra a janela minimizada" visivel "$PRINCIPAL"
 esperar 30 grep -q 'zelvo: pintada' "$u/sem_vigia.err"
 import -window root "$saida/sem_bandeja.png"
 w=$(janela "$PRINCIPAL")
@@ -318,10 +339,13 @@ novo_usuario sem_hospedeiro
 iniciar_vigia --sem-hospedeiro || falha "a bandeja de teste não subiu"
 nome_prog=sem_hospedeiro
 iniciar sem_hospedeiro "$teste" --minimizado
-esperar 20 visivel "$PRINCIPAL"
-verificar "serviço sem hospedeiro: --minimizado mostra a janela" visivel "$PRINCIPAL"
+esperar 20 principal_iconica
+verificar "serviço sem hospedeiro: --minimizado minimiza a janela" principal_iconica
 verificar "serviço sem hospedeiro: o programa sabe que não há bandeja" bandeja_diz ausente
 verificar "serviço sem hospedeiro: o ícone se registra mesmo assim" test -s "$u/itens"
+bandeja meio
+esperar 5 visivel "$PRINCIPAL"
+verificar "serviço sem hospedeiro: o clique do meio mostra a janela minimizada" visivel "$PRINCIPAL"
 w=$(janela "$PRINCIPAL")
 "$py" "$aqui/fechar.py" "$w"
 esperar 5 iconica "$w"
@@ -361,19 +385,112 @@ parar_vigia
 kill "$gerente" 2>/dev/null
 wait "$gerente" 2>/dev/null
 
+# --- a start in the tray before the tray: minimised until a tray shows the icon ----------------
+# At login the panel may come up before or after the program. The stand-in window manager logs
+# every state it gives a window, in the server's order: a case reads its own lines of that log to
+# know that the main window was never mapped other than minimised.
+"$py" "$aqui/gerente.py" >"$tmp/gerente.inicio.log" 2>&1 &
+gerente=$!
+esperar 10 grep -q pronto "$tmp/gerente.inicio.log" || falha "o gerente de janelas de teste não subiu"
+marca=1
+marcar_log() { marca=$(($(wc -l <"$tmp/gerente.inicio.log") + 1)); }
+nunca_normal() { ! tail -n +"$marca" "$tmp/gerente.inicio.log" | grep -q "^normal [0-9]* .*$PRINCIPAL"; }
+principal_retirada() {  # hidden, not minimised; a window never made is hidden too
+  local w
+  w=$(janela "$PRINCIPAL")
+  invisivel "$PRINCIPAL" && { test -z "$w" || test -z "$(estado_wm "$w")"; }
+}
+# trayer, an XEmbed tray: up once it holds the screen's tray selection.
+com_xembed() { "$py" "$aqui/selecao.py" _NET_SYSTEM_TRAY_S0; }
+sem_xembed() { ! com_xembed; }
+iniciar_xembed() {
+  trayer --edge top --align right --widthtype request --height 24 >"$u/trayer.log" 2>&1 &
+  trayer=$!
+  esperar 10 com_xembed
+}
+parar_xembed() {
+  kill "$trayer" 2>/dev/null
+  wait "$trayer" 2>/dev/null
+  esperar 10 sem_xembed || falha "a bandeja XEmbed não largou a seleção"
+}
+
+novo_usuario xembed_antes
+nome_prog=xembed_antes
+iniciar_xembed || falha "a bandeja XEmbed não subiu"
+marcar_log
+iniciar xembed_antes "$teste" --minimizado
+esperar 20 bandeja_diz presente
+verificar "bandeja XEmbed já de pé: o ícone entra nela" bandeja_diz presente
+esperar 10 principal_retirada
+verificar "bandeja XEmbed já de pé: a janela fica escondida na bandeja" principal_retirada
+verificar "bandeja XEmbed já de pé: a janela nunca aparece sem estar minimizada" nunca_normal
+kill -TERM "$pid"
+wait "$pid"
+parar_xembed
+
+novo_usuario xembed_depois
+nome_prog=xembed_depois
+marcar_log
+iniciar xembed_depois "$teste" --minimizado
+esperar 20 principal_iconica
+verificar "bandeja XEmbed que chega depois: antes dela a janela fica minimizada" principal_iconica
+iniciar_xembed || falha "a bandeja XEmbed não subiu"
+esperar 20 bandeja_diz presente
+verificar "bandeja XEmbed que chega depois: o ícone entra nela" bandeja_diz presente
+esperar 10 principal_retirada
+verificar "bandeja XEmbed que chega depois: a janela vai para a bandeja" principal_retirada
+verificar "bandeja XEmbed que chega depois: a janela nunca aparece sem estar minimizada" nunca_normal
+kill -TERM "$pid"
+wait "$pid"
+parar_xembed
+
+novo_usuario vigia_depois
+nome_prog=vigia_depois
+marcar_log
+iniciar vigia_depois "$teste" --minimizado
+esperar 20 principal_iconica
+verificar "serviço de bandeja que chega depois: antes dele a janela fica minimizada" principal_iconica
+iniciar_vigia || falha "a bandeja de teste não subiu"
+esperar 20 bandeja_diz presente
+verificar "serviço de bandeja que chega depois: o ícone se registra" bandeja_diz presente
+esperar 10 principal_retirada
+verificar "serviço de bandeja que chega depois: a janela vai para a bandeja" principal_retirada
+verificar "serviço de bandeja que chega depois: a janela nunca aparece sem estar minimizada" nunca_normal
+bandeja meio
+esperar 5 visivel "$PRINCIPAL"
+verificar "serviço de bandeja que chega depois: o clique do meio mostra a janela" visivel "$PRINCIPAL"
+kill -TERM "$pid"
+wait "$pid"
+parar_vigia
+
+# Restored from the taskbar before the tray comes: the user has it, the tray does not take it.
+novo_usuario restaurada
+nome_prog=restaurada
+iniciar restaurada "$teste" --minimizado
+esperar 20 principal_iconica
+w=$(janela "$PRINCIPAL")
+xdotool windowmap "$w"
+esperar 5 visivel "$PRINCIPAL"
+iniciar_vigia || falha "a bandeja de teste não subiu"
+esperar 20 bandeja_diz presente
+# The window moves, if at all, where the program learns of the tray; the orders come after.
+ordenar "$pid" "contador 0"
+verificar "janela restaurada antes da bandeja: fica na tela" visivel "$PRINCIPAL"
+kill -TERM "$pid"
+wait "$pid"
+parar_vigia
+kill "$gerente" 2>/dev/null
+wait "$gerente" 2>/dev/null
+
 # --- the pop-up: corner, type and states, grows, shrinks, hides -------------------------------
 novo_usuario popup
 nome_prog=popup
 iniciar popup "$teste" --minimizado --popup-teste=popup.html
 esperar 15 grep -q 'zelvo-teste: pronto' "$u/popup.err"
 verificar "sem alertas, não há pop-up" test -z "$(janela "$POPUP")"
-geometria() {  # x,y,w,h of a window
-  xwininfo -id "$1" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4}
-    /Width:/{w=$2} /Height:/{h=$2} END{print x","y","w","h}'
-}
 relatos_popup() { grep -c 'zelvo-teste: popup' "$u/popup.err"; }
 ordenar "$pid" "popup 1"
-esperar 15 test "$(relatos_popup)" -ge 1
+esperar 15 condicao 'test "$(relatos_popup)" -ge 1'
 p=$(janela "$POPUP")
 esperar 5 visivel "$POPUP"
 verificar "pop-up: aparece" visivel "$POPUP"
@@ -390,21 +507,84 @@ done
 verificar "pop-up: sem decoração" sem_decoracao "$p"
 verificar "pop-up: não toma o foco ao aparecer" test "$(xdotool getwindowfocus 2>/dev/null)" != "$p"
 ordenar "$pid" "popup 2"
-esperar 10 test "$(relatos_popup)" -ge 2
-sleep 0.3
+esperar 10 condicao 'test "$(relatos_popup)" -ge 2'
+esperar 5 condicao 'test "$(geometria "$p")" = 886,642,380,144'
 verificar "pop-up: 3 linhas → cresce para 380×144 em (886,642)" test "$(geometria "$p")" = 886,642,380,144
 import -window root "$saida/popup_teste.png"
 ordenar "$pid" "fechar"
 esperar 5 invisivel "$POPUP"
 verificar "pop-up: some ao fechar" invisivel "$POPUP"
 ordenar "$pid" "popup 1"
-esperar 10 test "$(relatos_popup)" -ge 3
+esperar 10 condicao 'test "$(relatos_popup)" -ge 3'
 esperar 5 visivel "$POPUP"
-sleep 0.3
+esperar 5 condicao 'test "$(geometria "$p")" = 886,706,380,80'
 verificar "pop-up: volta com só a linha nova e encolhe para 380×80" test "$(geometria "$p")" = 886,706,380,80
 "$py" "$aqui/fechar.py" "$p"
 esperar 5 invisivel "$POPUP"
 verificar "pop-up: o pedido de fechar só o esconde" invisivel "$POPUP"
+kill -TERM "$pid"
+wait "$pid"
+
+# --- the web process ends: the pop-up hides, both pages load again ---------------------------
+# The engine's one web process serves both pages. It is killed while a pop-up shows, twice in a
+# row: each time the pop-up must go, with its queue emptied, the main page load again and answer,
+# and the next alert bring a pop-up whose page answers too.
+novo_usuario processo_web
+nome_prog=processo_web
+iniciar processo_web "$teste" --minimizado --pagina-teste=recarga.html --popup-teste=popup.html
+esperar 15 grep -q 'zelvo-teste: pronto' "$u/processo_web.err"
+esperar 15 grep -q 'zelvo-teste: carregada' "$u/processo_web.err"
+exigir "processo web: a página de teste carregou" grep -q 'zelvo-teste: carregada' "$u/processo_web.err"
+relatos() { grep -c "^zelvo-teste: $1 " "$u/processo_web.err"; }
+ultimo_relato() { sed -n "s/^zelvo-teste: $1 //p" "$u/processo_web.err" | tail -1; }
+mais_relatos() { test "$(relatos "$1")" -gt "$2"; }
+popup_novo() { mais_relatos popup "$n" && visivel "$POPUP"; }
+processo_novo() {
+  local agora
+  agora=$(processos_web)
+  test -n "$agora" && test "$agora" != "$web"
+}
+processos_web() {
+  local p
+  for p in $(arvore "$pid"); do
+    [ "$(cat "/proc/$p/comm" 2>/dev/null)" = WebKitWebProces ] && echo "$p"
+  done
+}
+for volta in 1 2; do
+  d="processo web ($volta)"
+  n=$(relatos popup)
+  ordenar "$pid" "popup 1"
+  esperar 20 popup_novo
+  exigir "$d: o pop-up aparece" popup_novo
+  web=$(processos_web)
+  exigir "$d: o programa tem um processo web ($web)" test -n "$web"
+  carregadas=$(relatos carregada)
+  fins=$(grep -c 'processo web da janela main' "$u/processo_web.err")
+  kill -KILL $web
+  esperar 20 invisivel "$POPUP"
+  verificar "$d: o pop-up some quando o processo web morre" invisivel "$POPUP"
+  verificar "$d: o programa segue" kill -0 "$pid"
+  verificar "$d: o motivo vai para o stderr" \
+    test "$(grep -c 'processo web da janela main travou' "$u/processo_web.err")" -gt "$fins"
+  esperar 20 mais_relatos carregada "$carregadas"
+  verificar "$d: a página principal carrega de novo" mais_relatos carregada "$carregadas"
+  n=$(relatos resposta_status)
+  ordenar "$pid" "emitir main teste-status"
+  esperar 10 mais_relatos resposta_status "$n"
+  verificar "$d: a página principal responde status de novo" \
+    test "$(campo "$(ultimo_relato resposta_status)" 'd.get("banco")' 2>/dev/null)" = "$ZELVO_DB"
+  verificar "$d: um processo web novo" processo_novo
+  n=$(relatos popup)
+  ordenar "$pid" "popup 1"
+  esperar 20 popup_novo
+  verificar "$d: o alerta seguinte mostra o pop-up, e a página dele o desenha" popup_novo
+  verificar "$d: só com a linha nova (a fila foi esvaziada)" \
+    test "$(campo "$(ultimo_relato popup)" 'd.get("itens")' 2>/dev/null)" = 1
+  verificar "$d: no canto, 380×80" test "$(geometria "$(janela "$POPUP")")" = 886,706,380,80
+  ordenar "$pid" "emitir alerta teste-fechar"
+  esperar 10 invisivel "$POPUP"
+  verificar "$d: a página do pop-up responde (pede para fechar e ele some)" invisivel "$POPUP"
+done
 kill -TERM "$pid"
 wait "$pid"
 
@@ -420,6 +600,8 @@ if [ -z "$r" ]; then
 else
   verificar "ponte: resposta de um comando, JSON intacto" \
     test "$(campo "$r" 'd["resposta"] == {"a": [1, "dois", {"tres": None}], "b": "é\"\\"}')" = True
+  verificar "ponte: resposta dada de outra thread chega à página" \
+    test "$(campo "$r" 'd["eco_de_outra_thread"]')" = "{'n': 7}"
   verificar "ponte: comando inexistente rejeitado com texto simples" \
     test "$(campo "$r" 'd["rejeicao"] + "|" + d["rejeicao_tipo"]')" = "Command nao_existe not found|string"
   verificar "ponte: rejeição com o texto exato do back end" \
@@ -570,7 +752,7 @@ nome_prog=som
 iniciar som "$teste" --minimizado
 esperar 15 grep -q 'zelvo-teste: pronto' "$u/som.err"
 ordenar "$pid" "wav plim $u/plim.wav" "som plim"
-esperar 10 test "$(stat -c %s "$u/som.raw" 2>/dev/null || echo 0)" -ge 54684
+esperar 10 condicao 'test "$(stat -c %s "$u/som.raw" 2>/dev/null || echo 0)" -ge 54684'
 sleep 1
 verificar "som: 27.342 amostras de 16 bits gravadas (54.684 bytes)" \
   test "$(stat -c %s "$u/som.raw" 2>/dev/null)" = 54684
@@ -592,11 +774,6 @@ esperar 10 grep -q 'zelvo-teste: pronto' "$u/medidas.err"
 ordenar "$pid" "popup 2"
 esperar 15 visivel "$POPUP"
 sleep 2
-arvore() {  # the process and all its descendants
-  echo "$1"
-  local f
-  for f in $(pgrep -P "$1"); do arvore "$f"; done
-}
 pss=0
 for p in $(arvore "$pid"); do
   k=$(awk '/^Pss:/{print $2}' "/proc/$p/smaps_rollup" 2>/dev/null)

@@ -61,3 +61,6 @@ esperar() {  # esperar SECONDS command...: true once the command succeeds
   done
   return 1
 }
+# condicao 'SHELL TEXT': for esperar, a check whose $(...) must run again at every try; written
+# straight after esperar, such a substitution would be worked out once, before the wait began.
+condicao() { eval "$1"; }

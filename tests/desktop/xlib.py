@@ -34,6 +34,7 @@ _declarar("XGetWindowProperty",
            ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
            ctypes.POINTER(ctypes.c_void_p)])
+_declarar("XGetSelectionOwner", [Tela, ctypes.c_ulong], Janela)
 _declarar("XQueryTree", [Tela, Janela, ctypes.POINTER(Janela), ctypes.POINTER(Janela),
                          ctypes.POINTER(ctypes.POINTER(Janela)), ctypes.POINTER(ctypes.c_uint)])
 

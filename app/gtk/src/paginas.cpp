@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 #include <libsoup/soup.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "gobjeto.hpp"
+#include "resposta.hpp"
 #include "shell.hpp"
 #include "zelvo/app/arquivos_ui.hpp"
 #include "zelvo/app/manifesto.hpp"
@@ -58,6 +60,36 @@ gboolean ao_pedir_fechar(GtkWidget* janela, GdkEvent*, gpointer dados) {
   return TRUE;
 }
 
+void ao_terminar_processo(WebKitWebView*, WebKitWebProcessTerminationReason motivo,
+                          gpointer dados) {
+  auto* vista = static_cast<Shell::Vista*>(dados);
+  vista->shell->processo_web_terminou(*vista, motivo);
+}
+
+struct FimProcesso {
+  WebKitWebProcessTerminationReason motivo;
+  const char* texto;
+};
+constexpr std::array FINS_PROCESSO{
+    FimProcesso{WEBKIT_WEB_PROCESS_CRASHED, "travou"},
+    FimProcesso{WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT, "passou do limite de memória"},
+    FimProcesso{WEBKIT_WEB_PROCESS_TERMINATED_BY_API, "foi encerrado pela API"},
+};
+
+const char* texto_fim(WebKitWebProcessTerminationReason motivo) {
+  for (const FimProcesso& f : FINS_PROCESSO) {
+    if (f.motivo == motivo) return f.texto;
+  }
+  return "terminou";
+}
+
+// A window whose view was never shown gets no animation frames and a 0x0 viewport: the pop-up is
+// mapped off-screen while its page loads and moved into the corner when the page asks to be placed.
+void mostrar_fora_da_tela(GtkWidget* janela) {
+  gtk_window_move(GTK_WINDOW(janela), -10 * JANELA_ALERTA.largura, -10 * JANELA_ALERTA.altura);
+  gtk_widget_show_all(janela);
+}
+
 void ao_carregou(WebKitWebView* web, WebKitLoadEvent evento, gpointer) {
   if (evento != WEBKIT_LOAD_FINISHED) return;
   // Two animation frames after the load: the page has been painted at least once.
@@ -98,34 +130,30 @@ void responder_erro(WebKitScriptMessageReply* resposta, const std::string& texto
   webkit_script_message_reply_return_error_message(resposta, texto.c_str());
 }
 
-// One page call: its answer may come from the dispatcher at once or later from a task on
-// another thread; it is sent once, on the main thread.
-struct EstadoResposta {
-  WebKitScriptMessageReply* resposta;
-  JSCContext* contexto;
-  bool sincrono = true;  // still inside the dispatcher's call
-  bool enviada = false;
-  std::optional<ResultadoComando> guardado;
-
-  EstadoResposta(WebKitScriptMessageReply* r, JSCContext* c)
-      : resposta(webkit_script_message_reply_ref(r)), contexto(JSC_CONTEXT(g_object_ref(c))) {}
-  ~EstadoResposta() {
-    webkit_script_message_reply_unref(resposta);
-    g_object_unref(contexto);
+// The engine's side of one page call, held until it is answered.
+class RespostaWebKit {
+ public:
+  RespostaWebKit(WebKitScriptMessageReply* r, JSCContext* c)
+      : resposta_(webkit_script_message_reply_ref(r)), contexto_(JSC_CONTEXT(g_object_ref(c))) {}
+  ~RespostaWebKit() {
+    webkit_script_message_reply_unref(resposta_);
+    g_object_unref(contexto_);
   }
-  EstadoResposta(const EstadoResposta&) = delete;
-  EstadoResposta& operator=(const EstadoResposta&) = delete;
+  RespostaWebKit(const RespostaWebKit&) = delete;
+  RespostaWebKit& operator=(const RespostaWebKit&) = delete;
 
   void enviar(const ResultadoComando& resultado) {
-    if (enviada) return;
-    enviada = true;
     if (resultado) {
-      Objeto<JSCValue> texto(jsc_value_new_string(contexto, resultado->c_str()));
-      webkit_script_message_reply_return_value(resposta, texto.get());
+      Objeto<JSCValue> texto(jsc_value_new_string(contexto_, resultado->c_str()));
+      webkit_script_message_reply_return_value(resposta_, texto.get());
     } else {
-      responder_erro(resposta, resultado.error());
+      responder_erro(resposta_, resultado.error());
     }
   }
+
+ private:
+  WebKitScriptMessageReply* resposta_;
+  JSCContext* contexto_;
 };
 
 }  // namespace
@@ -187,12 +215,14 @@ std::unique_ptr<Shell::Vista> Shell::criar_vista(std::string_view rotulo, GtkWid
                                 "is-controlled-by-automation", automacao, nullptr));
   }
   v->web = WEBKIT_WEB_VIEW(web);
+  v->endereco = fmt::format("{}{}", ORIGEM, pagina);
   g_signal_connect(web, "decide-policy", G_CALLBACK(ao_decidir), v.get());
   g_signal_connect(web, "close", G_CALLBACK(ao_fechar_vista), v.get());
+  g_signal_connect(web, "web-process-terminated", G_CALLBACK(ao_terminar_processo), v.get());
   gtk_container_add(GTK_CONTAINER(janela), GTK_WIDGET(web));
   g_signal_connect(janela, "delete-event", G_CALLBACK(ao_pedir_fechar), v.get());
   gtk_application_add_window(app_, GTK_WINDOW(janela));
-  webkit_web_view_load_uri(v->web, fmt::format("{}{}", ORIGEM, pagina).c_str());
+  webkit_web_view_load_uri(v->web, v->endereco.c_str());
   return v;
 }
 
@@ -209,7 +239,8 @@ void Shell::criar_janela_principal() {
   principal_ = criar_vista(JANELA_PRINCIPAL, janela, opcoes_.pagina_principal);
   g_signal_connect(janela, "window-state-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer eu) {
-                     // Restored by the user: no longer the window the tray's loss minimised.
+                     // Restored by the user: no longer the window that the loss of a tray, or a
+                     // start with none, minimised.
                      if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 &&
                          (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) == 0) {
                        static_cast<Shell*>(eu)->minimizada_sem_bandeja_ = false;
@@ -224,7 +255,13 @@ void Shell::criar_janela_principal() {
   aplicar_contador();
 }
 
-void Shell::criar_janela_popup() {
+void Shell::carregar_popup() {
+  if (popup_) {
+    popup_->sem_processo = false;
+    mostrar_fora_da_tela(popup_->janela);
+    webkit_web_view_load_uri(popup_->web, popup_->endereco.c_str());
+    return;
+  }
   GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(janela);
   gtk_window_set_title(w, std::string(JANELA_ALERTA.titulo).c_str());
@@ -241,14 +278,11 @@ void Shell::criar_janela_popup() {
   popup_ = criar_vista(JANELA_POPUP, janela, opcoes_.pagina_popup);
   fixar_tamanho(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
   gtk_window_set_default_size(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
-  // A view in a window never shown gets no animation frames and a 0x0 viewport: the window is
-  // mapped off-screen now and moved into the corner when its page asks to be placed.
-  gtk_window_move(w, -10 * JANELA_ALERTA.largura, -10 * JANELA_ALERTA.altura);
-  gtk_widget_show_all(janela);
+  mostrar_fora_da_tela(janela);
 }
 
 void Shell::chamar_pagina(Vista& vista, std::string_view evento, const std::string& carga) {
-  if (!pagina_nossa(webkit_web_view_get_uri(vista.web))) return;
+  if (vista.sem_processo || !pagina_nossa(webkit_web_view_get_uri(vista.web))) return;
   const std::string nome(evento);
   if (!g_utf8_validate(carga.data(), static_cast<gssize>(carga.size()), nullptr) ||
       !g_utf8_validate(nome.data(), static_cast<gssize>(nome.size()), nullptr)) {
@@ -294,34 +328,24 @@ void Shell::receber_chamada(Vista& vista, JSCValue* mensagem, WebKitScriptMessag
     argumentos = json ? json.get() : "null";
   }
 
-  auto estado = std::make_shared<EstadoResposta>(resposta, jsc_value_get_context(mensagem));
-  Respondedor respondedor([estado](ResultadoComando resultado) {
-    no_principal([estado, resultado = std::move(resultado)] {
-      if (estado->sincrono) {
-        estado->guardado = resultado;
-      } else {
-        estado->enviar(resultado);
-      }
-    });
-  });
+  auto estado =
+      std::make_shared<EstadoResposta<RespostaWebKit>>(resposta, jsc_value_get_context(mensagem));
+  Respondedor respondedor = respondedor_da_chamada(estado);
   const std::string texto_nome(nome.get());
   if (opcoes_.comando_teste) {
     ChamadaComando chamada{texto_nome, argumentos};
     if (opcoes_.comando_teste(chamada, *this, respondedor)) {
-      estado->sincrono = false;
-      if (estado->guardado) estado->enviar(*estado->guardado);
+      estado->fim_do_despacho();
       return;
     }
   }
   const bool conhecido =
       tratar_comando(ChamadaComando{texto_nome, std::move(argumentos)}, shared_from_this(),
                      EstadosRegistrados{estado_.get(), fila_.get()}, std::move(respondedor));
-  estado->sincrono = false;
+  estado->fim_do_despacho();
   if (!conhecido) {
     // The dispatcher left the responder unused: it carries the one answer.
     respondedor.responder(std::unexpected(texto_comando_inexistente(texto_nome)));
-  } else if (estado->guardado) {
-    estado->enviar(*estado->guardado);
   }
 }
 
@@ -403,6 +427,24 @@ WebKitWebView* Shell::vista_para_automacao() {
   // has loaded in the hidden window and runs as it does outside automation.
   if (!minimizado_) gtk_widget_show(principal_->janela);
   return principal_->web;
+}
+
+void Shell::processo_web_terminou(Vista& vista, WebKitWebProcessTerminationReason motivo) {
+  // Both pages usually share one process, and then each view reports its end.
+  const bool popup = &vista == popup_.get();
+  std::fprintf(stderr, "zelvo: o processo web da janela %s %s; %s\n", vista.rotulo.c_str(),
+               texto_fim(motivo),
+               popup ? "a página volta no próximo alerta" : "carregando a página de novo");
+  // The dead page can no longer close the pop-up, and what it showed would come back with the
+  // next alert: closed as its own close does, queue emptied.
+  fechar_janela_popup();
+  if (popup) {
+    // Loaded now, the page would read the empty queue and show an empty pop-up.
+    vista.sem_processo = true;
+  } else {
+    // The main page reads all it shows when it loads.
+    webkit_web_view_load_uri(vista.web, vista.endereco.c_str());
+  }
 }
 
 void Shell::vista_fechada(Vista& vista) {

@@ -178,36 +178,36 @@ void Shell::bandeja_mudou() {
   bandeja_ = agora;
   if (opcoes_.ao_mudar_bandeja) opcoes_.ao_mudar_bandeja(agora);
   emitir_para(JANELA_PRINCIPAL, EVENTO_BANDEJA, agora == Bandeja::presente ? "true" : "false");
-  if (inicio_pendente_) {
-    decidir_inicio();
-  } else if (principal_) {
-    GtkWidget* janela = principal_->janela;
-    const JanelaPrincipal estado = minimizada_sem_bandeja_ ? JanelaPrincipal::minimizada_sem_bandeja
-                                   : !gtk_widget_get_visible(janela) ? JanelaPrincipal::escondida
-                                                                     : JanelaPrincipal::outra;
-    switch (ao_mudar_bandeja(agora, estado)) {
-      case AoMudarBandeja::minimizar:
-        // Minimised before it is mapped: it comes up minimised rather than over the user's work.
-        gtk_window_iconify(GTK_WINDOW(janela));
-        gtk_widget_show(janela);
-        minimizada_sem_bandeja_ = true;
-        break;
-      case AoMudarBandeja::esconder:
-        gtk_widget_hide(janela);
-        minimizada_sem_bandeja_ = false;
-        break;
-      case AoMudarBandeja::nada:
-        break;
-    }
-  }
+  // Until the set-up ends, the start has not placed the window yet: it does so at the end.
+  if (configurado_) ajustar_principal();
 }
 
-void Shell::decidir_inicio() {
-  if (!inicio_pendente_) return;
-  const std::optional<bool> mostrar = mostrar_ao_iniciar(minimizado_, bandeja_);
-  if (!mostrar) return;
-  inicio_pendente_ = false;
-  if (*mostrar) mostrar_janela_principal();
+JanelaPrincipal Shell::estado_principal() const {
+  if (inicio_pendente_) return JanelaPrincipal::aguardando_inicio;
+  if (minimizada_sem_bandeja_) return JanelaPrincipal::minimizada_sem_bandeja;
+  return gtk_widget_get_visible(principal_->janela) ? JanelaPrincipal::outra
+                                                    : JanelaPrincipal::escondida;
+}
+
+void Shell::ajustar_principal() {
+  if (!principal_) return;
+  GtkWidget* janela = principal_->janela;
+  switch (ao_mudar_bandeja(bandeja_, estado_principal())) {
+    case AoMudarBandeja::minimizar:
+      // Minimised before it is mapped: it comes up minimised rather than over the user's work.
+      gtk_window_iconify(GTK_WINDOW(janela));
+      gtk_widget_show(janela);
+      minimizada_sem_bandeja_ = true;
+      inicio_pendente_ = false;
+      break;
+    case AoMudarBandeja::esconder:
+      gtk_widget_hide(janela);
+      minimizada_sem_bandeja_ = false;
+      inicio_pendente_ = false;
+      break;
+    case AoMudarBandeja::nada:
+      break;
+  }
 }
 
 void Shell::fechar_principal() {

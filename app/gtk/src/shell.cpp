@@ -23,23 +23,6 @@
 
 namespace zelvo::interno {
 
-namespace {
-
-std::thread::id& thread_principal() {
-  static std::thread::id id = std::this_thread::get_id();
-  return id;
-}
-
-using Tarefa = std::function<void()>;
-
-gboolean rodar_tarefa(gpointer dados) {
-  (*static_cast<Tarefa*>(dados))();
-  return G_SOURCE_REMOVE;
-}
-void soltar_tarefa(gpointer dados) { delete static_cast<Tarefa*>(dados); }
-
-}  // namespace
-
 // The pop-up's size is fixed by equal minimum and maximum hints, as GTK does for a window that
 // is not resizable; GTK's own way would keep the web view's natural height, which never shrinks.
 void fixar_tamanho(GtkWindow* janela, int largura, int altura) {
@@ -64,21 +47,9 @@ T no_principal_esperando(std::function<T()> f) {
 
 }  // namespace
 
-bool na_thread_principal() { return std::this_thread::get_id() == thread_principal(); }
-
-void no_principal(std::function<void()> f) {
-  if (na_thread_principal()) {
-    f();
-    return;
-  }
-  // No lock of the caller's is held here: the main thread may take any of them meanwhile.
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, rodar_tarefa, new Tarefa(std::move(f)),
-                             soltar_tarefa);
-}
-
 Shell::Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone)
     : app_(app), opcoes_(std::move(opcoes)), icone_(std::move(icone)) {
-  thread_principal();
+  marcar_thread_principal();
 }
 
 Shell::~Shell() = default;
@@ -115,12 +86,12 @@ void Shell::mostrar_no_popup(std::vector<ItemPopup> itens) {
     carga = json_conteudo_popup(empurrar_no_popup(**fila, std::move(itens)));
   }
   no_principal([eu = shared_from_this(), carga = std::move(carga)] {
-    if (eu->popup_) {
+    if (eu->popup_ && !eu->popup_->sem_processo) {
       eu->chamar_pagina(*eu->popup_, EVENTO_POPUP, carga);
       gtk_widget_show(eu->popup_->janela);
     } else {
       // The new page asks for the content itself once it has loaded.
-      eu->criar_janela_popup();
+      eu->carregar_popup();
     }
   });
 }
@@ -173,6 +144,7 @@ std::expected<void, std::string> Shell::posicionar_agora(double altura) {
 void Shell::mostrar_janela_principal() {
   no_principal([eu = shared_from_this()] {
     if (eu->principal_) {
+      eu->inicio_pendente_ = false;
       eu->minimizada_sem_bandeja_ = false;
       GtkWindow* janela = GTK_WINDOW(eu->principal_->janela);
       gtk_widget_show(GTK_WIDGET(janela));
@@ -270,12 +242,17 @@ std::expected<void, std::string> Shell::configurar(const std::filesystem::path& 
                            Envenenavel<Banco>(std::move(*conexao))});
 
   if (icone_.pixels.empty()) falha_fatal("ícone padrão do app");
-  // A start in the tray waits to learn whether there is one: where none shows the icon, the
-  // window is the only way to the program.
-  inicio_pendente_ = true;
   if (auto bandeja = criar_bandeja(pausado); !bandeja) return bandeja;
   atualizar_contador(nao_vistos);
-  decidir_inicio();
+  configurado_ = true;
+  if (minimizado) {
+    // A start in the tray never puts the window over the user's work, and where no tray shows
+    // the icon it leaves the window minimised, the one way left to the program.
+    inicio_pendente_ = true;
+    ajustar_principal();
+  } else {
+    mostrar_janela_principal();
+  }
   return {};
 }
 

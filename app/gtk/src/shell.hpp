@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gobjeto.hpp"
+#include "principal.hpp"
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/comandos.hpp"
 #include "zelvo/app/contador.hpp"
@@ -57,10 +58,6 @@ struct OpcoesShell {
 };
 
 void fixar_tamanho(GtkWindow* janela, int largura, int altura);
-
-// Runs `f` on the main thread: at once when already there, else queued.
-void no_principal(std::function<void()> f);
-bool na_thread_principal();
 
 class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell> {
  public:
@@ -102,6 +99,8 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
     GtkWidget* janela = nullptr;
     WebKitWebView* web = nullptr;
     WebKitUserContentManager* conteudo = nullptr;
+    std::string endereco;       // its page
+    bool sem_processo = false;  // the pop-up's web process ended: its page loads at the next alert
   };
 
   // Page calls, from the bridge.
@@ -110,6 +109,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   void responder_esquema(WebKitURISchemeRequest* pedido);
   WebKitWebView* vista_para_automacao();
   void vista_fechada(Vista& vista);
+  void processo_web_terminou(Vista& vista, WebKitWebProcessTerminationReason motivo);
   FilaPopup* fila() { return fila_.get(); }
   const OpcoesShell& opcoes() const { return opcoes_; }
 
@@ -122,7 +122,9 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   Vista* vista(std::string_view rotulo);
   std::unique_ptr<Vista> criar_vista(std::string_view rotulo, GtkWidget* janela,
                                      std::string_view pagina);
-  void criar_janela_popup();
+  // Creates the pop-up window with its page loading, or loads the page again in the window whose
+  // web process ended; the page places and shows the window once it has drawn.
+  void carregar_popup();
   void chamar_pagina(Vista& vista, std::string_view evento, const std::string& carga);
   std::expected<void, std::string> posicionar_agora(double altura);
   void aplicar_contador();
@@ -140,7 +142,8 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   void soltar_servico_bandeja();
   void ler_hospedeiro();
   void bandeja_mudou();
-  void decidir_inicio();
+  JanelaPrincipal estado_principal() const;
+  void ajustar_principal();
 
   GtkApplication* app_;
   OpcoesShell opcoes_;
@@ -164,7 +167,9 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
 
   SinaisBandeja sinais_bandeja_;
   Bandeja bandeja_ = Bandeja::desconhecida;
-  bool inicio_pendente_ = false;  // a start with --minimizado waits to know the tray
+  bool configurado_ = false;  // set-up done: the tray's changes move the main window
+  // A start with --minimizado whose window the tray has not placed yet: hidden, never mapped.
+  bool inicio_pendente_ = false;
   guint vigia_servico_ = 0;
   Objeto<GDBusConnection> conexao_bandeja_;
   std::string dono_servico_;
@@ -172,7 +177,8 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   unsigned geracao_servico_ = 0;
   unsigned indicadores_refeitos_ = 0;
   std::atomic<bool> refazer_pendente_{false};
-  // Minimised by the tray's loss and not touched since: a tray that comes back takes it again.
+  // Minimised by the tray's loss, or by a start with no tray, and not brought up since: a tray
+  // that comes takes it.
   bool minimizada_sem_bandeja_ = false;
 };
 

@@ -14,6 +14,11 @@ const LINK_HOSTIL =
     r.resposta = {erro: String(e)};
   }
   try {
+    r.eco_de_outra_thread = await z.core.invoke('teste_eco_de_outra_thread', {n: 7});
+  } catch (e) {
+    r.eco_de_outra_thread = {erro: String(e)};
+  }
+  try {
     await z.core.invoke('nao_existe', {});
     r.rejeicao = 'resolvida';
   } catch (e) {

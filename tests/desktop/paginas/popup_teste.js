@@ -22,6 +22,8 @@
         largura: window.innerWidth, viewport: window.innerHeight}}));
   }
   z.event.listen('popup', (ev) => desenhar(ev.payload));
+  // The test's own way to close it, as the real page's button does.
+  z.event.listen('teste-fechar', () => z.core.invoke('teste_fechar', {}));
   document.addEventListener('keydown', (ev) => {
     if (ev.key === 'Escape') z.core.invoke('teste_fechar', {});
   });

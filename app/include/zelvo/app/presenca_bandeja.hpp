@@ -20,21 +20,22 @@ enum class Bandeja { desconhecida, ausente, presente };
 
 Bandeja estado_bandeja(const SinaisBandeja& sinais);
 
-// At start: whether the main window is shown now (true), kept hidden (false), or the answer
-// waits for the tray's state to be known (none). Only a start with --minimizado waits.
-std::optional<bool> mostrar_ao_iniciar(bool minimizado, Bandeja bandeja);
-
 enum class AoFecharPrincipal { esconder, minimizar };
 
 // Closing the main window hides it only where a tray can bring it back; elsewhere it is
 // minimised and keeps its taskbar button.
 AoFecharPrincipal ao_fechar_principal(Bandeja bandeja);
 
-// After the start, what a change of the tray does to the main window. A window hidden in a tray
-// that has gone (a panel that quit, an extension turned off) is reachable by nothing else: it is
-// minimised, where it has a taskbar entry without coming up over the user's work. When a tray is
-// back and the window is still minimised where that loss put it, it goes back into the tray.
-enum class JanelaPrincipal { escondida, minimizada_sem_bandeja, outra };
+// What a change of the tray does to the main window. A window hidden in a tray that has gone (a
+// panel that quit, an extension turned off) is reachable by nothing else: it is minimised, where
+// it has a taskbar entry without coming up over the user's work. When a tray is back and the
+// window is still minimised where that loss put it, it goes back into the tray.
+// A start with --minimizado is the same case from its first moment: at login the panel and the
+// programs of the session start together, and the tray is often not there yet. Its window waits,
+// never mapped, while the tray is unknown; where none shows the icon it is minimised, and a tray
+// that comes later takes it as it takes a window minimised by a tray's loss. Only the user's own
+// request shows it.
+enum class JanelaPrincipal { aguardando_inicio, escondida, minimizada_sem_bandeja, outra };
 enum class AoMudarBandeja { nada, minimizar, esconder };
 AoMudarBandeja ao_mudar_bandeja(Bandeja agora, JanelaPrincipal janela);
 

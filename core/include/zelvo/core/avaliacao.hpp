@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zelvo/core/analise.hpp"
 #include "zelvo/core/loja.hpp"
@@ -30,5 +31,15 @@ std::optional<AlertaCandidato> avaliar(const MonitorCompilado& monitor, std::str
 // every monitor evaluated against that post.
 std::optional<AlertaCandidato> avaliar(const MonitorCompilado& monitor, const TextoPost& texto,
                                        const Analise& analise);
+
+// Same results. When a "re:" term that could not be read on the post is all that kept the monitor
+// from firing, it is appended to `indecididos` (see `casar`); a monitor ruled out by its store,
+// price or coupon conditions searches no term at all.
+std::optional<AlertaCandidato> avaliar(const MonitorCompilado& monitor, std::string_view texto,
+                                       const Analise& analise,
+                                       std::vector<TermoIndecidido>& indecididos);
+std::optional<AlertaCandidato> avaliar(const MonitorCompilado& monitor, const TextoPost& texto,
+                                       const Analise& analise,
+                                       std::vector<TermoIndecidido>& indecididos);
 
 }  // namespace zelvo

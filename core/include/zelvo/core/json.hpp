@@ -9,12 +9,14 @@
 // record decoder is written once against `Leitor` and serves both.
 //
 // Map: the value (`Valor`, `Membro`), the writer (`escrever`, `Escritor`), records (`Presenca`,
-// `Campo`, `Registro`), the reader interface (`Leitor`) and its two implementations, then the
-// helpers a decoder is written with (`ler_texto`, `ler_valor`, `opcional`, `vetor`, `guardar`).
+// `Campo`, `Registro`), the reader interface (`Leitor`) and its two implementations, the
+// helpers a decoder is written with (`ler_texto`, `ler_valor`, `opcional`, `vetor`, `guardar`),
+// then records as tables (`CampoDe`, `tabela`, `guardar_em`, `ler_registro`).
 //
 // Positions: the line counts from 1; the column is the number of bytes read on that line
 // (0 before the first byte), so an error met at a byte that was only peeked at counts it.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -406,12 +408,99 @@ template <class F>
   return saida;
 }
 
-// Stores the result of a read into `destino` (for use inside a `registro` callback):
-//   case 0: return guardar(c.nome, l.texto());
+// Stores the result of a read into `destino`, and only when it read.
 template <class T, class U>
 [[nodiscard]] Resultado<void> guardar(T& destino, Resultado<U>&& r) {
   ZELVO_TENTAR(destino, std::move(r));
   return {};
+}
+
+// The forms above as a field's reader, where a table needs one function:
+//   opcional_de<&Leitor::texto>, vetor_de<ler_fonte>
+template <auto Ler>
+[[nodiscard]] auto opcional_de(Leitor& l) {
+  return opcional(l, Ler);
+}
+template <auto Ler>
+[[nodiscard]] auto vetor_de(Leitor& l) {
+  return vetor(l, Ler);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records as tables
+//
+// One table holds a record's fields in order, each with its name, its `Presenca` and how its
+// value is read into which member, so that adding or moving a field changes one line:
+//
+//   constexpr CampoDe<Ponto> CAMPOS_PONTO[] = {
+//       {"x", Presenca::obrigatorio, guardar_em<&Ponto::x, &Leitor::i64>},
+//       {"tags", Presenca::com_padrao, guardar_em<&Ponto::tags, vetor_de<&Leitor::texto>>},
+//   };
+//   constexpr auto PONTO = tabela("Ponto", CAMPOS_PONTO);
+//   Resultado<Ponto> ler_ponto(Leitor& l) { return ler_registro(l, PONTO); }
+//
+// `ler_registro` walks it through `Leitor::registro`: the forms taken, the order of the checks
+// and the messages are that reader's.
+
+// Reads one field's value into its member of `destino`.
+template <class T>
+using Leitura = Resultado<void> (*)(T& destino, Leitor& l);
+
+// No defaults: -Wmissing-field-initializers then catches an entry that leaves one out.
+template <class T>
+struct CampoDe {
+  std::string_view nome;
+  Presenca presenca;
+  Leitura<T> ler;
+};
+
+// The table as the reader takes it: names and forms as a `Registro`, the readings under the
+// same indexes.
+template <class T, std::size_t N>
+struct Tabela {
+  std::string_view nome;
+  std::array<Campo, N> campos;
+  std::array<Leitura<T>, N> leituras;
+
+  constexpr Registro registro() const { return {nome, campos}; }
+};
+
+template <class T, std::size_t N>
+constexpr Tabela<T, N> tabela(std::string_view nome, const CampoDe<T> (&campos)[N]) {
+  Tabela<T, N> t{nome, {}, {}};
+  for (std::size_t k = 0; k < N; ++k) {
+    t.campos[k] = Campo{campos[k].nome, campos[k].presenca};
+    t.leituras[k] = campos[k].ler;
+  }
+  return t;
+}
+
+namespace interno {
+template <class M>
+struct ClasseDoMembro;
+template <class C, class V>
+struct ClasseDoMembro<V C::*> {
+  using Classe = C;
+};
+}  // namespace interno
+
+// A field's reading: what `Ler` reads (a callable taking `Leitor&` and answering a `Resultado`,
+// such as `&Leitor::texto` or `opcional_de<...>`), stored into the member `Membro`.
+template <auto Membro, auto Ler>
+[[nodiscard]] Resultado<void> guardar_em(
+    typename interno::ClasseDoMembro<decltype(Membro)>::Classe& destino, Leitor& l) {
+  return guardar(destino.*Membro, std::invoke(Ler, l));
+}
+
+// The record its table describes: a `T` as its default construction makes it (which is what a
+// field `com_padrao` keeps when it is missing), each field that is there read into it. The first
+// failure is the error.
+template <class T, std::size_t N>
+[[nodiscard]] Resultado<T> ler_registro(Leitor& l, const Tabela<T, N>& t) {
+  T destino;
+  ZELVO_TENTAR_VOID(l.registro(
+      t.registro(), [&](std::size_t k, Leitor& v) { return t.leituras[k](destino, v); }));
+  return destino;
 }
 
 // "string \"...\"" and the like: how a message names a value met.

@@ -51,10 +51,11 @@ struct TermoCompilado {
     bool exato = false;
     bool operator==(const Texto&) const = default;
   };
-  // "re:" term: case-insensitive, searched in the folded text under the engine's low limits
-  // for user patterns (a pattern that hits them counts as no match).
+  // "re:" term: case-insensitive, searched in the folded text under the engine's limits for
+  // user patterns; `termo` is the term as typed (trimmed, with its "re:"), for messages.
   struct Expressao {
     Regex regex;
+    std::string termo;
   };
 
   std::variant<Texto, Expressao> termo;
@@ -111,6 +112,17 @@ struct ErroMonitor {
   bool operator==(const ErroMonitor&) const = default;
 };
 
+// A "re:" term whose search ran past its budget on a post, so that whether the post holds it is
+// not known. A doubt must never raise an alert that the term could have blocked: such a term
+// counts as present in `nenhum` and as absent in `algum` and `todos`, which at worst misses an
+// alert, and the user is told.
+struct TermoIndecidido {
+  std::string termo;  // as typed, with its "re:"
+
+  std::string mensagem() const;  // Portuguese text for the user
+  bool operator==(const TermoIndecidido&) const = default;
+};
+
 // The folded and word forms of one post, computed once and reused for every monitor (and every
 // term) evaluated against that post.
 struct TextoPost {
@@ -129,5 +141,9 @@ bool termo_casa(std::string_view normalizado, std::string_view dobrado,
 
 bool casar(const Casamento& casamento, std::string_view texto);
 bool casar(const Casamento& casamento, const TextoPost& post);
+// Same answer. When only terms that could not be read kept the post from matching, they are
+// appended to `indecididos`; when a term that was read rules the post out anyway, nothing is.
+bool casar(const Casamento& casamento, const TextoPost& post,
+           std::vector<TermoIndecidido>& indecididos);
 
 }  // namespace zelvo

@@ -5,8 +5,9 @@
 // and cheap to copy (shared code); each search makes its own match data, so one pattern may be
 // searched by many threads at once.
 //
-// Patterns typed by the user (`compilar_usuario`) run with low match and depth limits: a
-// pattern that backtracks catastrophically gives up and counts as "no match" instead of stalling
+// Patterns typed by the user (`compilar_usuario`) run under limits: a pattern that backtracks
+// catastrophically is searched again by an automaton that cannot, within a budget set by the
+// text's size; a search past that budget says so (`Veredito::estourou`) instead of stalling
 // whoever searches with it.
 //
 // Offsets are byte offsets into the searched text. A `Correspondencia` holds a view of that text:
@@ -32,6 +33,10 @@ struct Trecho {
   std::size_t tamanho() const { return fim - inicio; }
   bool operator==(const Trecho&) const = default;
 };
+
+// What a search for "does the pattern match anywhere" found out. Only a user pattern can run past
+// its budget (`estourou`), and then whether it matches is not known.
+enum class Veredito : std::uint8_t { casa, nao_casa, estourou };
 
 class Correspondencia {
  public:
@@ -67,8 +72,10 @@ class Regex {
   // Compiles a pattern typed by the user; searches with it run under low limits.
   [[nodiscard]] static std::expected<Regex, std::string> compilar_usuario(std::string_view padrao);
 
-  // Whether the pattern matches anywhere in `texto`. A user pattern whose search runs out of its
-  // budget answers false and notes the overrun for the monitor evaluation to report.
+  // Whether the pattern matches anywhere in `texto`, or that a user pattern's search ran past its
+  // budget.
+  Veredito veredito(std::string_view texto) const;
+  // Whether the pattern is known to match anywhere in `texto` (an overrun is not a match).
   bool casa(std::string_view texto) const;
   // The leftmost match starting the search at byte `desde` (lookbehind may see before it).
   std::optional<Correspondencia> primeira(std::string_view texto, std::size_t desde = 0) const;

@@ -1,8 +1,8 @@
 #pragma once
-// The one way the system reads a web page: an HTTP agent (configuration plus a connection pool
-// shared, under locks, by every thread that uses the agent) and one GET, `baixar_html`, that only
-// accepts a complete 200 answer whose body fits in 8 MiB. The body comes back as valid UTF-8:
-// ill-formed bytes are repaired here, at the boundary.
+// The one way the system reads a web page: an HTTP agent (configuration plus the connections,
+// DNS cache and TLS sessions kept for every thread that uses the agent) and one GET,
+// `baixar_html`, that only accepts a complete 200 answer whose body fits in 8 MiB. The body comes
+// back as valid UTF-8: ill-formed bytes are repaired here, at the boundary.
 
 #include <chrono>
 #include <cstddef>
@@ -56,7 +56,8 @@ struct OpcoesAgente;  // the tests' seam, see zelvo/fontes/interno.hpp
 }  // namespace interno
 
 // A handle on the HTTP client. Copies share the same configuration and connection pool; any
-// number of threads may call baixar_html with the same agent at the same time.
+// number of threads may call baixar_html with the same agent at the same time, each request on
+// a connection of its own.
 class Agente {
  public:
   struct Estado;

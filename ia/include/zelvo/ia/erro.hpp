@@ -3,6 +3,7 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "zelvo/core/pesquisa.hpp"
 
@@ -18,6 +19,12 @@ struct ErroIa {
   struct FalhaAoRodar {
     std::string detalhe;
     bool operator==(const FalhaAoRodar&) const = default;
+  };
+  // The login opens the tool in a terminal window: none of the terminal programs it knows
+  // (`tentados`, in the order tried) is on the search path.
+  struct SemTerminal {
+    std::vector<std::string> tentados;
+    bool operator==(const SemTerminal&) const = default;
   };
   struct TempoEsgotado {
     bool operator==(const TempoEsgotado&) const = default;
@@ -35,7 +42,7 @@ struct ErroIa {
     bool operator==(const Validacao&) const = default;
   };
 
-  std::variant<NaoEncontrado, NaoLogado, FalhaAoRodar, TempoEsgotado, ErroDaFerramenta,
+  std::variant<NaoEncontrado, NaoLogado, FalhaAoRodar, SemTerminal, TempoEsgotado, ErroDaFerramenta,
                FormatoInvalido, Validacao>
       erro;
 

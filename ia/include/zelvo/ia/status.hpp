@@ -31,7 +31,7 @@ SituacaoIa ler_auth_status(std::string_view saida);
 
 // Opens the tool's "auth login --claudeai" in a terminal window and returns at once; the
 // terminal is the first of x-terminal-emulator, gnome-terminal, konsole, xfce4-terminal and
-// xterm found on PATH.
+// xterm found on PATH; with none of them there, SemTerminal names them all.
 [[nodiscard]] std::expected<void, ErroIa> iniciar_login(
     const Ambiente& amb = ambiente_do_sistema());
 

@@ -44,7 +44,16 @@ struct Relatorio {
   std::vector<std::string> descansando;
   std::vector<Achado> achados;
   std::uint64_t posts_novos = 0;
+  // The "re:" terms that could not be read on a post that only they kept from an alert, as
+  // (monitor, message) pairs, once per monitor and term. Not sources: the summary line's counts
+  // leave them out.
+  std::vector<std::pair<std::string, std::string>> termos_indecididos;
 };
+
+// Notes the terms of `monitor` that could not be read on a post, unless already noted, under the
+// name "monitor " followed by the monitor's name.
+void anotar_indecididos(Relatorio& relatorio, const MonitorCfg& monitor,
+                        const std::vector<TermoIndecidido>& termos);
 
 // "canais ok {}/{} | falhas {} | descansando {} | posts novos {} | achados {} (novos {})".
 std::string linha_resumo(const Relatorio& relatorio);

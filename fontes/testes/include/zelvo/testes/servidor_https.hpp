@@ -65,11 +65,23 @@ struct Resposta {
 };
 
 struct Pedido {
-  std::string caminho;  // path without the query, percent-decoded
-  std::string alvo;     // path with the query, as sent
-  std::string versao;   // "HTTP/1.1"
+  std::string caminho;    // path without the query, percent-decoded
+  std::string alvo;       // path with the query, as sent
+  std::string versao;     // "HTTP/1.1"
+  int porta_cliente = 0;  // the client's end of the connection: one port per connection
   std::multimap<std::string, std::string> cabecalhos;
   std::string cabecalho(const std::string& nome) const;  // first value, "" when missing
+};
+
+// How the server keeps its connections.
+struct OpcoesServidor {
+  // Connections served at the same time; 0: the HTTP library's own count (8 on most machines).
+  // An idle kept-alive connection holds its server thread until it is closed or times out.
+  std::size_t atendentes = 0;
+  // Requests one connection carries before the server closes it; 0: the library's own (5).
+  std::size_t pedidos_por_conexao = 0;
+  // How long an idle connection stays open.
+  std::chrono::seconds tempo_ocioso{2};
 };
 
 class ServidorHttps {
@@ -77,7 +89,8 @@ class ServidorHttps {
   using Tratador = std::function<Resposta(const Pedido&)>;
 
   // Starts listening at once; aborts the test program if it cannot.
-  ServidorHttps();
+  ServidorHttps() : ServidorHttps(OpcoesServidor{}) {}
+  explicit ServidorHttps(const OpcoesServidor& opcoes);
   ~ServidorHttps();
   ServidorHttps(const ServidorHttps&) = delete;
   ServidorHttps& operator=(const ServidorHttps&) = delete;
