@@ -29,8 +29,10 @@ void gravar(AmbienteComandos& amb, std::string_view chave, std::string_view valo
   ASSERT_TRUE(gravar_config(amb.lateral(), chave, valor).has_value());
 }
 
-std::string fim_do_status(bool windows, const std::string& banco, std::string_view som) {
-  return fmt::format(R"(,"iniciar_com_windows":{},"banco":"{}","som":"{}"}})", windows, banco, som);
+std::string fim_do_status(bool windows, const std::string& banco, std::string_view som,
+                          bool bandeja = true) {
+  return fmt::format(R"(,"iniciar_com_windows":{},"banco":"{}","som":"{}","bandeja":{}}})", windows,
+                     banco, som, bandeja);
 }
 
 const std::string STATUS_VAZIO =
@@ -92,6 +94,11 @@ TEST(Status, CopiaOVigiaEConsultaOInicioComOSistema) {
   auto r = amb.chamar("status");
   ASSERT_TRUE(r) << r.error();
   EXPECT_NE(r->find(R"("iniciar_com_windows":false)"), std::string::npos);
+  // Where no tray shows the icon the page says how else to quit.
+  amb.app().com_bandeja = false;
+  r = amb.chamar("status");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->ends_with(fim_do_status(false, amb.caminho().string(), "plim", false))) << *r;
 }
 
 TEST(Status, TravasEnvenenadasAindaRespondem) {
@@ -182,10 +189,14 @@ TEST(Ajustes, LimitesAceitosGravamEAcordamOVigia) {
   EXPECT_TRUE(amb.mensagens_vigia().empty());
   auto r = amb.chamar("status");
   ASSERT_TRUE(r) << r.error();
-  EXPECT_TRUE(r->ends_with(R"("som":"nenhum"})")) << *r;
+  EXPECT_TRUE(r->ends_with(R"("som":"nenhum","bandeja":true})")) << *r;
   EXPECT_FALSE(amb.estado().conexao.ocupada());
-  // No tray, window or page was touched; `status` only asked about the start with the system.
-  for (const Chamada& c : amb.app().chamadas()) EXPECT_EQ(c.tipo, "inicio_consultar");
+  // No tray, window or page was touched; `status` only asked about the start with the system and
+  // the tray, with no lock held.
+  for (const Chamada& c : amb.app().chamadas()) {
+    EXPECT_TRUE(c.tipo == "inicio_consultar" || c.tipo == "bandeja_consultar") << c.tipo;
+    EXPECT_TRUE(c.conexao_livre && c.status_livre) << c.tipo;
+  }
 }
 
 // The tray item is set with the lock free and before the watcher hears of it.
@@ -249,7 +260,7 @@ TEST(Ajustes, ErroDoBancoNaoMexeNaBandejaNemNoVigia) {
   // With the settings table gone the sound in force still reads as the default.
   auto r = amb.chamar("status");
   ASSERT_TRUE(r) << r.error();
-  EXPECT_TRUE(r->ends_with(R"("som":"plim"})")) << *r;
+  EXPECT_TRUE(r->ends_with(R"("som":"plim","bandeja":true})")) << *r;
 }
 
 TEST(Ajustes, BancoEnvenenadoNaoGravaNemAvisa) {

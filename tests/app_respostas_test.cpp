@@ -181,7 +181,7 @@ TEST(Respostas, StatusCompletoVazioEPreenchido) {
             R"({"rodando":false,"pausado":false,"intervalo_min":0,"ultima":null,"proxima":null,)"
             R"("resumo":"","canais_ok":0,"falhas":[],"novos_na_ultima":0,"busca_ativa":false,)"
             R"("busca_intervalo_min":0,"busca_ultima":null,"iniciar_com_windows":false,)"
-            R"("banco":"/home/u/.local/zelvo.db","som":"nenhum"})");
+            R"("banco":"/home/u/.local/zelvo.db","som":"nenhum","bandeja":false})");
 
   StatusCompleto s;
   s.status.rodando = true;
@@ -198,6 +198,7 @@ TEST(Respostas, StatusCompletoVazioEPreenchido) {
   s.iniciar_com_windows = true;
   s.banco = "C:\\dados\\zelvo.db";
   s.som = "sino";
+  s.bandeja = true;
   EXPECT_EQ(json_status_completo(s),
             R"({"rodando":true,"pausado":false,"intervalo_min":2,)"
             R"("ultima":"2026-03-01T12:00:05.123456700Z","proxima":"2026-03-01T12:02:05Z",)"
@@ -205,7 +206,7 @@ TEST(Respostas, StatusCompletoVazioEPreenchido) {
             R"("falhas":[["@canal","HTTP 404"],["Pelando","\"recusou\""]],"novos_na_ultima":3,)"
             R"("busca_ativa":true,"busca_intervalo_min":30,)"
             R"("busca_ultima":"2026-03-01T12:00:05.250Z","iniciar_com_windows":true,)"
-            R"("banco":"C:\\dados\\zelvo.db","som":"sino"})");
+            R"("banco":"C:\\dados\\zelvo.db","som":"sino","bandeja":true})");
 }
 
 TEST(Respostas, IaStatus) {

@@ -758,12 +758,23 @@ const ajTestar = $('#aj-testar');
 const ajBanco = $('#aj-banco');
 const ajBusca = $('#aj-busca');
 const ajBuscaInt = $('#aj-busca-int');
+const ajSair = $('#aj-sair');
+
+// Without a tray showing the icon, closing only minimises the window and no tray menu can quit.
+const SAIR_COM_BANDEJA = ajSair.textContent;
+const SAIR_SEM_BANDEJA =
+  'Sem ícone na bandeja, fechar a janela só a minimiza. Para sair, tecle Ctrl+Q ou escolha Sair no menu do aplicativo no painel.';
+
+function desenharSaida(bandeja) {
+  ajSair.textContent = bandeja ? SAIR_COM_BANDEJA : SAIR_SEM_BANDEJA;
+}
 
 async function carregarAjustes() {
   const s = await atualizarStatus();
   ajWindows.checked = s.iniciar_com_windows === true;
   ajIntervalo.value = String(s.intervalo_min || 2);
   ajBanco.textContent = s.banco;
+  desenharSaida(s.bandeja === true);
   ajSom.value = s.som;
   ajBusca.checked = s.busca_ativa === true;
   ajBuscaInt.value = String(s.busca_intervalo_min || 30);
@@ -894,6 +905,7 @@ async function iniciar() {
   await carregarAlertas();
   solto(atualizarIa());
   await listen('status', aoStatus);
+  await listen('bandeja', (ev) => desenharSaida(ev.payload === true));
   await listen('alertas-novos', () => solto(carregarAlertas()));
   await listen('alertas-lidos', () => solto(carregarAlertas()));
 }

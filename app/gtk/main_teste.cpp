@@ -1,6 +1,7 @@
 // The test program: the real program plus pages under zelvo://app/teste/ read from the test
 // folder, flags to load them in the two windows, a few commands that drive the shell directly,
-// orders read from a file on SIGUSR1, and the first-paint time on stderr.
+// orders read from a file on SIGUSR2, the first-paint time and the texts of a start-up failure's
+// dialog on stderr, and the mode WebKitWebDriver drives.
 #include <glib-unix.h>
 
 #include <array>
@@ -8,8 +9,10 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "corrida_indicador.hpp"
 #include "src/inicio.hpp"
@@ -142,7 +145,33 @@ void cumprir(Shell& shell, const std::string& linha) {
   }
 }
 
-gboolean ao_usr1(gpointer dados) {
+void juntar_textos(GtkWidget* w, std::vector<std::string>& textos) {
+  if (GTK_IS_LABEL(w)) {
+    const char* t = gtk_label_get_text(GTK_LABEL(w));
+    if (t != nullptr && *t != '\0') textos.emplace_back(t);
+  }
+  if (GTK_IS_CONTAINER(w)) {
+    gtk_container_forall(
+        GTK_CONTAINER(w),
+        [](GtkWidget* filho, gpointer d) {
+          juntar_textos(filho, *static_cast<std::vector<std::string>*>(d));
+        },
+        &textos);
+  }
+}
+
+// Every text the dialog shows, as one JSON list, in the order of its widget tree.
+void relatar_dialogo(GtkWidget* dialogo) {
+  std::vector<std::string> textos;
+  juntar_textos(dialogo, textos);
+  zelvo::json::Escritor e;
+  e.lista();
+  for (const std::string& t : textos) e.texto(t);
+  e.fim_lista();
+  std::fprintf(stderr, "zelvo-teste: falha %s\n", e.resultado().c_str());
+}
+
+gboolean ao_usr2(gpointer dados) {
   auto* shell = static_cast<Shell*>(dados);
   const char* arquivo = std::getenv("ZELVO_TESTE_ORDENS");
   if (!arquivo) return G_SOURCE_CONTINUE;
@@ -165,13 +194,19 @@ int main(int argc, char** argv) {
     constexpr std::array<const char*, 3> NOMES = {"desconhecida", "ausente", "presente"};
     std::fprintf(stderr, "zelvo-teste: bandeja %s\n", NOMES[static_cast<std::size_t>(b)]);
   };
+  opcoes.ao_mostrar_falha = relatar_dialogo;
   opcoes.ao_configurar = [](Shell& shell) {
-    g_unix_signal_add(SIGUSR1, ao_usr1, &shell);
+    // Not SIGUSR1: the web engine suspends threads with it for its garbage collector, and a
+    // handler of ours there leaves the collector waiting for good once the driver is attached.
+    g_unix_signal_add(SIGUSR2, ao_usr2, &shell);
     std::fprintf(stderr, "zelvo-teste: pronto\n");
   };
   constexpr std::string_view PRINCIPAL = "--pagina-teste=";
   constexpr std::string_view POPUP = "--popup-teste=";
   constexpr std::string_view CORRIDA = "--indicador-perde-a-corrida";
+  // WebDriver automation and the developer extras, and no single-instance check: the driver
+  // starts a program of its own for every session.
+  constexpr std::string_view AUTOMACAO = "--automacao";
   for (int i = 1; i < argc; ++i) {
     const std::string_view a(argv[i]);
     if (a.starts_with(PRINCIPAL)) {
@@ -179,6 +214,7 @@ int main(int argc, char** argv) {
     }
     if (a.starts_with(POPUP)) opcoes.pagina_popup = "teste/" + std::string(a.substr(POPUP.size()));
     if (a == CORRIDA) zelvo::interno::fazer_indicador_perder_a_corrida();
+    if (a == AUTOMACAO) opcoes.automacao = true;
   }
   return zelvo::interno::rodar_zelvo(argc, argv, std::move(opcoes));
 }

@@ -147,6 +147,7 @@ void escrever_status_completo(json::Escritor& e, const StatusCompleto& s) {
   e.chave("iniciar_com_windows").booleano(s.iniciar_com_windows);
   e.chave("banco").texto(s.banco);
   e.chave("som").texto(s.som);
+  e.chave("bandeja").booleano(s.bandeja);
   e.fim_objeto();
 }
 

@@ -67,14 +67,14 @@ arvore() {  # the process and all its descendants
   for f in $(pgrep -P "$1"); do arvore "$f"; done
 }
 
-ordenar() {  # ordenar PID lines...: the test program carries them out on SIGUSR1
+ordenar() {  # ordenar PID lines...: the test program carries them out on SIGUSR2
   local p=$1
   shift
   printf '%s\n' "$@" >"$ZELVO_TESTE_ORDENS"
   : >>"$u/ordens.feitas"
   local antes
   antes=$(ordens_cumpridas)
-  kill -USR1 "$p"
+  kill -USR2 "$p"
   esperar 5 condicao 'test "$(ordens_cumpridas)" -gt "$antes"'
 }
 ordens_cumpridas() { grep -c 'ordens cumpridas' "$u/$nome_prog.err"; }
@@ -107,6 +107,34 @@ campo() {  # campo JSON python-expression
   "$py" -c "import json,sys; d=json.loads(sys.argv[1]); print($2)" "$1"
 }
 config() { sqlite3 "$ZELVO_DB" "SELECT valor FROM config WHERE chave='$1'"; }
+# The start-up failure's dialog of process PID, once it is viewable: its id.
+dialogo_de() {
+  local j
+  for j in $("$py" "$janelas_py" achar '^Zelvo$' --visiveis 2>/dev/null); do
+    if xprop -id "$j" _NET_WM_PID 2>/dev/null | grep -q "= $1\$"; then
+      echo "$j"
+      return 0
+    fi
+  done
+  return 1
+}
+dialogo_ou_fim() { dialogo_de "$1" >/dev/null || terminou "$1"; }
+# fechar_dialogo PID: closes that process's failure dialog, as a window manager's close does, and
+# waits for the process; its status in $rc. The dialog never came up when rc is "sem diálogo".
+fechar_dialogo() {
+  local d
+  esperar 30 dialogo_ou_fim "$1"
+  d=$(dialogo_de "$1")
+  if [ -z "$d" ]; then
+    kill -TERM "$1" 2>/dev/null
+    wait "$1"
+    rc="sem diálogo"
+    return
+  fi
+  "$py" "$aqui/fechar.py" "$d"
+  wait "$1"
+  rc=$?
+}
 
 PRINCIPAL='monitor de promo'
 POPUP='Zelvo — alerta'
@@ -248,9 +276,9 @@ verificar "Sair encerra com status 0 ($rc)" test "$rc" -eq 0
 
 mkdir -p "$u/pasta.db"
 : >"$u/itens"
-ZELVO_DB=$u/pasta.db "$teste" --minimizado >"$u/banco.out" 2>"$u/banco.err"
-rc=$?
-verificar "banco que não abre: status diferente de 0 ($rc)" test "$rc" -ne 0
+ZELVO_DB=$u/pasta.db "$teste" --minimizado >"$u/banco.out" 2>"$u/banco.err" &
+fechar_dialogo $!
+verificar "banco que não abre: status diferente de 0 depois do diálogo ($rc)" test "$rc" != 0
 verificar "banco que não abre: o erro do banco no stderr" grep -q 'falha ao iniciar' "$u/banco.err"
 verificar "banco que não abre: nenhum ícone na bandeja" test ! -s "$u/itens"
 parar_vigia
@@ -596,13 +624,13 @@ verificar "ponte: nenhuma janela nova" test "$("$py" "$janelas_py" achar . 2>/de
 kill -TERM "$pid"
 wait "$pid"
 
-# --- automation: WebKitWebDriver drives the real program started with its flag -----------------
+# --- automation: WebKitWebDriver drives the test program started with its flag -----------------
 novo_usuario automacao
 porta=$(( 20000 + RANDOM % 20000 ))
 WebKitWebDriver --port="$porta" >"$u/driver.log" 2>&1 &
 driver=$!
 esperar 10 "$py" -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$porta/status', timeout=1)"
-a=$(timeout 120 "$py" "$aqui/automacao.py" "$porta" "$prog" 2>"$u/automacao.err")
+a=$(timeout 120 "$py" "$aqui/automacao.py" "$porta" "$teste" 2>"$u/automacao.err")
 [ -n "$a" ] || a="{}"
 verificar "automação: sessão aberta no programa, na página principal ($a)" \
   test "$(campo "$a" 'd.get("url")')" = "zelvo://app/index.html"
@@ -617,12 +645,96 @@ nome_prog=primeiro
 env -u DBUS_SESSION_BUS_ADDRESS "$teste" --minimizado >"$u/primeiro.out" 2>"$u/primeiro.err" &
 pid=$!
 esperar 15 grep -q 'zelvo-teste: pronto' "$u/primeiro.err"
-env -u DBUS_SESSION_BUS_ADDRESS "$teste" --minimizado >"$u/segundo.out" 2>"$u/segundo.err"
-rc=$?
-verificar "sem barramento: o segundo sai com 0 ($rc)" test "$rc" -eq 0
+env -u DBUS_SESSION_BUS_ADDRESS "$teste" --minimizado >"$u/segundo.out" 2>"$u/segundo.err" &
+fechar_dialogo $!
+verificar "sem barramento: o segundo mostra um diálogo e sai com 0 depois dele ($rc)" test "$rc" = 0
+textos=$(sed -n 's/^zelvo-teste: falha //p' "$u/segundo.err" | head -1)
+verificar "sem barramento: o diálogo diz o que a linha diz (${textos:-nada})" \
+  test "$(campo "${textos:-[]}" 'd[0] if d else ""')" = "$(sed -n 's/^zelvo: \(.*já está aberto.*\)/\1/p' "$u/segundo.err")"
 verificar "sem barramento: o segundo diz uma linha no stderr" grep -q 'já está aberto' "$u/segundo.err"
 verificar "sem barramento: o primeiro continua" kill -0 "$pid"
 verificar "sem barramento: nenhum barramento próprio iniciado" test -z "$(pgrep -u "$(id -u)" -f 'dbus-daemon.*--autolaunch' 2>/dev/null)"
+kill -TERM "$pid"
+wait "$pid"
+
+# --- a start that fails: the error in a dialog and on stderr --------------------------------------
+# Started from a launcher or at login nobody reads standard error. The database's folder lies
+# under a regular file, which no user, root included, can make a folder in.
+novo_usuario falha_inicio
+: >"$u/arquivo"
+export ZELVO_DB=$u/arquivo/dados/zelvo.db
+nome_prog=falha_inicio
+iniciar falha_inicio "$teste"
+esperar 30 dialogo_ou_fim "$pid"
+verificar "falha no início: o diálogo Zelvo aparece e o programa espera por ele" test -n "$(dialogo_de "$pid")"
+esperar 5 grep -q '^zelvo-teste: falha ' "$u/falha_inicio.err"
+linha=$(sed -n 's/^zelvo: \(falha ao iniciar: .*\)/\1/p' "$u/falha_inicio.err")
+textos=$(sed -n 's/^zelvo-teste: falha //p' "$u/falha_inicio.err" | head -1)
+verificar "falha no início: uma linha no stderr com o erro do banco ($linha)" \
+  test "$(grep -c '^zelvo: ' "$u/falha_inicio.err")" -eq 1 -a -n "$linha"
+verificar "falha no início: o diálogo mostra o mesmo texto (${textos:-nada})" \
+  test "$(campo "${textos:-[]}" 'd[0] if d else ""')" = "$linha"
+fechar_dialogo "$pid"
+verificar "falha no início: fechado o diálogo, o programa sai com 1 ($rc)" test "$rc" = 1
+
+# --- quitting without a tray: the application's quit action and Ctrl+Q ----------------------------
+# GNOME's dash and overview quit a program through its exported app.quit, found through the
+# window's properties; elsewhere Ctrl+Q in the main window, even while the page has the keyboard.
+novo_usuario sair
+nome_prog=sair
+iniciar sair "$teste"
+esperar 20 visivel "$PRINCIPAL"
+esperar 10 bandeja_diz ausente
+w=$(janela "$PRINCIPAL")
+propriedade_x() { xprop -id "$1" "$2" 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p'; }
+nome_bus=$(propriedade_x "$w" _GTK_UNIQUE_BUS_NAME)
+objeto=$(propriedade_x "$w" _GTK_APPLICATION_OBJECT_PATH)
+verificar "sair: a janela leva o nome único do programa no barramento ($nome_bus)" grep -q '^:[0-9.]*$' <<<"$nome_bus"
+verificar "sair: a janela leva o caminho do aplicativo ($objeto)" test "$objeto" = /br/com/zelvo
+gdbus call --session --dest "$nome_bus" --object-path "$objeto" \
+  --method org.gtk.Actions.Activate quit '[]' '{}' >"$u/gdbus.out" 2>&1
+esperar 10 terminou "$pid"
+verificar "sair: org.gtk.Actions.Activate(quit) encerra o programa" terminou "$pid"
+terminou "$pid" || kill -TERM "$pid"
+wait "$pid"
+rc=$?
+verificar "sair: pela ação quit, status 0 ($rc)" test "$rc" -eq 0
+
+novo_usuario ctrl_q
+nome_prog=ctrl_q
+iniciar ctrl_q "$teste" --pagina-teste=teclado.html
+esperar 20 visivel "$PRINCIPAL"
+esperar 30 grep -q 'zelvo: pintada' "$u/ctrl_q.err"
+w=$(janela "$PRINCIPAL")
+xdotool windowfocus --sync "$w"
+xdotool key a
+esperar 10 grep -q 'zelvo-teste: tecla "a"' "$u/ctrl_q.err"
+verificar "Ctrl+Q: a página tem o teclado (a tecla a chega a ela)" grep -q 'zelvo-teste: tecla "a"' "$u/ctrl_q.err"
+xdotool key ctrl+q
+esperar 10 terminou "$pid"
+verificar "Ctrl+Q com a página no teclado encerra o programa" terminou "$pid"
+verificar "Ctrl+Q: a tecla não chega à página" test -z "$(grep 'zelvo-teste: tecla "ctrl+q"' "$u/ctrl_q.err")"
+terminou "$pid" || kill -TERM "$pid"
+wait "$pid"
+rc=$?
+verificar "Ctrl+Q: status 0 ($rc)" test "$rc" -eq 0
+
+# --- the installed program has no automation flag ------------------------------------------------
+# Only the test program lets WebKitWebDriver in; to the installed one --automacao is one more
+# argument of a second launch, which only brings the main window forward.
+novo_usuario sem_automacao
+iniciar sem_automacao "$prog"
+esperar 20 visivel "$PRINCIPAL"
+w=$(janela "$PRINCIPAL")
+xdotool windowunmap --sync "$w" 2>/dev/null
+timeout 30 "$prog" --automacao >"$u/segunda.out" 2>"$u/segunda.err"
+rc=$?
+verificar "--automacao no programa instalado: a segunda abertura sai com 0 ($rc)" test "$rc" -eq 0
+esperar 5 visivel "$PRINCIPAL"
+verificar "--automacao no programa instalado: traz a janela da primeira" visivel "$PRINCIPAL"
+verificar "--automacao no programa instalado: uma só janela principal" \
+  test "$("$py" "$janelas_py" achar "$PRINCIPAL" | xargs -r -n1 xprop _NET_WM_PID -id 2>/dev/null | grep -c '= ')" -eq 1
+verificar "--automacao no programa instalado: a primeira continua" kill -0 "$pid"
 kill -TERM "$pid"
 wait "$pid"
 

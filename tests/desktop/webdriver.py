@@ -1,4 +1,5 @@
-"""A WebKitWebDriver session on the program in its automation mode, over plain WebDriver HTTP."""
+"""A WebKitWebDriver session on the test program in its automation mode, over plain WebDriver
+HTTP."""
 import json
 import urllib.request
 

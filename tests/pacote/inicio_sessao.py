@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Starts PROGRAM in its automation mode through WebKitWebDriver and switches on the start with the
+"""Starts PROGRAM (the test program) in its automation mode through WebKitWebDriver and switches on the start with the
 session from its page, as the settings tab does: inicio_sessao.py PORT PROGRAM [COMMAND...].
 COMMAND, when given, runs once the program is up and before the call. Prints one JSON line with
 the command's reply."""

@@ -103,6 +103,9 @@ verificar "SIGTERM encerra com status 0 ($rc)" test "$rc" -eq 0
 
 # --- the start-with-session entry names the installed path, also after an upgrade ---------------
 # dpkg puts a new file in place under the running program; the entry must not name the old one.
+# Only the test program lets the driver in, so it takes the installed program's place: the entry
+# names the file the running program was started from, the same in both.
+cp "$build/app/zelvo_teste" "$prog"
 porta=$("$py" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 WebKitWebDriver --port="$porta" >"$u/driver.log" 2>&1 &
 driver=$!

@@ -217,7 +217,8 @@ describe('fixed texts', () => {
       'Termine o login na janela que abriu e no navegador; depois clique em Verificar de novo.',
       'Dê um nome ao monitor primeiro', 'Pesquisa gravada. Confira as fontes antes de usar o alvo.',
       'Alvo preenchido: salve o monitor para gravar', 'ainda não lido', ' descansando até ', 'Vai iniciar com o sistema',
-      'Não inicia mais com o sistema', 'Busca nas lojas desligada', '/en/docs/claude-code/setup', 'https://t.me/s/',
+      'Não inicia mais com o sistema', 'Busca nas lojas desligada',
+      'Sem ícone na bandeja, fechar a janela só a minimiza. Para sair, tecle Ctrl+Q ou escolha Sair no menu do aplicativo no painel.', '/en/docs/claude-code/setup', 'https://t.me/s/',
     ],
     'alerta.js': ['+1 alerta — ver todos', ' alertas — ver todos', 'Abrir oferta'],
   };

@@ -7,13 +7,16 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <expected>
+#include <string>
 
+#include "falha_inicio.hpp"
+#include "gobjeto.hpp"
 #include "zelvo/app/bandeja.hpp"
 #include "zelvo/app/icone.hpp"
 #include "zelvo/app/manifesto.hpp"
@@ -80,26 +83,25 @@ void sem_barramento_sem_autolancar() {
 }
 
 // Held for the whole run, so that a second process is kept out even where no bus can tell it
-// about the first one.
-bool tomar_trava() {
+// about the first one. The refusal's text when another process holds it.
+std::expected<void, std::string> tomar_trava() {
   auto pasta = pasta_privada_execucao();
   if (!pasta) {
     std::fprintf(stderr, "zelvo: sem pasta privada para a trava: %s\n", pasta.error().c_str());
-    return true;  // no lock to be had: run rather than refuse the user
+    return {};  // no lock to be had: run rather than refuse the user
   }
   const auto arquivo = *pasta / "instancia.lock";
   const int fd = ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     std::fprintf(stderr, "zelvo: não foi possível abrir a trava %s: %s\n", arquivo.c_str(),
                  std::strerror(errno));
-    return true;  // no lock to be had: run rather than refuse the user
+    return {};  // no lock to be had: run rather than refuse the user
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
-    std::fprintf(stderr, "zelvo: o programa já está aberto (trava %s)\n", arquivo.c_str());
-    return false;
+    return std::unexpected(fmt::format("o programa já está aberto (trava {})", arquivo.string()));
   }
-  return true;  // the descriptor stays open until the process ends
+  return {};  // the descriptor stays open until the process ends
 }
 
 struct Partida {
@@ -108,19 +110,46 @@ struct Partida {
   bool minimizado = false;
   bool automacao = false;
   bool configurado = false;
+  bool falhou = false;  // the start ends once its report is closed
 };
 
 gboolean ao_sinal(gpointer) { Shell::sair(0); }
 
-void ao_iniciar(GApplication*, gpointer dados) {
+[[noreturn]] void encerrar_inicio(Partida& p, const std::string& texto, int status) {
+  p.falhou = true;
+  relatar_falha_inicio(texto, p.shell->opcoes());
+  Shell::sair(status);
+}
+
+// The desktop's own Quit (GNOME's dash and overview) activates the exported app.quit: without a
+// tray it is the way out, as closing the window only minimises it.
+void criar_acao_sair(GtkApplication* app, Shell& shell) {
+  Objeto<GSimpleAction> sair(g_simple_action_new("quit", nullptr));
+  g_signal_connect(sair.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer eu) {
+                     static_cast<Shell*>(eu)->ao_menu(ITEM_SAIR.id);
+                   }),
+                   &shell);
+  g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(sair.get()));
+  // Application accelerators are looked up before the focused web view sees the key.
+  const char* const teclas[] = {"<Control>q", nullptr};
+  gtk_application_set_accels_for_action(app, "app.quit", teclas);
+}
+
+void ao_iniciar(GApplication* app, gpointer dados) {
   auto* p = static_cast<Partida*>(dados);
-  if (!p->automacao && !tomar_trava()) Shell::sair(0);
+  if (!p->automacao) {
+    // Another instance that no bus told of: the user is told why nothing else appears.
+    if (auto trava = tomar_trava(); !trava) encerrar_inicio(*p, trava.error(), 0);
+  }
+  criar_acao_sair(GTK_APPLICATION(app), *p->shell);
   g_unix_signal_add(SIGTERM, ao_sinal, nullptr);
   g_unix_signal_add(SIGINT, ao_sinal, nullptr);
 }
 
 int ao_linha_de_comando(GApplication* app, GApplicationCommandLine* linha, gpointer dados) {
   auto* p = static_cast<Partida*>(dados);
+  // A launch while the failure's report shows has no window to bring forward.
+  if (p->falhou) return 0;
   if (g_application_command_line_get_is_remote(linha) || p->configurado) {
     // A second launch, with or without --minimizado, only brings the main window forward.
     p->shell->mostrar_janela_principal();
@@ -131,8 +160,7 @@ int ao_linha_de_comando(GApplication* app, GApplicationCommandLine* linha, gpoin
   p->shell->registrar_web();
   p->shell->criar_janela_principal();
   if (auto r = p->shell->configurar(p->caminho, p->minimizado); !r) {
-    std::fprintf(stderr, "zelvo: falha ao iniciar: %s\n", r.error().c_str());
-    Shell::sair(1);
+    encerrar_inicio(*p, fmt::format("falha ao iniciar: {}", r.error()), 1);
   }
   if (p->shell->opcoes().ao_configurar) p->shell->opcoes().ao_configurar(*p->shell);
   return 0;
@@ -141,9 +169,6 @@ int ao_linha_de_comando(GApplication* app, GApplicationCommandLine* linha, gpoin
 }  // namespace
 
 int rodar_zelvo(int argc, char** argv, OpcoesShell base) {
-  std::vector<std::string> argumentos(argv, argv + argc);
-  base.automacao = std::ranges::find(argumentos, std::string(FLAG_AUTOMACAO)) != argumentos.end();
-
   // GTK 3 cannot place a window on Wayland; XWayland serves there.
   gdk_set_allowed_backends("x11");
 

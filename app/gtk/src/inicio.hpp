@@ -5,9 +5,6 @@
 
 namespace zelvo::interno {
 
-// Switches the program into the mode WebKitWebDriver drives; never given in a normal start.
-inline constexpr std::string_view FLAG_AUTOMACAO = "--automacao";
-
 // `base` carries what only the test program sets.
 int rodar_zelvo(int argc, char** argv, OpcoesShell base);
 

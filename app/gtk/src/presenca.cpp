@@ -177,6 +177,7 @@ void Shell::bandeja_mudou() {
   if (agora == bandeja_) return;
   bandeja_ = agora;
   if (opcoes_.ao_mudar_bandeja) opcoes_.ao_mudar_bandeja(agora);
+  emitir_para(JANELA_PRINCIPAL, EVENTO_BANDEJA, agora == Bandeja::presente ? "true" : "false");
   // Until the set-up ends, the start has not placed the window yet: it does so at the end.
   if (configurado_) ajustar_principal();
 }

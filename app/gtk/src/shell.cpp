@@ -214,6 +214,11 @@ std::expected<bool, std::string> Shell::inicio_sistema_ativo() {
   return inicio_sistema_usuario_ativo();
 }
 
+bool Shell::bandeja_presente() {
+  return no_principal_esperando<bool>(
+      [eu = shared_from_this()] { return eu->bandeja_ == Bandeja::presente; });
+}
+
 std::expected<void, std::string> Shell::configurar(const std::filesystem::path& caminho,
                                                    bool minimizado) {
   minimizado_ = minimizado;

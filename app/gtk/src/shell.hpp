@@ -46,14 +46,15 @@ using FonteTeste = std::function<std::optional<Recurso>(std::string_view chave)>
 using ComandoTeste = std::function<bool(const ChamadaComando&, Shell&, Respondedor&)>;
 
 struct OpcoesShell {
-  bool automacao = false;      // driven by WebKitWebDriver
+  bool automacao = false;      // driven by WebKitWebDriver; only the test program sets it
   FonteTeste fonte_teste;      // empty in the real program
   ComandoTeste comando_teste;  // empty in the real program
   std::string pagina_principal{JANELA_MAIN.pagina};
   std::string pagina_popup{JANELA_ALERTA.pagina};
   std::function<void(Shell&)> ao_configurar;  // after the set-up step, in the test program
   bool medir_pintura = false;  // prints the wall-clock time of the main page's first paint
-  std::function<void(Bandeja)> ao_mudar_bandeja;  // in the test program
+  std::function<void(Bandeja)> ao_mudar_bandeja;     // in the test program
+  std::function<void(GtkWidget*)> ao_mostrar_falha;  // the start-up failure's dialog, mapped
 };
 
 void fixar_tamanho(GtkWindow* janela, int largura, int altura);
@@ -80,6 +81,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   std::expected<void, std::string> ativar_inicio_sistema() override;
   std::expected<void, std::string> desativar_inicio_sistema() override;
   std::expected<bool, std::string> inicio_sistema_ativo() override;
+  bool bandeja_presente() override;
 
   // Start-up, on the main thread.
   void registrar_web();           // the scheme and the automation hooks

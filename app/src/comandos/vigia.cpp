@@ -36,6 +36,7 @@ ResultadoComando status(Aplicacao& aplicacao, Estado& estado) {
     if (auto status = estado.status_vigia->travar()) completo.status = **status;
   }
   completo.iniciar_com_windows = aplicacao.inicio_sistema_ativo().value_or(false);
+  completo.bandeja = aplicacao.bandeja_presente();
   completo.banco = reparar_utf8(estado.caminho_banco.string());
   {
     auto banco = estado.conexao.travar();

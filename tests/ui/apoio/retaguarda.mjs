@@ -37,7 +37,14 @@ export function statusVazio() {
 }
 
 export function statusCompleto(campos = {}) {
-  return { ...statusVazio(), iniciar_com_windows: false, banco: '/home/u/.local/share/zelvo-platform/zelvo.db', som: 'plim', ...campos };
+  return {
+    ...statusVazio(),
+    iniciar_com_windows: false,
+    banco: '/home/u/.local/share/zelvo-platform/zelvo.db',
+    som: 'plim',
+    bandeja: true,
+    ...campos,
+  };
 }
 
 let proximoId = 1;

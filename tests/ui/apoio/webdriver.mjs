@@ -1,4 +1,5 @@
-// The real program in its own web engine, driven through WebKitWebDriver in its automation mode:
+// The program in its own web engine, driven through WebKitWebDriver in the test program's
+// automation mode (the installed program has none):
 // plain WebDriver over HTTP, one driver and one session per test file, a private HOME and
 // database for each.
 import { spawn } from 'node:child_process';

@@ -174,6 +174,25 @@ describe('settings', () => {
     await fechar(a);
   });
 
+  it('the help line tells how to quit, with a tray and without one, and follows the tray', async () => {
+    const COM = 'Fechar a janela não encerra o app: ele continua na bandeja. Para sair, use o menu do ícone.';
+    const SEM =
+      'Sem ícone na bandeja, fechar a janela só a minimiza. Para sair, tecle Ctrl+Q ou escolha Sair no menu do aplicativo no painel.';
+    const ajuda = (p) => p.evaluate(() => document.getElementById('aj-sair').textContent);
+    for (const [bandeja, texto, depois, textoDepois] of [
+      [true, COM, false, SEM],
+      [false, SEM, true, COM],
+    ]) {
+      const r = new Retaguarda({ status: { bandeja } });
+      const a = await abrirAba(r, 'ajustes');
+      assert.equal(await ajuda(a.pagina), texto, `bandeja ${bandeja}`);
+      await r.emitir('bandeja', depois);
+      assert.equal(await ajuda(a.pagina), textoDepois, `bandeja ${bandeja}, depois ${depois}`);
+      assert.deepEqual(a.erros, []);
+      await fechar(a);
+    }
+  });
+
   const ESTADO = { iniciar_com_windows: false, intervalo_min: 7, som: 'plim', busca_ativa: true, busca_intervalo_min: 30 };
   const mudarNumero = async (p, sel, valor) => {
     await p.fill(sel, valor);

@@ -1,6 +1,6 @@
-// The real program in its own web engine, driven through WebKitWebDriver in its automation mode,
-// over a fresh database: the main page starts, obeys its policy, and a few flows reach the real
-// commands. Run by rodar.sh, which provides the display and the session bus.
+// The program in its own web engine, driven through WebKitWebDriver in the test program's
+// automation mode, over a fresh database: the main page starts, obeys its policy, and a few flows
+// reach the real commands. Run by rodar.sh, which provides the display and the session bus.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';

@@ -17,6 +17,8 @@ inline constexpr std::string_view EVENTO_STATUS = "status";
 inline constexpr std::string_view EVENTO_ALERTAS_NOVOS = "alertas-novos";
 inline constexpr std::string_view EVENTO_ALERTAS_LIDOS = "alertas-lidos";
 inline constexpr std::string_view EVENTO_POPUP = "popup";
+// Whether a tray shows the icon (true or false), to the main page each time that changes.
+inline constexpr std::string_view EVENTO_BANDEJA = "bandeja";
 
 // The windows, by label.
 inline constexpr std::string_view JANELA_PRINCIPAL = "main";
@@ -58,6 +60,10 @@ class Aplicacao {
   // A missing entry is no error.
   [[nodiscard]] virtual std::expected<void, std::string> desativar_inicio_sistema() = 0;
   [[nodiscard]] virtual std::expected<bool, std::string> inicio_sistema_ativo() = 0;
+
+  // Whether a tray shows the icon now. Where none does, closing the main window only minimises
+  // it and the tray's Sair is out of reach.
+  virtual bool bandeja_presente() = 0;
 };
 
 }  // namespace zelvo

@@ -51,12 +51,13 @@ struct Alerta {
   bool operator==(const Alerta&) const = default;
 };
 
-// The reply of `status`: the watcher's status and three facts of the application.
+// The reply of `status`: the watcher's status and four facts of the application.
 struct StatusCompleto {
   Status status;
   bool iniciar_com_windows = false;
-  std::string banco;  // the database path as text
-  std::string som;    // "plim", "sino" or "nenhum"
+  std::string banco;     // the database path as text
+  std::string som;       // "plim", "sino" or "nenhum"
+  bool bandeja = false;  // a tray shows the icon
 
   bool operator==(const StatusCompleto&) const = default;
 };

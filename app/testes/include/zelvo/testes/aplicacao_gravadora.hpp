@@ -73,6 +73,7 @@ class AplicacaoGravadora final : public Aplicacao {
   std::optional<std::string> falha_posicionar;
   std::optional<std::string> falha_abrir_link;
   std::optional<std::string> falha_inicio_sistema;  // enable, disable and the query
+  std::atomic<bool> com_bandeja{true};              // what bandeja_presente answers
 
   void emitir(std::string_view evento, std::string carga_json) override {
     gravar(chamada(std::string(evento), std::move(carga_json)));
@@ -115,6 +116,10 @@ class AplicacaoGravadora final : public Aplicacao {
     gravar(chamada("inicio_consultar", ""));
     if (falha_inicio_sistema) return std::unexpected(*falha_inicio_sistema);
     return inicio_sistema_.load();
+  }
+  bool bandeja_presente() override {
+    gravar(chamada("bandeja_consultar", ""));
+    return com_bandeja.load();
   }
 
   void tocar_som(std::string_view nome) override { gravar(chamada("som", std::string(nome))); }
