@@ -104,13 +104,27 @@ TEST(Janelas, ChamamOShellEResponderNulo) {
   EXPECT_EQ(amb.chamar("fechar_popup"), "null");
   EXPECT_EQ(amb.chamar("mostrar_janela"), "null");
   EXPECT_EQ(tipos(amb), (std::vector<std::string>{"posicionar_popup", "posicionar_popup",
-                                                  "fechar_popup", "mostrar_principal"}));
+                                                  "fechar_popup", "ver-alertas",
+                                                  "mostrar_principal"}));
   const auto chamadas = amb.app().chamadas();
   EXPECT_EQ(chamadas[0].carga, std::to_string(300.0));
   EXPECT_EQ(chamadas[1].carga, std::to_string(2000.5));
   amb.app().falha_posicionar = "janela: monitor desconhecido";
   EXPECT_EQ(amb.chamar("posicionar_popup", R"({"altura":120})"),
             std::unexpected(std::string("janela: monitor desconhecido")));
+}
+
+// The pop-up's "ver todos" is its only caller: the main page turns to the alerts, and no other
+// window hears of it.
+TEST(Janelas, MostrarJanelaLevaAPrincipalAosAlertas) {
+  AmbienteComandos amb;
+  EXPECT_EQ(amb.chamar("mostrar_janela"), "null");
+  const auto chamadas = amb.app().chamadas();
+  ASSERT_EQ(chamadas.size(), 2u);
+  EXPECT_EQ(chamadas[0].tipo, "ver-alertas");
+  EXPECT_EQ(chamadas[0].janela, "main");
+  EXPECT_EQ(chamadas[0].carga, "null");
+  EXPECT_EQ(chamadas[1].tipo, "mostrar_principal");
 }
 
 }  // namespace

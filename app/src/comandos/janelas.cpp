@@ -34,7 +34,9 @@ ResultadoComando fechar_popup(Aplicacao& aplicacao) {
   return std::string(JSON_NULO);
 }
 
+// Only the pop-up's "ver todos" calls it, and that line promises the alert list.
 ResultadoComando mostrar_janela(Aplicacao& aplicacao) {
+  aplicacao.emitir_para(JANELA_PRINCIPAL, EVENTO_VER_ALERTAS, std::string(JSON_NULO));
   aplicacao.mostrar_janela_principal();
   return std::string(JSON_NULO);
 }

@@ -19,6 +19,9 @@ inline constexpr std::string_view EVENTO_ALERTAS_LIDOS = "alertas-lidos";
 inline constexpr std::string_view EVENTO_POPUP = "popup";
 // Whether a tray shows the icon (true or false), to the main page each time that changes.
 inline constexpr std::string_view EVENTO_BANDEJA = "bandeja";
+// To the main page when the pop-up's link to the full list brings the window forward: the page
+// turns to its alerts, whatever tab was last used.
+inline constexpr std::string_view EVENTO_VER_ALERTAS = "ver-alertas";
 
 // The windows, by label.
 inline constexpr std::string_view JANELA_PRINCIPAL = "main";
