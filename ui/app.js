@@ -92,12 +92,22 @@ function aviso(texto, erro = false) {
   const caixa = $('#aviso');
   caixa.textContent = texto;
   caixa.classList.toggle('erro', erro === true);
+  alojarAviso();
   caixa.hidden = false;
   clearTimeout(avisoTimer);
   avisoTimer = setTimeout(() => {
     caixa.hidden = true;
     avisoTimer = null;
   }, erro === true ? 6000 : 2500);
+}
+
+// While a modal dialog is open, all of the document outside it lies under its backdrop and is
+// inert: out of reach of the pointer and of screen readers. The toast then lives inside the
+// dialog, which does not clip it, and goes back to the body when the dialog closes.
+function alojarAviso() {
+  const caixa = $('#aviso');
+  const casa = document.querySelector('dialog[open]') || document.body;
+  if (caixa.parentElement !== casa) casa.append(caixa);
 }
 
 async function chamar(comando, args) {
@@ -185,10 +195,16 @@ function textoStatus(s) {
   return t;
 }
 
+// Each part of the text (textoStatus joins them with " · ") is kept whole, so that the line wraps
+// only between parts: never inside "próxima em 2 min".
 function desenharStatus(s) {
   statusAtual = s;
   linhaStatus.classList.toggle('rodando', s.rodando === true);
-  linhaStatus.textContent = textoStatus(s);
+  linhaStatus.replaceChildren(
+    ...textoStatus(s)
+      .split(' · ')
+      .flatMap((p, i) => [...(i === 0 ? [] : [' · ']), el('span', { class: 'parte', text: p })]),
+  );
   linhaStatus.title = s.resumo || '';
   btnPausar.textContent = s.pausado === true ? 'Retomar' : 'Pausar';
   btnEscanear.disabled = s.rodando === true;
@@ -284,6 +300,9 @@ const dlg = $('#dlg-monitor');
 const erroMonitor = $('#erro-monitor');
 const previaBusca = $('#previa-busca');
 let previaTimer = null;
+// A save of this opening of the dialog went through: the list must show it however the dialog
+// closes, Cancelar and Escape after a refused research application included.
+let monitorGravado = false;
 
 function campo(nome) {
   return formM.elements.namedItem(nome);
@@ -429,12 +448,21 @@ function abrirMonitor(m) {
   desenharIa();
   ajustarTipo();
   atualizarPrevia();
+  monitorGravado = false;
   dlg.showModal();
+  // The engine keeps the scroll position of the last opening, which may hide the heading.
+  dlg.scrollTop = 0;
   campo('nome').focus();
+  alojarAviso();
 }
 
-function numOuNull(texto) {
-  return texto.trim() === '' ? null : Number(texto);
+// The form is not checked by the engine, whose bubbles speak its own language: a percentage out
+// of the limits of the markup, or one it cannot read, travels as 0, which the back end refuses
+// with its own range message.
+function percentualDoCampo(nome) {
+  const entrada = campo(nome);
+  if (entrada.value.trim() === '' && !entrada.validity.badInput) return null;
+  return entrada.validity.valid ? Number(entrada.value) : 0;
 }
 
 function formDoDialogo() {
@@ -448,9 +476,9 @@ function formDoDialogo() {
     todos: campo('todos').value,
     nenhum: campo('nenhum').value,
     preco_max: cupom ? '' : campo('preco_max').value,
-    desconto_min_pct: cupom ? null : numOuNull(campo('desconto_min_pct').value),
+    desconto_min_pct: cupom ? null : percentualDoCampo('desconto_min_pct'),
     cupom_min_reais: cupom ? campo('cupom_min_reais').value : '',
-    cupom_min_pct: cupom ? numOuNull(campo('cupom_min_pct').value) : null,
+    cupom_min_pct: cupom ? percentualDoCampo('cupom_min_pct') : null,
     lojas: caixasLoja()
       .filter((caixa) => caixa.checked)
       .map((caixa) => caixa.value),
@@ -461,10 +489,14 @@ function formDoDialogo() {
   };
 }
 
+// A monitor with no usable term searches for its name; a name of punctuation alone searches for
+// nothing, so the stand-in of an empty name never shows as the query.
+const NOME_DA_PREVIA = '.';
+
 function formParaPrevia() {
   return {
     id: 0,
-    nome: campo('nome').value === '' ? 'x' : campo('nome').value,
+    nome: campo('nome').value === '' ? NOME_DA_PREVIA : campo('nome').value,
     tipo: tipoEscolhido(),
     ativo: true,
     algum: campo('algum').value,
@@ -489,6 +521,7 @@ async function salvarMonitor() {
     // The monitor exists from here on: when what follows fails and the dialog stays open, its
     // next Salvar must update this monitor, not create a second one.
     campo('id').value = String(id);
+    monitorGravado = true;
     if (pesquisaUsada !== null && Centavos(form.preco_max) === pesquisaUsada.preco_alvo) {
       await invoke('aplicar_pesquisa', { pesquisaId: pesquisaUsada.id, monitorId: id });
     }
@@ -500,7 +533,6 @@ async function salvarMonitor() {
   }
   dlg.close();
   aviso('Monitor salvo');
-  await carregarMonitores();
 }
 
 async function mostrarPrevia() {
@@ -856,6 +888,12 @@ btnVistos.addEventListener(
 
 $('#btn-novo-monitor').addEventListener('click', () => abrirMonitor(null));
 $('#btn-cancelar').addEventListener('click', () => dlg.close());
+dlg.addEventListener('close', () => {
+  alojarAviso();
+  if (!monitorGravado) return;
+  monitorGravado = false;
+  solto(carregarMonitores());
+});
 for (const radio of formM.querySelectorAll('input[name="tipo"]')) radio.addEventListener('change', ajustarTipo);
 for (const nome of ['nome', 'algum', 'todos', 'busca']) campo(nome).addEventListener('input', atualizarPrevia);
 campo('buscar_lojas').addEventListener('change', atualizarPrevia);
@@ -894,6 +932,14 @@ ajTestar.addEventListener('click', acao(() => chamar('testar_alerta')));
 ajBusca.addEventListener('change', acao(salvarBusca));
 ajBuscaInt.addEventListener('change', acao(salvarBusca));
 
+// The menu of the engine (Voltar, Avançar, Recarregar) has no place in the window of a program;
+// text fields keep theirs, for copy and paste.
+document.addEventListener('contextmenu', (ev) => {
+  const alvo = ev.target;
+  const texto = alvo instanceof Element && alvo.matches('input:not([type="checkbox"], [type="radio"]), textarea');
+  if (!texto) ev.preventDefault();
+});
+
 async function iniciar() {
   lojas = await chamar('lojas');
   $('#lojas').replaceChildren(
@@ -908,6 +954,10 @@ async function iniciar() {
   await listen('bandeja', (ev) => desenharSaida(ev.payload === true));
   await listen('alertas-novos', () => solto(carregarAlertas()));
   await listen('alertas-lidos', () => solto(carregarAlertas()));
+  await listen('ver-alertas', () => mostrarAba('alertas'));
 }
 
+// The desktop program loads the page again with this mark after its web process ended: what was
+// being typed is gone, and the user is told why.
+if (location.hash === '#recarregada') aviso('A janela foi recarregada após uma falha interna', true);
 solto(iniciar());

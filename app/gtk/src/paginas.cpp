@@ -442,8 +442,9 @@ void Shell::processo_web_terminou(Vista& vista, WebKitWebProcessTerminationReaso
     // Loaded now, the page would read the empty queue and show an empty pop-up.
     vista.sem_processo = true;
   } else {
-    // The main page reads all it shows when it loads.
-    webkit_web_view_load_uri(vista.web, vista.endereco.c_str());
+    // The main page reads all it shows when it loads; the mark makes it tell the user that what
+    // was being typed is gone.
+    webkit_web_view_load_uri(vista.web, (vista.endereco + "#recarregada").c_str());
   }
 }
 

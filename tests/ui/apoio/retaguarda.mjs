@@ -220,6 +220,13 @@ export class Retaguarda {
       return this.monitores;
     },
     salvar_monitor({ form }) {
+      if (form.nome.trim() === '') throw new Error('monitor inválido: o monitor precisa de um nome');
+      for (const [pct, rotulo] of [
+        [form.desconto_min_pct, 'Desconto mínimo'],
+        [form.cupom_min_pct, 'Cupom mínimo em %'],
+      ]) {
+        if (pct !== null && pct !== undefined && (pct === 0 || pct > 99)) throw new Error(rotulo + ': use de 1 a 99%');
+      }
       const cfg = {
         id: form.id === 0 ? proximoId++ : form.id,
         nome: form.nome.trim(),
@@ -255,7 +262,9 @@ export class Retaguarda {
     },
     previa_busca({ form }) {
       if (!form.buscar_lojas || form.tipo !== 'produto') return null;
-      const texto = form.busca.trim() || [...termos(form.todos), ...termos(form.algum)].join(' ');
+      // With no term the name is searched; what is neither a letter, a digit nor "-" is dropped.
+      const base = form.busca.trim() || [...termos(form.todos), ...termos(form.algum)].join(' ') || form.nome;
+      const texto = base.replace(/[^\p{L}\p{N}-]+/gu, ' ').trim();
       return texto === '' ? null : texto.slice(0, 100);
     },
     buscas_dos_monitores() {

@@ -358,18 +358,44 @@ describe('save payload per kind', () => {
     });
   }
 
-  it("the markup's limits stop a save of the shown kind", async () => {
-    const r = new Retaguarda();
-    const a = await abrirAba(r);
-    await clicar(a, '#btn-novo-monitor');
-    await clicar(a, '#btn-salvar');
-    await a.pagina.fill('#nome', 'Barra');
-    await a.pagina.fill('#desconto_min_pct', '150');
-    await clicar(a, '#btn-salvar');
-    assert.deepEqual(r.chamadasDe('salvar_monitor'), []);
-    assert.equal(await a.pagina.locator('#dlg-monitor').evaluate((d) => d.open), true);
-    await fechar(a);
-  });
+  // The engine's bubbles would speak English ("Value must be less than or equal to 99"): no field
+  // of the dialog is checked by it, and the back end's Portuguese message shows in the dialog.
+  const checagens = [
+    { nome: 'an empty name', preencher: async () => {}, erro: 'monitor inválido: o monitor precisa de um nome', enviado: null },
+    { nome: 'a discount above the limit', preencher: (p) => p.fill('#desconto_min_pct', '150'), erro: 'Desconto mínimo: use de 1 a 99%', enviado: ['desconto_min_pct', 0] },
+    { nome: 'a discount below the limit', preencher: (p) => p.fill('#desconto_min_pct', '-3'), erro: 'Desconto mínimo: use de 1 a 99%', enviado: ['desconto_min_pct', 0] },
+    { nome: 'a broken discount', preencher: (p) => p.fill('#desconto_min_pct', '2.5'), erro: 'Desconto mínimo: use de 1 a 99%', enviado: ['desconto_min_pct', 0] },
+    {
+      nome: 'a coupon percentage above the limit',
+      preencher: async (p) => {
+        await p.locator('input[name="tipo"][value="cupom"]').check();
+        await p.fill('#cupom_min_pct', '300');
+      },
+      erro: 'Cupom mínimo em %: use de 1 a 99%',
+      enviado: ['cupom_min_pct', 0],
+    },
+  ];
+  for (const c of checagens) {
+    it(`the form's own checks speak: ${c.nome}`, async () => {
+      const r = new Retaguarda();
+      const a = await abrirAba(r);
+      await a.pagina.evaluate(() => {
+        window.invalidos = [];
+        document.addEventListener('invalid', (ev) => window.invalidos.push(ev.target.id), true);
+      });
+      await clicar(a, '#btn-novo-monitor');
+      if (c.enviado) await a.pagina.fill('#nome', 'Barra');
+      await c.preencher(a.pagina);
+      await clicar(a, '#btn-salvar');
+      const d = await lerDialogo(a.pagina);
+      assert.deepEqual([d.aberto, d.erro], [true, c.erro]);
+      assert.deepEqual(await a.pagina.evaluate(() => window.invalidos), [], 'no field went to the engine\'s check');
+      const salvos = r.chamadasDe('salvar_monitor');
+      assert.equal(salvos.length, 1);
+      if (c.enviado) assert.equal(salvos[0].form[c.enviado[0]], c.enviado[1]);
+      await fechar(a);
+    });
+  }
 
   it('a refused save shows its text in the dialog, which stays open; the next opening hides it', async () => {
     const r = new Retaguarda({ monitores: [monitor({ id: 4, nome: 'Barra', preco_max: 100 })] });
@@ -411,7 +437,14 @@ describe('store-search preview', () => {
       texto: 'Vai buscar: “barra”. As regras do monitor (termos, preço, lojas) filtram o resultado.',
       chamou: true,
     },
-    { nome: 'no query', status: { busca_ativa: true }, texto: 'Preencha os termos.', chamou: true },
+    { nome: 'an empty new monitor has nothing to search, not the stand-in name', status: { busca_ativa: true }, texto: 'Preencha os termos.', chamou: true },
+    {
+      nome: 'with no term the name is searched',
+      status: { busca_ativa: true },
+      preparar: (p) => p.fill('#nome', 'Air fryer'),
+      texto: 'Vai buscar: “Air fryer”. As regras do monitor (termos, preço, lojas) filtram o resultado.',
+      chamou: true,
+    },
     {
       nome: 'a refusal counts as no query',
       status: { busca_ativa: true },
@@ -452,7 +485,7 @@ describe('store-search preview', () => {
       const previas = r.chamadasDe('previa_busca');
       assert.equal(previas.length, c.chamou ? 1 : 0);
       if (c.chamou) {
-        assert.equal(previas[0].form.nome, 'x', 'an empty name still previews');
+        assert.notEqual(previas[0].form.nome, '', 'an empty name still previews');
         assert.deepEqual(Object.keys(previas[0].form).length, 16);
       }
       await fechar(a);

@@ -377,3 +377,134 @@ describe('status events', () => {
     });
   }
 });
+
+describe('the pop-up asks for the alerts', () => {
+  for (const aba of ['ajustes', 'monitores', 'canais', 'alertas']) {
+    it(`from the ${aba} tab the page turns to the alerts and reloads them`, async () => {
+      const r = new Retaguarda();
+      const a = await abrirPrincipal(ref.navegador, r);
+      await clicar(a, `[data-aba="${aba}"]`);
+      r.esquecerChamadas();
+      await r.emitir('ver-alertas', null);
+      await esperar(() => r.nomesChamados().includes('alertas'), 'alerts reloaded');
+      const estado = await a.pagina.evaluate(() => ({
+        atual: abaAtual,
+        selecionada: document.querySelector('[aria-selected="true"]').getAttribute('data-aba'),
+        visiveis: [...document.querySelectorAll('.aba')].filter((s) => !s.hidden).map((s) => s.id),
+      }));
+      assert.deepEqual(estado, { atual: 'alertas', selecionada: 'alertas', visiveis: ['aba-alertas'] });
+      await fechar(a);
+    });
+  }
+});
+
+describe('status line wrapping', () => {
+  // Every piece at once, from the window's smallest width to its default one.
+  const longa = {
+    rodando: false,
+    pausado: false,
+    ultima: atras(600),
+    canais_ok: 128,
+    busca_ativa: true,
+    busca_ultima: atras(1500),
+    falhas: [['@a', 'HTTP 429'], ['@b', 'HTTP 503'], ['@c', 'tempo esgotado']],
+    novos_na_ultima: 12,
+    proxima: atras(-120),
+  };
+
+  it('breaks only between the parts, never inside one', async () => {
+    const a = await abrirPrincipal(ref.navegador, new Retaguarda());
+    await a.pagina.evaluate((s) => desenharStatus(s), longa);
+    let quebrou = false;
+    for (let largura = 720; largura <= 980; largura += 10) {
+      await a.pagina.setViewportSize({ width: largura, height: 700 });
+      const lido = await a.pagina.evaluate(() => {
+        const p = document.getElementById('status');
+        const nos = [];
+        const w = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
+        while (w.nextNode()) nos.push(w.currentNode);
+        const ponto = (i) => {
+          let k = i;
+          for (const n of nos) {
+            if (k <= n.length) return [n, k];
+            k -= n.length;
+          }
+          throw new Error('fora do texto');
+        };
+        const linhas = (inicio, fim) => {
+          const r = document.createRange();
+          r.setStart(...ponto(inicio));
+          r.setEnd(...ponto(fim));
+          return new Set([...r.getClientRects()].filter((x) => x.width > 0).map((x) => Math.round(x.top))).size;
+        };
+        const texto = p.textContent;
+        const partidas = [];
+        let inicio = 0;
+        for (const parte of texto.split(' · ')) {
+          if (linhas(inicio, inicio + parte.length) > 1) partidas.push(parte);
+          inicio += parte.length + ' · '.length;
+        }
+        return { texto, partidas, linhas: linhas(0, texto.length) };
+      });
+      assert.equal(lido.texto, 'Última varredura há 10 min · 128 canais · lojas há 25 min · 3 com falha · 12 novo(s) · próxima em 2 min');
+      assert.deepEqual(lido.partidas, [], `at ${largura}px`);
+      if (lido.linhas > 1) quebrou = true;
+    }
+    assert.ok(quebrou, 'the line wraps at some of these widths');
+    await fechar(a);
+  });
+});
+
+describe('context menu', () => {
+  // The engine's menu (Voltar, Avançar, Recarregar) stays only where text is typed.
+  const casos = [
+    { onde: '#status', menu: false },
+    { onde: '#btn-escanear', menu: false },
+    { onde: '[data-aba="canais"]', menu: false },
+    { onde: '#novo-canal', menu: true, aba: 'canais' },
+    { onde: '#aj-intervalo', menu: true, aba: 'ajustes' },
+    { onde: '#aj-busca', menu: false, aba: 'ajustes' },
+    { onde: '#nome', menu: true, dialogo: true },
+    { onde: '#desconto_min_pct', menu: true, dialogo: true },
+    { onde: '#ativo', menu: false, dialogo: true },
+    { onde: '#dlg-titulo', menu: false, dialogo: true },
+  ];
+  it('none outside text fields; text fields keep theirs', async () => {
+    const a = await abrirPrincipal(ref.navegador, new Retaguarda());
+    await a.pagina.evaluate(() => {
+      window.menus = [];
+      window.addEventListener('contextmenu', (ev) => window.menus.push(ev.defaultPrevented));
+    });
+    for (const c of casos) {
+      if (c.aba) await clicar(a, `[data-aba="${c.aba}"]`);
+      if (c.dialogo) {
+        await clicar(a, '[data-aba="monitores"]');
+        await clicar(a, '#btn-novo-monitor');
+      }
+      await a.pagina.evaluate(() => (window.menus = []));
+      await a.pagina.locator(c.onde).click({ button: 'right' });
+      assert.deepEqual(await a.pagina.evaluate(() => window.menus), [!c.menu], c.onde);
+      if (c.dialogo) await a.pagina.keyboard.press('Escape');
+    }
+    await fechar(a);
+  });
+});
+
+describe('a reload after an internal failure', () => {
+  const casos = [
+    { pagina: 'index.html', aviso: null },
+    { pagina: 'index.html#recarregada', aviso: ['A janela foi recarregada após uma falha interna', true] },
+  ];
+  for (const c of casos) {
+    it(`${c.pagina} ${c.aviso ? 'says so' : 'says nothing'}`, async () => {
+      const r = new Retaguarda();
+      const a = await abrirPrincipal(ref.navegador, r, { pagina: c.pagina });
+      const aviso = await a.pagina.evaluate(() => {
+        const e = document.getElementById('aviso');
+        return e.hidden ? null : [e.textContent, e.classList.contains('erro')];
+      });
+      assert.deepEqual(aviso, c.aviso);
+      await fechar(a);
+    });
+  }
+});

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { esperarAte, esperarPrevia, iniciarPrograma, PRONTA } from '../apoio/webdriver.mjs';
 
+const ESCAPE = '\uE00C';
 let programa;
 let sessao;
 let BANCO;
@@ -156,6 +157,26 @@ describe('the real program', () => {
     );
     assert.deepEqual(meta, [1, 'algum de: cereal, proteina · todos: barra · até R$\u00a0199,90 · qualquer loja']);
     assert.deepEqual(linhas("SELECT json_extract(cfg, '$.nome'), json_extract(cfg, '$.preco_max') FROM monitores"), [['Barra', 19990]]);
+  });
+
+  // The engine keeps a closed dialog's scroll position for its next opening.
+  it('opens the dialog at its top, however far the last opening was scrolled', async () => {
+    await sessao.clicar('[data-aba="monitores"]');
+    for (let vez = 1; vez <= 2; vez++) {
+      await sessao.clicar('#btn-novo-monitor');
+      const lido = await sessao.esperar(
+        `const d = document.getElementById('dlg-monitor');
+        if (!d.open) return null;
+        const caixa = d.getBoundingClientRect();
+        const titulo = document.getElementById('dlg-titulo').getBoundingClientRect();
+        return { topo: d.scrollTop, tituloVisivel: titulo.top >= caixa.top && titulo.bottom <= caixa.bottom, rola: d.scrollHeight > d.clientHeight + 100 };`,
+        'the dialog open',
+      );
+      assert.deepEqual(lido, { topo: 0, tituloVisivel: true, rola: true }, 'opening ' + vez);
+      await sessao.rodar(`const d = document.getElementById('dlg-monitor'); d.scrollTop = d.scrollHeight;`);
+      await sessao.teclar(ESCAPE);
+      await sessao.esperar(`return !document.getElementById('dlg-monitor').open;`, 'the dialog closed');
+    }
   });
 
   it('adds a channel and shows the refusal of a bad name', async () => {
