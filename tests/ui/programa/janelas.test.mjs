@@ -351,6 +351,27 @@ describe('the window shown, with the fake AI tool', () => {
     assert.equal(await sessao.rodar(`return location.href.endsWith('index.html');`), true);
   });
 
+  it('"+1 alerta — ver todos" brings the window back from the tray on the alerts tab', async () => {
+    await quatroTestes(sessao);
+    const popup = await handlePopup(sessao, principal);
+    await esperarAte(() => visivel(POPUP), 'the pop-up shown');
+    const [janela] = buscar(PRINCIPAL, true);
+    fecharComoUsuario(janela);
+    await esperarAte(() => !visivel(PRINCIPAL), 'the main window in the tray');
+    assert.equal(await sessao.rodar(`return abaAtual;`), 'ajustes');
+    await sessao.trocarJanela(popup);
+    try {
+      await sessao.esperar(`const m = document.getElementById('mais'); return !m.hidden && m.textContent === '+1 alerta — ver todos';`, 'the "mais" line');
+      await sessao.clicar('#mais');
+      await esperarAte(() => !visivel(POPUP), 'the pop-up hidden');
+    } finally {
+      await sessao.trocarJanela(principal);
+    }
+    await esperarAte(() => visivel(PRINCIPAL), 'the main window shown');
+    await sessao.esperar(`return abaAtual === 'alertas';`, 'the alerts tab');
+    assert.deepEqual(await abaVisivel(sessao), { selecionada: ['alertas'], paineis: ['aba-alertas'], abaAtual: 'alertas' });
+  });
+
   it('an AI research taken as the price ceiling is saved with the monitor', async () => {
     await sessao.clicar('[data-aba="ajustes"]');
     const situacao = await sessao.esperar(
