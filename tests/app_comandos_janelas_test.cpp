@@ -103,9 +103,9 @@ TEST(Janelas, ChamamOShellEResponderNulo) {
   EXPECT_EQ(amb.chamar("posicionar_popup", R"({"altura":2000.5})"), "null");
   EXPECT_EQ(amb.chamar("fechar_popup"), "null");
   EXPECT_EQ(amb.chamar("mostrar_janela"), "null");
-  EXPECT_EQ(tipos(amb), (std::vector<std::string>{"posicionar_popup", "posicionar_popup",
-                                                  "fechar_popup", "ver-alertas",
-                                                  "mostrar_principal"}));
+  EXPECT_EQ(tipos(amb),
+            (std::vector<std::string>{"posicionar_popup", "posicionar_popup", "fechar_popup",
+                                      "ver-alertas", "mostrar_principal"}));
   const auto chamadas = amb.app().chamadas();
   EXPECT_EQ(chamadas[0].carga, std::to_string(300.0));
   EXPECT_EQ(chamadas[1].carga, std::to_string(2000.5));
