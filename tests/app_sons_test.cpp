@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "zelvo/app/sons.hpp"
+#include "zelvo/testes/pasta_de_teste.hpp"
 
 namespace zelvo {
 namespace {
@@ -142,10 +143,7 @@ class AlsaDeTeste : public ::testing::Test {
   std::filesystem::path gravado() const { return pasta_ / "saida.raw"; }
   std::filesystem::path pasta_;
 
-  std::string ler_gravado() const {
-    std::ifstream f(gravado(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-  }
+  std::string ler_gravado() const { return testes::ler_arquivo(gravado()); }
 
  private:
   static void guardar(const char* nome, std::optional<std::string>& onde) {
