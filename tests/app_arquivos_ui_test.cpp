@@ -4,20 +4,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "zelvo/app/arquivos_ui.hpp"
 #include "zelvo/app/manifesto.hpp"
+#include "zelvo/testes/pasta_de_teste.hpp"
 
 namespace zelvo {
 namespace {
 
 std::string ler_ui(std::string_view chave) {
-  std::ifstream f(std::filesystem::path(ZELVO_UI_DIR) / std::string(chave.substr(1)),
-                  std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
+  return testes::ler_arquivo(std::filesystem::path(ZELVO_UI_DIR) / chave.substr(1));
 }
 
 std::string hash_de(const std::string& dados) {

@@ -15,6 +15,7 @@
 #include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/aplicacao_gravadora.hpp"
 #include "zelvo/testes/ciclo.hpp"
+#include "zelvo/testes/pasta_de_teste.hpp"
 #include "zelvo/testes/servidor_https.hpp"
 
 namespace zelvo {
@@ -404,8 +405,7 @@ TEST_P(CicloArquivoTrocado, NadaEGravadoNemAnunciadoEOMotivoApareceNoResumo) {
                         "gravado neste ciclo (feche e abra o Zelvo de novo)",
                         caminho.string(), motivo));
   if (!apagar) {
-    std::ifstream entrada(caminho);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(entrada), {}), "isto não é um banco");
+    EXPECT_EQ(testes::ler_arquivo(caminho), "isto não é um banco");
   }
   EXPECT_EQ(testes::linhas(testes::nativo(banco()), "SELECT ultimo_post FROM canais"),
             std::vector<std::string>{"10"});

@@ -3,12 +3,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "zelvo/app/contador.hpp"
 #include "zelvo/app/png.hpp"
+#include "zelvo/testes/pasta_de_teste.hpp"
 
 namespace zelvo {
 namespace {
@@ -243,8 +242,8 @@ TEST(IconesBandeja, OnzeArquivosComOsSelosCertos) {
   }
   EXPECT_EQ(arquivos, NUMERO_ICONES_BANDEJA);  // no temporary left behind
   for (std::uint64_t n : {0u, 1u, 7u, 9u, 10u}) {
-    std::ifstream f(pasta / (icones->nome_para(n) + ".png"), std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
+    const std::vector<std::uint8_t> bytes =
+        testes::ler_bytes(pasta / (icones->nome_para(n) + ".png"));
     auto lida = ler_png(bytes);
     ASSERT_TRUE(lida.has_value()) << lida.error();
     EXPECT_EQ(*lida, icone_bandeja_com_selo(base, n)) << n;

@@ -1,19 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "zelvo/app/icone.hpp"
 #include "zelvo/app/png.hpp"
+#include "zelvo/testes/pasta_de_teste.hpp"
 
 namespace zelvo {
 namespace {
 
-std::vector<std::uint8_t> ler_arquivo(const std::filesystem::path& caminho) {
-  std::ifstream f(caminho, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
+using testes::ler_bytes;
 
 TEST(IconePadrao, Rgba32x32ComTransparenciaNosCantos) {
   auto icone = icone_padrao();
@@ -27,15 +23,14 @@ TEST(IconePadrao, Rgba32x32ComTransparenciaNosCantos) {
 
 // The committed package icons come from the same drawing as the embedded one.
 TEST(IconePadrao, IgualAoIconeDoPacote) {
-  auto pacote = ler_png(ler_arquivo(std::filesystem::path(ZELVO_ICONES_DIR) / "32x32.png"));
+  auto pacote = ler_png(ler_bytes(std::filesystem::path(ZELVO_ICONES_DIR) / "32x32.png"));
   ASSERT_TRUE(pacote.has_value()) << pacote.error();
   EXPECT_EQ(*pacote, *icone_padrao());
   for (const char* nome : {"128x128.png", "128x128@2x.png", "icon.icns", "icon.ico"}) {
-    EXPECT_FALSE(ler_arquivo(std::filesystem::path(ZELVO_ICONES_DIR) / nome).empty()) << nome;
+    EXPECT_FALSE(ler_bytes(std::filesystem::path(ZELVO_ICONES_DIR) / nome).empty()) << nome;
   }
-  EXPECT_EQ(
-      ler_png(ler_arquivo(std::filesystem::path(ZELVO_ICONES_DIR) / "128x128@2x.png"))->largura,
-      256u);
+  EXPECT_EQ(ler_png(ler_bytes(std::filesystem::path(ZELVO_ICONES_DIR) / "128x128@2x.png"))->largura,
+            256u);
 }
 
 }  // namespace

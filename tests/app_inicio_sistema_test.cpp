@@ -12,6 +12,7 @@
 
 #include "zelvo/app/inicio_sistema.hpp"
 #include "zelvo/app/manifesto.hpp"
+#include "zelvo/testes/pasta_de_teste.hpp"
 
 namespace zelvo {
 namespace {
@@ -96,10 +97,7 @@ class Autostart : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(base_); }
 
-  std::string ler() const {
-    std::ifstream f(arquivo_);
-    return {std::istreambuf_iterator<char>(f), {}};
-  }
+  std::string ler() const { return testes::ler_arquivo(arquivo_); }
 
   std::filesystem::path base_, arquivo_;
 };

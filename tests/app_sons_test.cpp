@@ -11,47 +11,49 @@
 #include <thread>
 
 #include "zelvo/app/sons.hpp"
+#include "zelvo/testes/pasta_de_teste.hpp"
 
 namespace zelvo {
 namespace {
 
-std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t i) {
-  return std::uint32_t{b[i]} | std::uint32_t{b[i + 1]} << 8 | std::uint32_t{b[i + 2]} << 16 |
-         std::uint32_t{b[i + 3]} << 24;
-}
-std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t i) {
-  return static_cast<std::uint16_t>(b[i] | b[i + 1] << 8);
-}
-std::string etiqueta(std::span<const std::uint8_t> b, std::size_t i) {
-  return std::string(reinterpret_cast<const char*>(b.data() + i), 4);
+// A 16-bit sample of the data, little-endian.
+int amostra(std::span<const std::uint8_t> b, std::size_t i) {
+  return static_cast<std::int16_t>(b[i] | b[i + 1] << 8);
 }
 
 TEST(Sons, CabecalhosETamanhosDosDoisArquivos) {
+  // The 44 bytes before the samples, as a player expects them: the RIFF size, a 16-byte PCM
+  // format chunk (mono, 44,100 Hz, 88,200 bytes a second, 2-byte frames, 16 bits), the data size.
+  const std::string formato_pcm(
+      "WAVEfmt "
+      "\x10\x00\x00\x00"
+      "\x01\x00"
+      "\x01\x00"
+      "\x44\xAC\x00\x00"
+      "\x88\x58\x01\x00"
+      "\x02\x00"
+      "\x10\x00"
+      "data",
+      32);
   struct Esperado {
     const char* nome;
     std::size_t bytes;
     std::uint32_t amostras;
+    std::string cabecalho;
   };
-  const Esperado esperados[] = {{"plim", 54728, 27342}, {"sino", 97064, 48510}};
+  const Esperado esperados[] = {
+      {"plim", 54728, 27342,
+       std::string("RIFF\xC0\xD5\x00\x00", 8) + formato_pcm + std::string("\x9C\xD5\x00\x00", 4)},
+      {"sino", 97064, 48510,
+       std::string("RIFF\x20\x7B\x01\x00", 8) + formato_pcm + std::string("\xFC\x7A\x01\x00", 4)},
+  };
   ASSERT_EQ(SONS.size(), 2u);
   for (std::size_t i = 0; i < SONS.size(); ++i) {
     const auto& e = esperados[i];
     const auto w = SONS[i].wav;
     EXPECT_EQ(SONS[i].nome, e.nome);
     ASSERT_EQ(w.size(), e.bytes) << e.nome;
-    EXPECT_EQ(etiqueta(w, 0), "RIFF");
-    EXPECT_EQ(u32(w, 4), e.bytes - 8);
-    EXPECT_EQ(etiqueta(w, 8), "WAVE");
-    EXPECT_EQ(etiqueta(w, 12), "fmt ");
-    EXPECT_EQ(u32(w, 16), 16u);
-    EXPECT_EQ(u16(w, 20), 1);  // PCM
-    EXPECT_EQ(u16(w, 22), 1);  // mono
-    EXPECT_EQ(u32(w, 24), 44100u);
-    EXPECT_EQ(u32(w, 28), 88200u);
-    EXPECT_EQ(u16(w, 32), 2);
-    EXPECT_EQ(u16(w, 34), 16);
-    EXPECT_EQ(etiqueta(w, 36), "data");
-    EXPECT_EQ(u32(w, 40), e.amostras * 2);
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(w.data()), 44), e.cabecalho) << e.nome;
 
     const auto pcm = ler_wav(w);
     ASSERT_TRUE(pcm.has_value()) << e.nome;
@@ -69,11 +71,11 @@ TEST(Sons, SaoAudiveisEAcabamEmSilencio) {
     ASSERT_TRUE(pcm.has_value());
     int pico = 0;
     for (std::size_t i = 0; i + 1 < pcm->amostras.size(); i += 2) {
-      pico = std::max(pico, std::abs(static_cast<std::int16_t>(u16(pcm->amostras, i))));
+      pico = std::max(pico, std::abs(amostra(pcm->amostras, i)));
     }
     EXPECT_GT(pico, 8000) << s.nome;
     EXPECT_LT(pico, 32767) << s.nome;  // no clipping
-    EXPECT_EQ(u16(pcm->amostras, pcm->amostras.size() - 2), 0) << s.nome;
+    EXPECT_EQ(amostra(pcm->amostras, pcm->amostras.size() - 2), 0) << s.nome;
   }
 }
 
@@ -142,10 +144,7 @@ class AlsaDeTeste : public ::testing::Test {
   std::filesystem::path gravado() const { return pasta_ / "saida.raw"; }
   std::filesystem::path pasta_;
 
-  std::string ler_gravado() const {
-    std::ifstream f(gravado(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-  }
+  std::string ler_gravado() const { return testes::ler_arquivo(gravado()); }
 
  private:
   static void guardar(const char* nome, std::optional<std::string>& onde) {

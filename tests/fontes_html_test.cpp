@@ -5,14 +5,13 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "zelvo/fontes/html.hpp"
 #include "zelvo/fontes/pelando.hpp"
 #include "zelvo/fontes/telegram.hpp"
+#include "zelvo/testes/fixtures.hpp"
 
 namespace zelvo::html {
 namespace {
@@ -164,8 +163,7 @@ TEST(Documento, PaginasHostisTerminamRapidoESemQuebrar) {
   casos.push_back({"divs e objects sem fechar", repetir("<div><object></div>", 200'000)});
   {
     // The saved preview's posts over and over, like a channel page grown to the body limit.
-    std::ifstream f(std::string(ZELVO_FIXTURES) + "/fontes/telegram_previa.html");
-    const std::string previa((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string previa = testes::ler_fixture("telegram_previa.html");
     const std::size_t ini = previa.find("<div class=\"tgme_widget_message_wrap");
     const std::size_t fim = previa.find("</section>");
     ASSERT_NE(ini, std::string::npos);

@@ -3,8 +3,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "zelvo/fontes/interno.hpp"
 #include "zelvo/fontes/telegram.hpp"
 #include "zelvo/testes/fixtures.hpp"
+#include "zelvo/testes/pasta_de_teste.hpp"
 #include "zelvo/testes/servidor_https.hpp"
 
 namespace zelvo {
@@ -510,8 +509,7 @@ TEST(ExtrairPosts, DesenhosDeixadosDeForaNaoMudamOsPosts) {
   const std::filesystem::path achados =
       std::filesystem::path(ZELVO_FIXTURES) / "fuzz" / "fontes_telegram_fuzz";
   for (const auto& entrada : std::filesystem::directory_iterator(achados)) {
-    std::ifstream arquivo(entrada.path(), std::ios::binary);
-    const std::string pagina{std::istreambuf_iterator<char>(arquivo), {}};
+    const std::string pagina = testes::ler_arquivo(entrada.path());
     mesmos_posts_nas_duas_formas(pagina, entrada.path().filename().string());
   }
 }

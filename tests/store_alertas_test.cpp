@@ -33,7 +33,7 @@ AlertaCandidato candidato(std::int64_t monitor_id, std::string chave,
 
 class AlertasTeste : public ::testing::Test {
  protected:
-  teste::PastaTemporaria pasta;
+  teste::PastaDeTeste pasta;
   Banco banco = teste::abrir(pasta / "zelvo.db");
   const Instante t = teste::instante_base();
 
@@ -95,7 +95,7 @@ TEST_F(AlertasTeste, RegraDeRepeticaoComAsDuasJanelas) {
       {"mínimo ignora os sem preço", {{M, sem, 1 * DIA}, {M, 500, 2 * DIA}}, 499, false},
   };
   for (const auto& c : casos) {
-    teste::PastaTemporaria p;
+    teste::PastaDeTeste p;
     Banco b = teste::abrir(p / "dedupe.db");
     for (const auto& a : c.anteriores) {
       // Inserted directly, bypassing the rule under test.
@@ -282,7 +282,7 @@ TEST_F(AlertasTeste, LinhaComValorDoTipoErradoFalhaALista) {
 // through its own: SQLite's locking with the busy time-out keeps both going, and every alert
 // turns from unread to seen exactly once.
 TEST(AlertasConcorrencia, DuasConexoesEscrevendoELendo) {
-  teste::PastaTemporaria pasta;
+  teste::PastaDeTeste pasta;
   const auto arquivo = pasta / "zelvo.db";
   Banco vigia = teste::abrir(arquivo);
   Banco comandos = teste::abrir(arquivo);
@@ -355,7 +355,7 @@ TEST(AlertasConcorrencia, DuasConexoesEscrevendoELendo) {
 // A child process inserts alerts in a burst and reports each id that returned; it is killed
 // mid-burst. The file must be intact and hold every reported insert.
 TEST(AlertasDurabilidade, ProcessoMortoNoMeioDeUmaRajada) {
-  teste::PastaTemporaria pasta;
+  teste::PastaDeTeste pasta;
   const auto arquivo = pasta / "zelvo.db";
   { teste::abrir(arquivo); }
 

@@ -1,8 +1,7 @@
 #pragma once
-// Test helpers for the store: a private folder per test and raw SQL on the side.
+// Test helpers for the store: raw SQL on the side of the tests' scratch folders.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,30 +10,11 @@
 
 #include "zelvo/store/banco.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
+#include "zelvo/testes/pasta_de_teste.hpp"
 
 namespace zelvo::teste {
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class PastaTemporaria {
- public:
-  PastaTemporaria() {
-    std::string modelo = (std::filesystem::temp_directory_path() / "zelvo-store-XXXXXX").string();
-    if (mkdtemp(modelo.data()) == nullptr) ADD_FAILURE() << "mkdtemp falhou";
-    caminho_ = modelo;
-  }
-  ~PastaTemporaria() {
-    std::error_code ignorado;
-    std::filesystem::remove_all(caminho_, ignorado);
-  }
-  PastaTemporaria(const PastaTemporaria&) = delete;
-  PastaTemporaria& operator=(const PastaTemporaria&) = delete;
-
-  const std::filesystem::path& caminho() const { return caminho_; }
-  std::filesystem::path operator/(const std::string& nome) const { return caminho_ / nome; }
-
- private:
-  std::filesystem::path caminho_;
-};
+using testes::PastaDeTeste;
 
 // A plain connection that bypasses the store (to set a file up or look into it).
 inline sql::Conexao conexao_crua(const std::filesystem::path& arquivo) {

@@ -17,7 +17,7 @@
 namespace zelvo {
 namespace {
 
-using teste::PastaTemporaria;
+using teste::PastaDeTeste;
 
 const char* const ESQUEMA =
     "SELECT type || ':' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name";
@@ -110,7 +110,7 @@ TEST(CaminhoBanco, LeOAmbienteDoProcesso) {
 }
 
 TEST(AbrirBanco, CriaPastasQueFaltamEPreparaAConexao) {
-  PastaTemporaria pasta;
+  PastaDeTeste pasta;
   const auto arquivo = pasta / "a/b/c/dados.db";
   auto banco = abrir_banco(arquivo);
   ASSERT_TRUE(banco.has_value()) << banco.error().mensagem();
@@ -129,7 +129,7 @@ TEST(AbrirBanco, CriaPastasQueFaltamEPreparaAConexao) {
 }
 
 TEST(AbrirBanco, PastasCriadasSaoFechadasAosOutros) {
-  PastaTemporaria pasta;
+  PastaDeTeste pasta;
   std::filesystem::create_directory(pasta / "existente");
   std::filesystem::permissions(pasta / "existente", std::filesystem::perms(0755));
   auto banco = abrir_banco(pasta / "existente/zelvo-platform/zelvo.db");
@@ -142,7 +142,7 @@ TEST(AbrirBanco, PastasCriadasSaoFechadasAosOutros) {
 }
 
 TEST(AbrirBanco, CaminhoImpossivelDaErroSqlite) {
-  PastaTemporaria pasta;
+  PastaDeTeste pasta;
   // A file where a folder should be: the folder cannot be created, and the open fails.
   { std::ofstream(pasta / "arquivo") << "x"; }
   auto banco = abrir_banco(pasta / "arquivo/zelvo.db");
@@ -152,7 +152,7 @@ TEST(AbrirBanco, CaminhoImpossivelDaErroSqlite) {
 }
 
 TEST(Migracoes, ArquivoNaVersao1RecebeSoOLote2EGuardaAsLinhas) {
-  PastaTemporaria pasta;
+  PastaDeTeste pasta;
   const auto arquivo = pasta / "v1.db";
   {
     auto c = teste::conexao_crua(arquivo);
@@ -173,7 +173,7 @@ TEST(Migracoes, ArquivoNaVersao1RecebeSoOLote2EGuardaAsLinhas) {
 
 TEST(Migracoes, VersaoAtualOuPosteriorFicaComoEsta) {
   for (int versao : {2, 5}) {
-    PastaTemporaria pasta;
+    PastaDeTeste pasta;
     const auto arquivo = pasta / "v.db";
     {
       auto c = teste::conexao_crua(arquivo);
@@ -187,7 +187,7 @@ TEST(Migracoes, VersaoAtualOuPosteriorFicaComoEsta) {
 }
 
 TEST(Migracoes, VersaoNegativaContaComoZero) {
-  PastaTemporaria pasta;
+  PastaDeTeste pasta;
   const auto arquivo = pasta / "neg.db";
   {
     auto c = teste::conexao_crua(arquivo);
@@ -202,7 +202,7 @@ TEST(Migracoes, VersaoNegativaContaComoZero) {
 // open and keeps version 2, so that the earlier build still opens it as its own and keeps the
 // index up to date through its own statements.
 TEST(Migracoes, ArquivoDaVersao2GanhaOIndiceDosNaoVistosSemMudarAVersao) {
-  PastaTemporaria pasta;
+  PastaDeTeste pasta;
   const auto arquivo = pasta / "anterior.db";
   {
     auto c = teste::conexao_crua(arquivo);
@@ -234,7 +234,7 @@ TEST(Migracoes, ArquivoDaVersao2GanhaOIndiceDosNaoVistosSemMudarAVersao) {
 }
 
 TEST(Migracoes, LoteQueFalhaDeixaOArquivoIntactoEAConexaoFechada) {
-  PastaTemporaria pasta;
+  PastaDeTeste pasta;
   const auto arquivo = pasta / "conflito.db";
   {
     auto c = teste::conexao_crua(arquivo);
@@ -256,7 +256,7 @@ TEST(Migracoes, LoteQueFalhaDeixaOArquivoIntactoEAConexaoFechada) {
 }
 
 TEST(Migracoes, FalhaNoLote2GuardaOLote1) {
-  PastaTemporaria pasta;
+  PastaDeTeste pasta;
   const auto arquivo = pasta / "meio.db";
   {
     auto c = teste::conexao_crua(arquivo);
@@ -271,7 +271,7 @@ TEST(Migracoes, FalhaNoLote2GuardaOLote1) {
 }
 
 TEST(AbrirBanco, DuasConexoesNoMesmoArquivo) {
-  PastaTemporaria pasta;
+  PastaDeTeste pasta;
   const auto arquivo = pasta / "dois.db";
   auto a = teste::abrir(arquivo);
   auto b = teste::abrir(arquivo);
@@ -332,7 +332,7 @@ int arquivo_somente_leitura_consertado(const std::filesystem::path& arquivo) {
 }
 
 TEST(AbrirBanco, ArquivoSomenteLeituraDizQualEVoltaAGravarDepoisDeConsertado) {
-  PastaTemporaria pasta;
+  PastaDeTeste pasta;
   constexpr uid_t NINGUEM = 65534;
   const bool raiz = ::geteuid() == 0;
   if (raiz) {

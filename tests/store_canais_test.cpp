@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 class CanaisTeste : public ::testing::Test {
  protected:
-  teste::PastaTemporaria pasta;
+  teste::PastaDeTeste pasta;
   Banco banco = teste::abrir(pasta / "zelvo.db");
 
   std::vector<std::string> nomes() {

@@ -45,7 +45,7 @@ PesquisaPreco pesquisa(std::string produto, std::int64_t alvo) {
 
 class MonitoresTeste : public ::testing::Test {
  protected:
-  teste::PastaTemporaria pasta;
+  teste::PastaDeTeste pasta;
   Banco banco = teste::abrir(pasta / "zelvo.db");
   const Instante t = teste::instante_base();
 

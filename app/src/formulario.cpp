@@ -19,11 +19,9 @@ using json::Leitor;
 using json::Presenca;
 using json::Resultado;
 
-constexpr std::array<std::string_view, 2> TIPOS = {"produto", "cupom"};
-
 Resultado<TipoMonitor> ler_tipo(Leitor& l) {
-  ZELVO_TENTAR(const std::size_t t, l.variante(TIPOS));
-  return t == 0 ? TipoMonitor::produto : TipoMonitor::cupom;
+  ZELVO_TENTAR(const std::size_t t, l.variante(NOMES_TIPO_MONITOR));
+  return static_cast<TipoMonitor>(t);
 }
 
 Resultado<std::vector<Loja>> ler_lojas(Leitor& l) {

@@ -8,6 +8,12 @@ namespace zelvo {
 
 namespace {
 
+// One store as the pages list it.
+struct LojaInfo {
+  std::string_view slug;  // the store's key
+  std::string_view nome;  // its display name
+};
+
 const std::array<LojaInfo, NUM_LOJAS>& tabela_lojas() {
   static const auto tabela = [] {
     std::array<LojaInfo, NUM_LOJAS> t{};
@@ -38,33 +44,19 @@ std::string lista(std::span<const T> itens, F&& escrever) {
 
 }  // namespace
 
-std::span<const LojaInfo> lojas_info() { return tabela_lojas(); }
-
-std::string_view texto_tipo_monitor(TipoMonitor tipo) {
-  return tipo == TipoMonitor::cupom ? "cupom" : "produto";
-}
-
-std::string_view texto_confianca(Confianca confianca) {
-  switch (confianca) {
-    case Confianca::media:
-      return "media";
-    case Confianca::alta:
-      return "alta";
-    case Confianca::baixa:
-      break;
-  }
-  return "baixa";
-}
-
 void escrever_instante(json::Escritor& e, Instante t) { e.texto(texto_instante_fracao(t)); }
 
 void escrever_instante(json::Escritor& e, const std::optional<Instante>& t) {
   e.opcional(t, [](json::Escritor& w, Instante v) { escrever_instante(w, v); });
 }
 
+namespace {
+
 void escrever_loja_info(json::Escritor& e, const LojaInfo& loja) {
   e.objeto().chave("slug").texto(loja.slug).chave("nome").texto(loja.nome).fim_objeto();
 }
+
+}  // namespace
 
 void escrever_monitor(json::Escritor& e, const MonitorCfg& monitor) {
   // One writer for the stored form and the reply, so the two cannot drift apart.
@@ -90,6 +82,8 @@ void escrever_alerta(json::Escritor& e, const Alerta& a) {
   e.fim_objeto();
 }
 
+namespace {
+
 void escrever_canal(json::Escritor& e, const Canal& c) {
   e.objeto();
   e.chave("nome").texto(c.nome);
@@ -105,34 +99,13 @@ void escrever_canal(json::Escritor& e, const Canal& c) {
   e.fim_objeto();
 }
 
-void escrever_fonte(json::Escritor& e, const Fonte& f) {
-  e.objeto();
-  e.chave("url").texto(f.url);
-  e.chave("descricao").texto(f.descricao);
-  e.chave("preco");
-  escrever_i64(e, f.preco);
-  e.chave("quando");
-  escrever_texto(e, f.quando);
-  e.fim_objeto();
-}
-
+// The research's own fields lie flat between `monitor_id` and `custo_usd`.
 void escrever_pesquisa_gravada(json::Escritor& e, const PesquisaGravada& g) {
-  const PesquisaPreco& p = g.pesquisa;
   e.objeto();
   e.chave("id").inteiro(g.id);
   e.chave("monitor_id");
   escrever_i64(e, g.monitor_id);
-  e.chave("produto").texto(p.produto);
-  e.chave("preco_alvo").inteiro(p.preco_alvo);
-  e.chave("menor_visto");
-  escrever_i64(e, p.menor_visto);
-  e.chave("preco_tipico");
-  escrever_i64(e, p.preco_tipico);
-  e.chave("confianca").texto(texto_confianca(p.confianca));
-  e.chave("justificativa").texto(p.justificativa);
-  e.chave("fontes").lista();
-  for (const Fonte& f : p.fontes) escrever_fonte(e, f);
-  e.fim_lista();
+  escrever_campos_da_pesquisa(e, g.pesquisa);
   // A cost that is not finite is written as null by the writer itself.
   e.chave("custo_usd").opcional(g.custo_usd, [](json::Escritor& w, double d) { w.real(d); });
   e.chave("aplicada").booleano(g.aplicada);
@@ -168,6 +141,8 @@ void escrever_ia_status(json::Escritor& e, const IaStatus& s) {
   e.fim_objeto();
 }
 
+}  // namespace
+
 std::string json_booleano(bool valor) { return valor ? "true" : "false"; }
 
 std::string json_inteiro(std::int64_t valor) {
@@ -192,7 +167,9 @@ std::string json_texto_ou_nulo(const std::optional<std::string>& valor) {
   return valor ? json_texto(*valor) : std::string(JSON_NULO);
 }
 
-std::string json_lojas() { return lista(lojas_info(), escrever_loja_info); }
+std::string json_lojas() {
+  return lista(std::span<const LojaInfo>(tabela_lojas()), escrever_loja_info);
+}
 
 std::string json_monitores(std::span<const MonitorCfg> monitores) {
   return lista(monitores, escrever_monitor);

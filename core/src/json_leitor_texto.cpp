@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "json_interno.hpp"
+#include "json_leitores.hpp"
 #include "zelvo/core/json.hpp"
 #include "zelvo/core/utf8.hpp"
 
@@ -873,6 +874,13 @@ Resultado<void> LeitorTexto::lista(const std::function<Resultado<void>(Leitor&)>
 Resultado<void> LeitorTexto::fim() {
   if (pular_espacos() >= 0) return std::unexpected(erro_adiante("trailing characters"));
   return {};
+}
+
+Resultado<void> ler_documento(std::string_view texto,
+                              const std::function<Resultado<void>(Leitor&)>& ler) {
+  LeitorTexto leitor(texto);
+  ZELVO_TENTAR_VOID(ler(leitor));
+  return leitor.fim();
 }
 
 Resultado<Valor> analisar(std::string_view texto) {

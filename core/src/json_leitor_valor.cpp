@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "json_interno.hpp"
+#include "json_leitores.hpp"
 #include "zelvo/core/json.hpp"
 
 namespace zelvo::json {
@@ -63,6 +64,11 @@ Resultado<void> LeitorValor::lista(const std::function<Resultado<void>(Leitor&)>
     ZELVO_TENTAR_VOID(elemento(sub));
   }
   return {};
+}
+
+Resultado<void> ler_arvore(const Valor& v, const std::function<Resultado<void>(Leitor&)>& ler) {
+  LeitorValor leitor(v);
+  return ler(leitor);
 }
 
 }  // namespace zelvo::json

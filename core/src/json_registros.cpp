@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json_interno.hpp"
+#include "json_leitores.hpp"
 #include "zelvo/core/json.hpp"
 
 namespace zelvo::json {

@@ -10,51 +10,85 @@
 namespace zelvo {
 namespace {
 
+// One row per store, in the enum's order. A list of domains or words ends at its first empty
+// entry. The domains are the stores' public ones as their links appear in Brazilian deal posts;
+// the words are searched in word text (see normalizar): one ending in a space must be a whole
+// word, the others may begin a longer word. All words begin with a space.
 struct DadosLoja {
+  Loja loja;
   std::string_view chave;
   std::string_view nome;
+  std::array<std::string_view, 6> dominios;
+  std::array<std::string_view, 4> palavras;
 };
 
 constexpr std::array<DadosLoja, NUM_LOJAS> LOJAS = {{
-    {"amazon", "Amazon"},
-    {"mercadolivre", "Mercado Livre"},
-    {"shopee", "Shopee"},
-    {"aliexpress", "AliExpress"},
-    {"magalu", "Magalu"},
-    {"kabum", "KaBuM!"},
-    {"casasbahia", "Casas Bahia"},
-    {"americanas", "Americanas"},
-    {"carrefour", "Carrefour"},
-    {"fastshop", "Fast Shop"},
-    {"decathlon", "Decathlon"},
-    {"netshoes", "Netshoes"},
-    {"centauro", "Centauro"},
-    {"nike", "Nike"},
+    {Loja::amazon,
+     "amazon",
+     "Amazon",
+     {"amazon.com.br", "amazon.com", "amzn.to", "a.co", "amzn.com", "amzlink.to"},
+     {" amazon"}},
+    {Loja::mercadolivre,
+     "mercadolivre",
+     "Mercado Livre",
+     {"mercadolivre.com.br", "mercadolivre.com", "mercadolibre.com", "meli.la"},
+     {" mercado livre ", " mercadolivre", " meli ", " ml "}},
+    {Loja::shopee, "shopee", "Shopee", {"shopee.com.br", "shp.ee", "shope.ee"}, {" shopee"}},
+    {Loja::aliexpress,
+     "aliexpress",
+     "AliExpress",
+     {"aliexpress.com", "aliexpress.us"},
+     {" aliexpress"}},
+    {Loja::magalu,
+     "magalu",
+     "Magalu",
+     {"magazineluiza.com.br", "magalu.com", "magalu.app.link", "magalu-alternate.app.link"},
+     {" magalu", " magazine luiza"}},
+    {Loja::kabum, "kabum", "KaBuM!", {"kabum.com.br"}, {" kabum"}},
+    {Loja::casasbahia, "casasbahia", "Casas Bahia", {"casasbahia.com.br"}, {" casas bahia"}},
+    {Loja::americanas, "americanas", "Americanas", {"americanas.com.br"}, {" americanas"}},
+    {Loja::carrefour, "carrefour", "Carrefour", {"carrefour.com.br"}, {" carrefour"}},
+    {Loja::fastshop, "fastshop", "Fast Shop", {"fastshop.com.br"}, {" fast shop", " fastshop"}},
+    {Loja::decathlon, "decathlon", "Decathlon", {"decathlon.com.br"}, {" decathlon"}},
+    {Loja::netshoes, "netshoes", "Netshoes", {"netshoes.com.br"}, {" netshoes"}},
+    {Loja::centauro, "centauro", "Centauro", {"centauro.com.br"}, {" centauro"}},
+    {Loja::nike, "nike", "Nike", {"nike.com.br"}, {" nike "}},
 }};
 
-// The stores' public domains as their links appear in Brazilian deal posts.
-constexpr std::string_view AMAZON[] = {"amazon.com.br", "amazon.com", "amzn.to",
-                                       "a.co",          "amzn.com",   "amzlink.to"};
-constexpr std::string_view MERCADO_LIVRE[] = {"mercadolivre.com.br", "mercadolivre.com",
-                                              "mercadolibre.com", "meli.la"};
-constexpr std::string_view SHOPEE[] = {"shopee.com.br", "shp.ee", "shope.ee"};
-constexpr std::string_view ALI_EXPRESS[] = {"aliexpress.com", "aliexpress.us"};
-constexpr std::string_view MAGALU[] = {"magazineluiza.com.br", "magalu.com", "magalu.app.link",
-                                       "magalu-alternate.app.link"};
-constexpr std::string_view KABUM[] = {"kabum.com.br"};
-constexpr std::string_view CASAS_BAHIA[] = {"casasbahia.com.br"};
-constexpr std::string_view AMERICANAS[] = {"americanas.com.br"};
-constexpr std::string_view CARREFOUR[] = {"carrefour.com.br"};
-constexpr std::string_view FAST_SHOP[] = {"fastshop.com.br"};
-constexpr std::string_view DECATHLON[] = {"decathlon.com.br"};
-constexpr std::string_view NETSHOES[] = {"netshoes.com.br"};
-constexpr std::string_view CENTAURO[] = {"centauro.com.br"};
-constexpr std::string_view NIKE[] = {"nike.com.br"};
+template <std::size_t N>
+constexpr std::size_t preenchidos(const std::array<std::string_view, N>& lista) {
+  std::size_t n = 0;
+  while (n < N && !lista[n].empty()) ++n;
+  return n;
+}
 
-const std::array<std::span<const std::string_view>, NUM_LOJAS> DOMINIOS = {
-    AMAZON,     MERCADO_LIVRE, SHOPEE,    ALI_EXPRESS, MAGALU,   KABUM,    CASAS_BAHIA,
-    AMERICANAS, CARREFOUR,     FAST_SHOP, DECATHLON,   NETSHOES, CENTAURO, NIKE,
-};
+constexpr bool tabela_na_ordem_do_enum() {
+  for (std::size_t k = 0; k < LOJAS.size(); ++k) {
+    if (LOJAS[k].loja != TODAS_AS_LOJAS[k]) return false;
+    if (preenchidos(LOJAS[k].dominios) == 0 || preenchidos(LOJAS[k].palavras) == 0) return false;
+    for (std::size_t i = 0; i < preenchidos(LOJAS[k].palavras); ++i) {
+      if (LOJAS[k].palavras[i].size() < 2 || LOJAS[k].palavras[i][0] != ' ') return false;
+    }
+  }
+  return true;
+}
+static_assert(tabela_na_ordem_do_enum(), "uma linha por loja, na ordem do enum");
+
+constexpr std::size_t NUM_PALAVRAS = [] {
+  std::size_t n = 0;
+  for (const DadosLoja& l : LOJAS) n += preenchidos(l.palavras);
+  return n;
+}();
+
+// Store order, then each store's own order: at the same offset the earlier word wins.
+constexpr std::array<PalavraLoja, NUM_PALAVRAS> PALAVRAS = [] {
+  std::array<PalavraLoja, NUM_PALAVRAS> t{};
+  std::size_t n = 0;
+  for (const DadosLoja& l : LOJAS) {
+    for (std::size_t i = 0; i < preenchidos(l.palavras); ++i) t[n++] = {l.palavras[i], l.loja};
+  }
+  return t;
+}();
 
 std::size_t indice(Loja loja) { return static_cast<std::size_t>(loja); }
 
@@ -96,27 +130,7 @@ std::string maiusculas(std::string_view s) {
 
 }  // namespace
 
-const std::array<PalavraLoja, 19> PALAVRAS_LOJA = {{
-    {" amazon", Loja::amazon},
-    {" mercado livre ", Loja::mercadolivre},
-    {" mercadolivre", Loja::mercadolivre},
-    {" meli ", Loja::mercadolivre},
-    {" ml ", Loja::mercadolivre},
-    {" shopee", Loja::shopee},
-    {" aliexpress", Loja::aliexpress},
-    {" magalu", Loja::magalu},
-    {" magazine luiza", Loja::magalu},
-    {" kabum", Loja::kabum},
-    {" casas bahia", Loja::casasbahia},
-    {" americanas", Loja::americanas},
-    {" carrefour", Loja::carrefour},
-    {" fast shop", Loja::fastshop},
-    {" fastshop", Loja::fastshop},
-    {" decathlon", Loja::decathlon},
-    {" netshoes", Loja::netshoes},
-    {" centauro", Loja::centauro},
-    {" nike ", Loja::nike},
-}};
+const std::span<const PalavraLoja> PALAVRAS_LOJA = PALAVRAS;
 
 std::string_view chave_da_loja(Loja loja) { return LOJAS[indice(loja)].chave; }
 
@@ -138,7 +152,10 @@ std::optional<Loja> loja_da_chave(std::string_view chave) {
   return std::nullopt;
 }
 
-std::span<const std::string_view> dominios_da_loja(Loja loja) { return DOMINIOS[indice(loja)]; }
+std::span<const std::string_view> dominios_da_loja(Loja loja) {
+  const auto& dominios = LOJAS[indice(loja)].dominios;
+  return std::span(dominios).first(preenchidos(dominios));
+}
 
 bool dominio_cobre(std::string_view dominio, std::string_view host) {
   if (host == dominio) return true;
@@ -176,7 +193,7 @@ std::optional<Loja> loja_da_url(std::string_view url) {
   const auto host = host_da_url(url);
   if (!host) return std::nullopt;
   for (Loja loja : TODAS_AS_LOJAS) {
-    for (std::string_view d : DOMINIOS[indice(loja)]) {
+    for (std::string_view d : dominios_da_loja(loja)) {
       if (dominio_cobre(d, *host)) return loja;
     }
   }
@@ -189,7 +206,7 @@ std::optional<Loja> loja_do_texto_normalizado(std::string_view t) {
   for (std::size_t i = t.find(' '); i != std::string_view::npos && i + 1 < t.size();
        i = t.find(' ', i + 1)) {
     const char seguinte = t[i + 1];
-    for (const PalavraLoja& p : PALAVRAS_LOJA) {
+    for (const PalavraLoja& p : PALAVRAS) {
       if (p.palavra[1] == seguinte && t.compare(i, p.palavra.size(), p.palavra) == 0) return p.loja;
     }
   }

@@ -1,15 +1,11 @@
 #include "zelvo/testes/fixtures.hpp"
 
-#include <fstream>
-#include <sstream>
+#include "zelvo/testes/pasta_de_teste.hpp"
 
 namespace zelvo::testes {
 
 std::string ler_fixture(std::string_view nome) {
-  std::ifstream f(std::string(ZELVO_FIXTURES_FONTES) + "/" + std::string(nome), std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  return ler_arquivo(std::filesystem::path(ZELVO_FIXTURES_FONTES) / nome);
 }
 
 }  // namespace zelvo::testes

@@ -46,8 +46,6 @@ constexpr json::CampoDe<FonteBruta> CAMPOS_FONTE[] = {
 };
 constexpr auto FONTE = json::tabela("FonteBruta", CAMPOS_FONTE);
 
-constexpr std::array<std::string_view, 3> NOMES_CONFIANCA = {"baixa", "media", "alta"};
-
 Resultado<Envelope> ler_registro_envelope(Leitor& l) { return json::ler_registro(l, ENVELOPE); }
 
 Resultado<FonteBruta> ler_fonte(Leitor& l) { return json::ler_registro(l, FONTE); }
@@ -68,8 +66,11 @@ Resultado<Confianca> ler_confianca(Leitor& l) {
   for (std::size_t i = 0; i < NOMES_CONFIANCA.size(); ++i) {
     if (t == NOMES_CONFIANCA[i]) return static_cast<Confianca>(i);
   }
-  return json::falha(
-      fmt::format("unknown variant `{}`, expected one of `baixa`, `media`, `alta`", t));
+  std::string esperados;
+  for (std::string_view nome : NOMES_CONFIANCA) {
+    esperados += fmt::format("{}`{}`", esperados.empty() ? "" : ", ", nome);
+  }
+  return json::falha(fmt::format("unknown variant `{}`, expected one of {}", t, esperados));
 }
 
 constexpr json::CampoDe<PesquisaBruta> CAMPOS_BRUTA[] = {

@@ -46,19 +46,9 @@ std::string escapar_html(std::string_view texto) {
 
 }  // namespace
 
-BancoTemporario::BancoTemporario() {
-  static std::atomic<int> contador{0};
-  pasta_ = std::filesystem::temp_directory_path() /
-           fmt::format("zelvo-ciclo-{}-{}", ::getpid(), contador++);
-  std::filesystem::remove_all(pasta_);
-  std::filesystem::create_directories(pasta_);
-  arquivo_ = pasta_ / "zelvo.db";
-}
+BancoTemporario::BancoTemporario() : arquivo_(pasta_ / "zelvo.db") {}
 
-BancoTemporario::~BancoTemporario() {
-  std::error_code erro;
-  std::filesystem::remove_all(pasta_, erro);
-}
+BancoTemporario::~BancoTemporario() = default;
 
 Banco BancoTemporario::abrir() const {
   auto banco = abrir_banco(arquivo_);

@@ -17,9 +17,6 @@ using json::Presenca;
 using json::Resultado;
 using json::vetor_de;
 
-constexpr std::array<std::string_view, 2> TIPOS = {"produto", "cupom"};
-constexpr std::array<std::string_view, 3> CONFIANCAS = {"baixa", "media", "alta"};
-
 // Writing
 
 void escrever_textos(json::Escritor& e, const std::vector<std::string>& textos) {
@@ -39,12 +36,12 @@ void escrever_u8(json::Escritor& e, const std::optional<std::uint8_t>& v) {
 // Reading
 
 Resultado<TipoMonitor> ler_tipo(Leitor& l) {
-  ZELVO_TENTAR(const std::size_t t, l.variante(TIPOS));
-  return t == 0 ? TipoMonitor::produto : TipoMonitor::cupom;
+  ZELVO_TENTAR(const std::size_t t, l.variante(NOMES_TIPO_MONITOR));
+  return static_cast<TipoMonitor>(t);
 }
 
 Resultado<Confianca> ler_confianca(Leitor& l) {
-  ZELVO_TENTAR(const std::size_t c, l.variante(CONFIANCAS));
+  ZELVO_TENTAR(const std::size_t c, l.variante(NOMES_CONFIANCA));
   return static_cast<Confianca>(c);
 }
 
@@ -129,7 +126,7 @@ std::string json_do_monitor(const MonitorCfg& cfg) {
   e.objeto();
   e.chave("id").inteiro(cfg.id);
   e.chave("nome").texto(cfg.nome);
-  e.chave("tipo").texto(TIPOS[cfg.tipo == TipoMonitor::produto ? 0 : 1]);
+  e.chave("tipo").texto(texto_tipo_monitor(cfg.tipo));
   e.chave("ativo").booleano(cfg.ativo);
   e.chave("casamento").objeto();
   e.chave("algum");
@@ -162,16 +159,14 @@ std::expected<MonitorCfg, std::string> monitor_do_json(std::string_view texto) {
   return como_texto(json::ler_texto(texto, ler_monitor));
 }
 
-std::string json_da_pesquisa(const PesquisaPreco& p) {
-  json::Escritor e;
-  e.objeto();
+void escrever_campos_da_pesquisa(json::Escritor& e, const PesquisaPreco& p) {
   e.chave("produto").texto(p.produto);
   e.chave("preco_alvo").inteiro(p.preco_alvo);
   e.chave("menor_visto");
   escrever_i64(e, p.menor_visto);
   e.chave("preco_tipico");
   escrever_i64(e, p.preco_tipico);
-  e.chave("confianca").texto(CONFIANCAS[static_cast<std::size_t>(p.confianca)]);
+  e.chave("confianca").texto(texto_confianca(p.confianca));
   e.chave("justificativa").texto(p.justificativa);
   e.chave("fontes").lista();
   for (const Fonte& f : p.fontes) {
@@ -185,6 +180,12 @@ std::string json_da_pesquisa(const PesquisaPreco& p) {
     e.fim_objeto();
   }
   e.fim_lista();
+}
+
+std::string json_da_pesquisa(const PesquisaPreco& p) {
+  json::Escritor e;
+  e.objeto();
+  escrever_campos_da_pesquisa(e, p);
   e.fim_objeto();
   return std::move(e).resultado();
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "comandos/alertas.hpp"
@@ -103,31 +104,26 @@ struct Leitura {
 
 using Preparo = Preparado (*)(Leitura&);
 
-enum class Execucao : std::uint8_t { principal, tarefa };
-
 struct EntradaComando {
   std::string_view nome;
-  Execucao execucao;
-  comandos::Raia raia;  // for a task
+  std::optional<comandos::Raia> raia;  // a task's lane; none: the main thread runs it at once
   Preparo preparar;
 };
 
 using comandos::Raia;
-constexpr Execucao PRINCIPAL = Execucao::principal;
-constexpr Execucao TAREFA = Execucao::tarefa;
-constexpr Raia SEM_RAIA = Raia::teste_alerta;
+constexpr std::optional<Raia> PRINCIPAL = std::nullopt;
 
 // Reads the arguments in the order the command lists them and binds them to its body.
 constexpr std::array<EntradaComando, 33> TABELA = {{
     // Monitors
-    {"lojas", PRINCIPAL, SEM_RAIA,
+    {"lojas", PRINCIPAL,
      [](Leitura&) -> Preparado { return Corpo([] { return comandos::lojas(); }); }},
-    {"listar_monitores", PRINCIPAL, SEM_RAIA,
+    {"listar_monitores", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([e] { return comandos::listar_monitores(*e); });
      }},
-    {"salvar_monitor", PRINCIPAL, SEM_RAIA,
+    {"salvar_monitor", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto form, l.args.formulario("form"));
@@ -135,49 +131,49 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
          return comandos::salvar_monitor(*e, std::move(form));
        });
      }},
-    {"remover_monitor", PRINCIPAL, SEM_RAIA,
+    {"remover_monitor", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto id, l.args.i64("id"));
        return Corpo([e, id] { return comandos::remover_monitor(*e, id); });
      }},
-    {"ativar_monitor", PRINCIPAL, SEM_RAIA,
+    {"ativar_monitor", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto id, l.args.i64("id"));
        ZELVO_TENTAR(auto ativo, l.args.booleano("ativo"));
        return Corpo([e, id, ativo] { return comandos::ativar_monitor(*e, id, ativo); });
      }},
-    {"previa_busca", PRINCIPAL, SEM_RAIA,
+    {"previa_busca", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(auto form, l.args.formulario("form"));
        return Corpo(
            [form = std::move(form)]() mutable { return comandos::previa_busca(std::move(form)); });
      }},
-    {"buscas_dos_monitores", PRINCIPAL, SEM_RAIA,
+    {"buscas_dos_monitores", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([e] { return comandos::buscas_dos_monitores(*e); });
      }},
     // Channels
-    {"listar_canais", PRINCIPAL, SEM_RAIA,
+    {"listar_canais", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([e] { return comandos::listar_canais(*e); });
      }},
-    {"adicionar_canal", PRINCIPAL, SEM_RAIA,
+    {"adicionar_canal", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto nome, l.args.texto("nome"));
        return Corpo([e, nome = std::move(nome)] { return comandos::adicionar_canal(*e, nome); });
      }},
-    {"remover_canal", PRINCIPAL, SEM_RAIA,
+    {"remover_canal", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto nome, l.args.texto("nome"));
        return Corpo([e, nome = std::move(nome)] { return comandos::remover_canal(*e, nome); });
      }},
-    {"ativar_canal", PRINCIPAL, SEM_RAIA,
+    {"ativar_canal", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto nome, l.args.texto("nome"));
@@ -186,52 +182,52 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
            [e, nome = std::move(nome), ativo] { return comandos::ativar_canal(*e, nome, ativo); });
      }},
     // Alerts
-    {"alertas", PRINCIPAL, SEM_RAIA,
+    {"alertas", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto limite, l.args.u64_ou_nulo("limite"));
        return Corpo([e, limite] { return comandos::alertas(*e, limite); });
      }},
-    {"marcar_visto", PRINCIPAL, SEM_RAIA,
+    {"marcar_visto", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto id, l.args.i64("id"));
        return Corpo([a = l.app, e, id] { return comandos::marcar_visto(*a, *e, id); });
      }},
-    {"marcar_vistos", PRINCIPAL, SEM_RAIA,
+    {"marcar_vistos", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([a = l.app, e] { return comandos::marcar_vistos(*a, *e); });
      }},
-    {"abrir_link", PRINCIPAL, SEM_RAIA,
+    {"abrir_link", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(auto url, l.args.texto("url"));
        return Corpo([a = l.app, url = std::move(url)] { return comandos::abrir_link(*a, url); });
      }},
     // Watcher and settings
-    {"status", PRINCIPAL, SEM_RAIA,
+    {"status", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([a = l.app, e] { return comandos::status(*a, *e); });
      }},
-    {"escanear_agora", PRINCIPAL, SEM_RAIA,
+    {"escanear_agora", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([e] { return comandos::escanear_agora(*e); });
      }},
-    {"definir_pausa", PRINCIPAL, SEM_RAIA,
+    {"definir_pausa", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto pausado, l.args.booleano("pausado"));
        return Corpo([a = l.app, e, pausado] { return comandos::definir_pausa(*a, *e, pausado); });
      }},
-    {"definir_intervalo", PRINCIPAL, SEM_RAIA,
+    {"definir_intervalo", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto minutos, l.args.u64("minutos"));
        return Corpo([e, minutos] { return comandos::definir_intervalo(*e, minutos); });
      }},
-    {"definir_busca_lojas", PRINCIPAL, SEM_RAIA,
+    {"definir_busca_lojas", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto ligada, l.args.booleano("ligada"));
@@ -239,55 +235,55 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
        return Corpo(
            [e, ligada, intervalo] { return comandos::definir_busca_lojas(*e, ligada, intervalo); });
      }},
-    {"definir_som", PRINCIPAL, SEM_RAIA,
+    {"definir_som", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto som, l.args.texto("som"));
        return Corpo([e, som = std::move(som)] { return comandos::definir_som(*e, som); });
      }},
-    {"definir_inicio_windows", PRINCIPAL, SEM_RAIA,
+    {"definir_inicio_windows", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(auto ligado, l.args.booleano("ligado"));
        return Corpo([a = l.app, ligado] { return comandos::definir_inicio_windows(*a, ligado); });
      }},
     // Pop-up and windows
-    {"conteudo_popup", PRINCIPAL, SEM_RAIA,
+    {"conteudo_popup", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(FilaPopup * f, l.fila());
        return Corpo([f] { return comandos::conteudo_popup(*f); });
      }},
-    {"posicionar_popup", PRINCIPAL, SEM_RAIA,
+    {"posicionar_popup", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(auto altura, l.args.f64("altura"));
        return Corpo([a = l.app, altura] { return comandos::posicionar_popup(*a, altura); });
      }},
-    {"fechar_popup", PRINCIPAL, SEM_RAIA,
+    {"fechar_popup", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        return Corpo([a = l.app] { return comandos::fechar_popup(*a); });
      }},
-    {"mostrar_janela", PRINCIPAL, SEM_RAIA,
+    {"mostrar_janela", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        return Corpo([a = l.app] { return comandos::mostrar_janela(*a); });
      }},
-    {"testar_alerta", TAREFA, Raia::teste_alerta,
+    {"testar_alerta", Raia::teste_alerta,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([a = l.app, e] { return comandos::testar_alerta(*a, *e); });
      }},
     // AI: the three tasks reach the application state through the handle, after their
     // arguments.
-    {"ia_status", TAREFA, Raia::situacao_ia,
+    {"ia_status", Raia::situacao_ia,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([a = l.app, e] { return comandos::ia_status(*a, *e); });
      }},
-    {"ia_definir_ativa", TAREFA, Raia::ativar_ia,
+    {"ia_definir_ativa", Raia::ativar_ia,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(auto ativa, l.args.booleano("ativa"));
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([a = l.app, e, ativa] { return comandos::ia_definir_ativa(*a, *e, ativa); });
      }},
-    {"ia_conectar", PRINCIPAL, SEM_RAIA,
+    {"ia_conectar", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        // No state argument: the registered state's tool when there is one, else the system's.
        std::shared_ptr<PortaIa> porta = l.estados.estado != nullptr && l.estados.estado->ia
@@ -295,7 +291,7 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
                                             : porta_ia_do_sistema();
        return Corpo([porta = std::move(porta)] { return comandos::ia_conectar(*porta); });
      }},
-    {"pesquisar_preco", TAREFA, Raia::pesquisa,
+    {"pesquisar_preco", Raia::pesquisa,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(auto produto, l.args.texto("produto"));
        ZELVO_TENTAR(auto detalhes, l.args.texto("detalhes"));
@@ -306,13 +302,13 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
          return comandos::pesquisar_preco(*a, *e, produto, detalhes, monitor_id);
        });
      }},
-    {"pesquisas", PRINCIPAL, SEM_RAIA,
+    {"pesquisas", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto monitor_id, l.args.i64_ou_nulo("monitorId"));
        return Corpo([e, monitor_id] { return comandos::pesquisas(*e, monitor_id); });
      }},
-    {"aplicar_pesquisa", PRINCIPAL, SEM_RAIA,
+    {"aplicar_pesquisa", PRINCIPAL,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto pesquisa_id, l.args.i64("pesquisaId"));
@@ -392,12 +388,12 @@ bool tratar_comando(ChamadaComando chamada, std::shared_ptr<Aplicacao> aplicacao
   // Taken by reference so that an unknown name leaves it unanswered: destroyed here, it would
   // answer with its own text before the shell's.
   if (entrada == nullptr) return false;
-  if (entrada->execucao == Execucao::principal) {
+  if (!entrada->raia) {
     Respondedor proprio = std::move(respondedor);
     executar(*entrada, chamada, std::move(aplicacao), estados, proprio);
     return true;
   }
-  comandos::lancar_tarefa(entrada->raia,
+  comandos::lancar_tarefa(*entrada->raia,
                           [entrada, chamada = std::move(chamada), aplicacao = std::move(aplicacao),
                            estados, respondedor = std::move(respondedor)]() mutable {
                             executar(*entrada, chamada, std::move(aplicacao), estados, respondedor);

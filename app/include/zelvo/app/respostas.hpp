@@ -24,15 +24,6 @@
 
 namespace zelvo {
 
-// One store as the pages list it.
-struct LojaInfo {
-  std::string_view slug;  // the store's key
-  std::string_view nome;  // its display name
-};
-
-// The 14 stores in store order.
-std::span<const LojaInfo> lojas_info();
-
 // A stored alert as the pages receive it: no de-duplication key, the store as its display name
 // (or the stored text when it names no store).
 struct Alerta {
@@ -70,25 +61,14 @@ struct IaStatus {
   bool operator==(const IaStatus&) const = default;
 };
 
-// The fixed lower-case words of the enumerations.
-std::string_view texto_tipo_monitor(TipoMonitor tipo);
-std::string_view texto_confianca(Confianca confianca);
-
 // An instant as the pages receive it: 2026-03-01T12:00:05Z, with .mmm, .uuuuuu or .nnnnnnnnn
 // only when the second has a fraction.
 void escrever_instante(json::Escritor& e, Instante t);
 void escrever_instante(json::Escritor& e, const std::optional<Instante>& t);
 
-void escrever_loja_info(json::Escritor& e, const LojaInfo& loja);
 // The same keys, in the same order, as the monitor's stored JSON.
 void escrever_monitor(json::Escritor& e, const MonitorCfg& monitor);
 void escrever_alerta(json::Escritor& e, const Alerta& alerta);
-void escrever_canal(json::Escritor& e, const Canal& canal);
-void escrever_fonte(json::Escritor& e, const Fonte& fonte);
-// The research's own fields laid flat between `monitor_id` and `custo_usd`.
-void escrever_pesquisa_gravada(json::Escritor& e, const PesquisaGravada& pesquisa);
-void escrever_status_completo(json::Escritor& e, const StatusCompleto& status);
-void escrever_ia_status(json::Escritor& e, const IaStatus& status);
 
 // Whole replies.
 inline constexpr std::string_view JSON_NULO = "null";
@@ -97,6 +77,7 @@ std::string json_inteiro(std::int64_t valor);
 std::string json_natural(std::uint64_t valor);
 std::string json_texto(std::string_view valor);
 std::string json_texto_ou_nulo(const std::optional<std::string>& valor);
+// The 14 stores in store order, each with its key as `slug` and its display name.
 std::string json_lojas();
 std::string json_monitores(std::span<const MonitorCfg> monitores);
 // [[id,"consulta"],…]

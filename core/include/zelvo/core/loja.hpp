@@ -12,7 +12,8 @@
 
 namespace zelvo {
 
-// Declaration order is the store order everywhere (detection and every list of stores).
+// Declaration order is the store order everywhere (detection and every list of stores). A new
+// store is one value here (the last one ends NUM_LOJAS) and one row of the table in loja.cpp.
 enum class Loja : std::uint8_t {
   amazon,
   mercadolivre,
@@ -30,13 +31,13 @@ enum class Loja : std::uint8_t {
   nike,
 };
 
-inline constexpr std::size_t NUM_LOJAS = 14;
+inline constexpr std::size_t NUM_LOJAS = static_cast<std::size_t>(Loja::nike) + 1;
 
-inline constexpr std::array<Loja, NUM_LOJAS> TODAS_AS_LOJAS = {
-    Loja::amazon,    Loja::mercadolivre, Loja::shopee,     Loja::aliexpress, Loja::magalu,
-    Loja::kabum,     Loja::casasbahia,   Loja::americanas, Loja::carrefour,  Loja::fastshop,
-    Loja::decathlon, Loja::netshoes,     Loja::centauro,   Loja::nike,
-};
+inline constexpr std::array<Loja, NUM_LOJAS> TODAS_AS_LOJAS = [] {
+  std::array<Loja, NUM_LOJAS> todas{};
+  for (std::size_t k = 0; k < NUM_LOJAS; ++k) todas[k] = static_cast<Loja>(k);
+  return todas;
+}();
 
 // The key ("amazon", "mercadolivre", ...): the store's identity in stored JSON, replies and keys.
 std::string_view chave_da_loja(Loja loja);
@@ -59,7 +60,7 @@ struct PalavraLoja {
   std::string_view palavra;
   Loja loja;
 };
-extern const std::array<PalavraLoja, 19> PALAVRAS_LOJA;
+extern const std::span<const PalavraLoja> PALAVRAS_LOJA;
 
 // The host of an http(s) link: no user information, no port, ASCII lower case, one leading
 // "www." dropped. None for other schemes or an empty host.

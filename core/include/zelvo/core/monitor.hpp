@@ -2,6 +2,8 @@
 // A monitor as the user typed and stored it, its validation and its compiled form: every term is
 // turned once into a matcher that is then applied to many posts.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -16,6 +18,14 @@
 namespace zelvo {
 
 enum class TipoMonitor : std::uint8_t { produto, cupom };
+
+// The words of the stored form, the form and the replies, in the enum's order.
+inline constexpr std::array<std::string_view, 2> NOMES_TIPO_MONITOR = {"produto", "cupom"};
+static_assert(static_cast<std::size_t>(TipoMonitor::cupom) + 1 == NOMES_TIPO_MONITOR.size());
+
+inline std::string_view texto_tipo_monitor(TipoMonitor tipo) {
+  return NOMES_TIPO_MONITOR[static_cast<std::size_t>(tipo)];
+}
 
 struct CasamentoCfg {
   std::vector<std::string> algum;

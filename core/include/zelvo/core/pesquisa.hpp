@@ -2,6 +2,7 @@
 // AI price research: the tool's raw answer (reais as floating point) and the validated research
 // (centavos) that is stored and shown. Nothing of the raw answer is trusted before validation.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -14,6 +15,14 @@
 namespace zelvo {
 
 enum class Confianca : std::uint8_t { baixa, media, alta };
+
+// The words of the stored form, the replies and the tool's answer, in the enum's order.
+inline constexpr std::array<std::string_view, 3> NOMES_CONFIANCA = {"baixa", "media", "alta"};
+static_assert(static_cast<std::size_t>(Confianca::alta) + 1 == NOMES_CONFIANCA.size());
+
+inline std::string_view texto_confianca(Confianca confianca) {
+  return NOMES_CONFIANCA[static_cast<std::size_t>(confianca)];
+}
 
 struct FonteBruta {
   std::string url;

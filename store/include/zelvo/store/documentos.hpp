@@ -13,11 +13,18 @@
 
 namespace zelvo {
 
+namespace json {
+class Escritor;
+}
+
 std::string json_do_monitor(const MonitorCfg& cfg);
 // Every field but `nome` may be absent and takes its default.
 [[nodiscard]] std::expected<MonitorCfg, std::string> monitor_do_json(std::string_view texto);
 
 std::string json_da_pesquisa(const PesquisaPreco& pesquisa);
+// The research's own fields, into an object the caller has opened: the stored form is these alone,
+// and a reply lays them between fields of its own, so the two cannot drift apart.
+void escrever_campos_da_pesquisa(json::Escritor& e, const PesquisaPreco& pesquisa);
 [[nodiscard]] std::expected<PesquisaPreco, std::string> pesquisa_do_json(std::string_view texto);
 
 }  // namespace zelvo

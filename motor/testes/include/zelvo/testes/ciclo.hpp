@@ -12,6 +12,7 @@
 #include "zelvo/core/instante.hpp"
 #include "zelvo/core/monitor.hpp"
 #include "zelvo/store/banco.hpp"
+#include "zelvo/testes/pasta_de_teste.hpp"
 
 namespace zelvo::testes {
 
@@ -28,7 +29,7 @@ class BancoTemporario {
   Banco abrir() const;
 
  private:
-  std::filesystem::path pasta_;
+  PastaDeTeste pasta_;
   std::filesystem::path arquivo_;
 };
 
