@@ -7,6 +7,7 @@
 #include "zelvo/core/loja.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/texto.hpp"
+#include "zelvo/fontes/falha_conexao.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/monitores.hpp"
@@ -87,6 +88,9 @@ ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente, Insta
     }
     const ErroFonte& erro = ofertas.error();
     relatorio.falhas.emplace_back(nome, erro.texto());
+    // Every search asks the same site: behind a silent network each would wait out its own
+    // time-out, holding the cycle for minutes, to report the same failure again.
+    if (sem_conexao(erro)) return relatorio;
     if (erro.tipo == ErroFonte::Tipo::Http && status_de_recusa(erro.status)) {
       const std::string ate = texto_instante_completo(fim_do_descanso(agora));
       ZELVO_TENTAR_VOID(gravar_config(banco, "descanso_pelando", ate));
