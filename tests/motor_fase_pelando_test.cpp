@@ -241,6 +241,23 @@ TEST_F(FasePelando, DescansoIlegivelOuPassadoNaoImpedeABusca) {
   EXPECT_EQ(rodar_ok().descansando, std::vector<std::string>{"pelando"});
 }
 
+TEST_F(FasePelando, DescansoGravadoLongeDemaisNoFuturoJaAcabou) {
+  monitores(1);
+  responder_vazio(1);
+  for (const testes::FimDeDescanso& fim : testes::FINS_DE_DESCANSO) {
+    SCOPED_TRACE(fim.depois_de_agora.count());
+    ASSERT_TRUE(gravar_config(banco(), "descanso_pelando",
+                              texto_instante_completo(AGORA + fim.depois_de_agora)));
+    const std::size_t antes = srv_.pedidos().size();
+    const Relatorio r = rodar_ok();
+    EXPECT_EQ(r.descansando,
+              fim.descansa ? std::vector<std::string>{"pelando"} : std::vector<std::string>{});
+    EXPECT_EQ(r.lidos, fim.descansa ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"pelando:busca01"});
+    EXPECT_EQ(srv_.pedidos().size(), antes + (fim.descansa ? 0u : 1u));
+  }
+}
+
 TEST_F(FasePelando, FiltroDeOfertasEAlertaComChaveOrigemETexto) {
   const auto ids = monitores(1);
   responder(1, testes::Resposta(testes::pagina_pelando({

@@ -216,6 +216,28 @@ TEST_F(FaseTelegram, RecusaDoSiteDescansaQuinzeMinutosOutrasFalhasNao) {
   EXPECT_EQ(ler("muitos").ultimo_erro, std::nullopt);
 }
 
+TEST_F(FaseTelegram, DescansoGravadoLongeDemaisNoFuturoJaAcabou) {
+  std::vector<std::string> nomes;
+  for (const testes::FimDeDescanso& fim : testes::FINS_DE_DESCANSO) {
+    const std::string nome = fmt::format("canal{}", nomes.size());
+    nomes.push_back(nome);
+    canal(nome, 10);
+    ASSERT_TRUE(registrar_falha_canal(banco(), nome, "HTTP 429 em x", AGORA + fim.depois_de_agora,
+                                      AGORA - 1min));
+    pagina(nome, {post_qualquer(11)});
+  }
+  const Relatorio r = rodar();
+  for (std::size_t i = 0; i < nomes.size(); ++i) {
+    const testes::FimDeDescanso& fim = testes::FINS_DE_DESCANSO[i];
+    SCOPED_TRACE(fim.depois_de_agora.count());
+    const bool descansou = std::ranges::find(r.descansando, nomes[i]) != r.descansando.end();
+    const bool lido = std::ranges::find(r.lidos, nomes[i]) != r.lidos.end();
+    EXPECT_EQ(descansou, fim.descansa);
+    EXPECT_EQ(lido, !fim.descansa);
+    EXPECT_EQ(srv_.contagem("/s/" + nomes[i]), fim.descansa ? 0u : 1u);
+  }
+}
+
 TEST_F(FaseTelegram, PaginaPesadaDemaisEhFalhaSoDaqueleCanal) {
   auto opcoes = srv_.opcoes_agente();
   opcoes.leitura.memoria = 1u << 20;

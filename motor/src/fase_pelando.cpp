@@ -68,7 +68,7 @@ ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente, Insta
   ZELVO_TENTAR(const auto descanso, ler_config(banco, "descanso_pelando"));
   if (descanso) {
     const auto ate = ler_instante(*descanso);
-    if (ate && *ate > agora) {
+    if (ate && em_descanso(*ate, agora)) {
       relatorio.descansando.emplace_back("pelando");
       return relatorio;
     }

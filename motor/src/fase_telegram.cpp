@@ -88,7 +88,7 @@ ResultadoBanco<Relatorio> fase_telegram(Banco& banco, const Leitores& leitores, 
   FilaLeitura fila;
   for (const Canal& canal : canais) {
     if (!canal.ativo) continue;
-    if (canal.descanso_ate && *canal.descanso_ate > agora) {
+    if (canal.descanso_ate && em_descanso(*canal.descanso_ate, agora)) {
       relatorio.descansando.push_back(canal.nome);
       continue;
     }
