@@ -329,18 +329,35 @@ TEST_F(FaseTelegram, LinkDoPostSemLinksEhOEnderecoDoPost) {
   EXPECT_EQ(r.achados[0].link, "https://t.me/semlinks/3");
 }
 
-TEST_F(FaseTelegram, ErroDoBancoNoMeioTerminaAFaseEOQueFoiGravadoFica) {
+TEST_F(FaseTelegram, ErroDoBancoNoMeioDoCanalNaoDeixaNadaPelaMetade) {
   testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
-  canal("ofertasum");
-  pagina("ofertasum", {post_tv(1, "B0TV000001"), post_tv(2, "B0TV000002")});
-  // The second insert fails.
-  sql("CREATE TRIGGER falha_no_segundo BEFORE INSERT ON alertas "
-      "WHEN (SELECT COUNT(*) FROM alertas) >= 1 BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  // "antes" is stored first, by name, and whole; the error comes at the second alert of "depois".
+  canal("antes", 1);
+  pagina("antes", {post_tv(2, "B0TV000009")});
+  canal("depois", 100);
+  pagina("depois",
+         {post_tv(101, "B0TV000001"), post_tv(102, "B0TV000002"), post_tv(103, "B0TV000003")});
+  sql("CREATE TRIGGER falha_no_meio BEFORE INSERT ON alertas "
+      "WHEN NEW.chave LIKE '%b0tv000002%' BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
   auto r = fase_telegram(banco(), *agente_, AGORA, OpcoesCiclo{});
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().mensagem().find("disco cheio"), std::string::npos) << r.error().mensagem();
-  EXPECT_EQ(ler_alertas(banco(), 10)->size(), 1u);
-  EXPECT_EQ(ler("ofertasum").ultimo_post, std::nullopt);  // the phase ended before that
+  // Only the alert of "antes": none of the one alert of "depois" stored before the error.
+  EXPECT_EQ(testes::linhas(testes::nativo(banco()),
+                           "SELECT COUNT(*), SUM(chave LIKE '%b0tv000009%') FROM alertas"),
+            std::vector<std::string>{"1|1"});
+  EXPECT_EQ(ler("antes").ultimo_post, 2);
+  EXPECT_EQ(ler("depois").ultimo_post, 100);
+  EXPECT_EQ(ler("depois").ultima_leitura, AGORA - 1h);
+
+  // Once the store can write again the channel is read again, whole.
+  sql("DROP TRIGGER falha_no_meio");
+  const Relatorio depois = rodar(AGORA + 1min);
+  EXPECT_EQ(depois.posts_novos, 3u);
+  ASSERT_EQ(depois.achados.size(), 3u);
+  EXPECT_TRUE(std::ranges::none_of(depois.achados, [](const Achado& a) { return a.repetido; }));
+  EXPECT_EQ(ler("depois").ultimo_post, 103);
+  EXPECT_EQ(ler_alertas(banco(), 10)->size(), 4u);
 }
 
 // A reader that throws, or a reader thread that cannot be started, becomes that channel's

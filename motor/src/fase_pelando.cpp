@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "zelvo/core/avaliacao.hpp"
 #include "zelvo/core/busca.hpp"
 #include "zelvo/core/loja.hpp"
@@ -11,6 +14,7 @@
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/monitores.hpp"
+#include "zelvo/store/transacao.hpp"
 
 namespace zelvo {
 
@@ -39,10 +43,14 @@ Analise oferta_como_analise(const OfertaPelando& oferta) {
 ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
                                        const std::vector<OfertaPelando>& ofertas, Instante agora,
                                        Relatorio& relatorio) {
+  // One sync to disk for the search's alerts, and none of them kept when one fails.
+  Transacao transacao(banco);
+  std::uint64_t posts_novos = 0;
+  std::vector<Achado> achados;
   for (const OfertaPelando& oferta : ofertas) {
     if (!oferta.ativa) continue;
     if (oferta.minutos && *oferta.minutos > IDADE_MAXIMA_OFERTA) continue;
-    ++relatorio.posts_novos;
+    ++posts_novos;
     const Analise analise = oferta_como_analise(oferta);
     std::vector<TermoIndecidido> indecididos;
     auto candidato = avaliar(busca.monitor, oferta.titulo, analise, indecididos);
@@ -54,11 +62,15 @@ ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
         fmt::format("{}\n{} \u00b7 {}", oferta.titulo, oferta.texto_preco,
                     oferta.loja ? std::string_view(*oferta.loja) : "loja não informada");
     const ContextoAlerta contexto{oferta.url, origem, texto, agora};
+    ZELVO_TENTAR_VOID(transacao.antes_de_gravar());
     ZELVO_TENTAR(auto gravado, inserir_alerta(banco, *candidato, contexto));
     const bool repetido = !gravado.has_value();
-    relatorio.achados.push_back(Achado{std::move(*candidato), std::move(gravado), oferta.url,
-                                       std::move(origem), oferta.titulo, repetido});
+    achados.push_back(Achado{std::move(*candidato), std::move(gravado), oferta.url,
+                             std::move(origem), oferta.titulo, repetido});
   }
+  ZELVO_TENTAR_VOID(transacao.confirmar());
+  relatorio.posts_novos += posts_novos;
+  std::ranges::move(achados, std::back_inserter(relatorio.achados));
   return {};
 }
 
