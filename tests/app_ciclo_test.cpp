@@ -247,8 +247,8 @@ TEST_F(Ciclo, ListaDeCanaisIlegivelViraLinhaDeErroDoBanco) {
   EXPECT_TRUE(status().falhas.empty());
 }
 
-// The second alert of the Telegram phase cannot be stored: the first one stays (and counts as
-// unread) but is not announced; the store search still runs.
+// The second alert of the Telegram phase cannot be stored: nothing of that channel stays, and
+// nothing is announced; the store search still runs.
 TEST_F(Ciclo, FaseTelegramFalhaEABuscaSegue) {
   testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
   canal("ofertastv", {post_tv(10),
@@ -266,7 +266,7 @@ TEST_F(Ciclo, FaseTelegramFalhaEABuscaSegue) {
       "canais ok 1/1 | falhas [] | descansando [] | posts novos 0 | achados 0 (novos 0)";
   ASSERT_TRUE(s.resumo.starts_with(linha_busca + " || erro no banco: ")) << s.resumo;
   EXPECT_NE(s.resumo.find("disco cheio"), std::string::npos) << s.resumo;
-  EXPECT_EQ(ler_alertas(banco(), 10)->size(), 1u);
+  EXPECT_EQ(ler_alertas(banco(), 10)->size(), 0u);
   EXPECT_EQ(app_.contar("popup"), 0u);
   EXPECT_EQ(app_.contar("som"), 0u);
   EXPECT_EQ(app_.contar("alertas-novos"), 0u);
@@ -274,7 +274,7 @@ TEST_F(Ciclo, FaseTelegramFalhaEABuscaSegue) {
   const auto chamadas = app_.chamadas();
   ASSERT_EQ(chamadas.size(), 3u);
   EXPECT_EQ(chamadas[1].tipo, "contador");
-  EXPECT_EQ(chamadas[1].carga, "1");
+  EXPECT_EQ(chamadas[1].carga, "0");
 }
 
 TEST_F(Ciclo, BuscaEmDescansoContaComoRodada) {

@@ -1,5 +1,9 @@
+#include <arpa/inet.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -113,11 +117,10 @@ TEST_F(FasePelando, RitmoRealNuncaDuasBuscasAoMesmoTempo) {
 
 TEST_F(FasePelando, RecusaDescansaTudoQuinzeMinutosEOutrasFalhasSeguemAdiante) {
   struct Caso {
-    int status;  // 0: a network failure (no answer before the time-out)
+    int status;
     bool descansa;
   };
-  for (const Caso c :
-       {Caso{403, true}, Caso{429, true}, Caso{503, true}, Caso{500, false}, Caso{0, false}}) {
+  for (const Caso c : {Caso{403, true}, Caso{429, true}, Caso{503, true}, Caso{500, false}}) {
     SCOPED_TRACE(c.status);
     testes::ServidorHttps srv;
     testes::BancoTemporario tmp;
@@ -126,26 +129,16 @@ TEST_F(FasePelando, RecusaDescansaTudoQuinzeMinutosEOutrasFalhasSeguemAdiante) {
       testes::gravar(banco, testes::monitor_produto(termo(i), {termo(i)}));
       srv.responder("/busca/" + termo(i), testes::Resposta(testes::pagina_pelando({})));
     }
-    // The slow answer is cut short when the server stops; the time-out leaves the other
-    // searches ample time on a loaded machine.
-    srv.responder("/busca/" + termo(3), c.status == 0 ? testes::Resposta("lento").com_atraso(60s)
-                                                      : testes::Resposta("recusado", c.status));
-    auto opcoes = srv.opcoes_agente();
-    opcoes.tempo_limite = 3000ms;
-    const Agente agente = interno::agente_identificado(opcoes);
+    srv.responder("/busca/" + termo(3), testes::Resposta("recusado", c.status));
+    const Agente agente = interno::agente_identificado(srv.opcoes_agente());
     RelogioFalso relogio(AGORA);
 
     auto r = fase_pelando(banco, agente, AGORA, relogio);
     ASSERT_TRUE(r);
     ASSERT_EQ(r->falhas.size(), 1u);
     EXPECT_EQ(r->falhas[0].first, "pelando:busca03");
-    const std::string url = "https://www.pelando.com.br/busca/busca03";
-    if (c.status != 0) {
-      EXPECT_EQ(r->falhas[0].second, fmt::format("HTTP {} em {}", c.status, url));
-    } else {
-      EXPECT_TRUE(r->falhas[0].second.starts_with("falha de rede em " + url + ": "))
-          << r->falhas[0].second;
-    }
+    EXPECT_EQ(r->falhas[0].second,
+              fmt::format("HTTP {} em https://www.pelando.com.br/busca/busca03", c.status));
     const auto guardado = *ler_config(banco, "descanso_pelando");
     if (c.descansa) {
       EXPECT_EQ(r->lidos, (std::vector<std::string>{"pelando:busca01", "pelando:busca02"}));
@@ -174,6 +167,66 @@ TEST_F(FasePelando, RecusaDescansaTudoQuinzeMinutosEOutrasFalhasSeguemAdiante) {
   }
 }
 
+// Every search asks the same site: behind a silent network each would wait out its own
+// time-out. The first failure to reach the site ends the phase and is reported once.
+TEST_F(FasePelando, SiteInalcancavelEncerraAFaseNaPrimeiraFalha) {
+  struct Caso {
+    const char* nome;
+    int respondidas;  // searches answered before the one that fails
+    bool recusada;    // the connection is refused instead of left unanswered
+    const char* erro;
+  };
+  for (const Caso c : {Caso{"sem resposta", 0, false, "timeout: global"},
+                       Caso{"sem resposta na segunda", 1, false, "timeout: global"},
+                       Caso{"conexão recusada", 0, true, "connection failed"}}) {
+    SCOPED_TRACE(c.nome);
+    testes::ServidorHttps srv;
+    testes::BancoTemporario tmp;
+    Banco banco = tmp.abrir();
+    // The silent answers are cut short when the server stops; the time-out still leaves an
+    // answered search ample time on a loaded machine.
+    for (int i = 1; i <= 3; ++i) {
+      testes::gravar(banco, testes::monitor_produto(termo(i), {termo(i)}));
+      srv.responder("/busca/" + termo(i), i <= c.respondidas
+                                              ? testes::Resposta(testes::pagina_pelando({}))
+                                              : testes::Resposta("mudo").com_atraso(60s));
+    }
+    auto opcoes = srv.opcoes_agente();
+    opcoes.tempo_limite = 2000ms;
+    // A socket bound and never listening: its port refuses connections and stays ours.
+    const int soquete = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(soquete, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tamanho = sizeof endereco;
+    ASSERT_EQ(::bind(soquete, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
+    ASSERT_EQ(::getsockname(soquete, reinterpret_cast<sockaddr*>(&endereco), &tamanho), 0);
+    if (c.recusada) {
+      opcoes.conectar_a = {
+          fmt::format("www.pelando.com.br:443:127.0.0.1:{}", ntohs(endereco.sin_port))};
+    }
+    RelogioFalso relogio(AGORA);
+
+    auto r = fase_pelando(banco, interno::agente_identificado(opcoes), AGORA, relogio);
+    ::close(soquete);
+    ASSERT_TRUE(r) << r.error().mensagem();
+    std::vector<std::string> lidos;
+    for (int i = 1; i <= c.respondidas; ++i) lidos.push_back("pelando:" + termo(i));
+    EXPECT_EQ(r->lidos, lidos);
+    const std::string falhou = termo(c.respondidas + 1);
+    EXPECT_EQ(r->falhas,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"pelando:" + falhou,
+                   fmt::format("falha de rede em https://www.pelando.com.br/busca/{}: {}", falhou,
+                               c.erro)}}));
+    // No search after the failure: no pause before one, no request for one.
+    EXPECT_EQ(relogio.sonos().size(), static_cast<std::size_t>(c.respondidas));
+    EXPECT_EQ(srv.pedidos().size(), static_cast<std::size_t>(c.recusada ? 0 : c.respondidas + 1));
+    EXPECT_EQ(*ler_config(banco, "descanso_pelando"), std::nullopt);
+  }
+}
+
 TEST_F(FasePelando, DescansoIlegivelOuPassadoNaoImpedeABusca) {
   monitores(1);
   responder_vazio(1);
@@ -186,6 +239,23 @@ TEST_F(FasePelando, DescansoIlegivelOuPassadoNaoImpedeABusca) {
   // Read back in any offset: an instant later than now in another zone still rests.
   ASSERT_TRUE(gravar_config(banco(), "descanso_pelando", "2026-03-01T09:05:00-03:00"));
   EXPECT_EQ(rodar_ok().descansando, std::vector<std::string>{"pelando"});
+}
+
+TEST_F(FasePelando, DescansoGravadoLongeDemaisNoFuturoJaAcabou) {
+  monitores(1);
+  responder_vazio(1);
+  for (const testes::FimDeDescanso& fim : testes::FINS_DE_DESCANSO) {
+    SCOPED_TRACE(fim.depois_de_agora.count());
+    ASSERT_TRUE(gravar_config(banco(), "descanso_pelando",
+                              texto_instante_completo(AGORA + fim.depois_de_agora)));
+    const std::size_t antes = srv_.pedidos().size();
+    const Relatorio r = rodar_ok();
+    EXPECT_EQ(r.descansando,
+              fim.descansa ? std::vector<std::string>{"pelando"} : std::vector<std::string>{});
+    EXPECT_EQ(r.lidos, fim.descansa ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"pelando:busca01"});
+    EXPECT_EQ(srv_.pedidos().size(), antes + (fim.descansa ? 0u : 1u));
+  }
 }
 
 TEST_F(FasePelando, FiltroDeOfertasEAlertaComChaveOrigemETexto) {

@@ -216,6 +216,28 @@ TEST_F(FaseTelegram, RecusaDoSiteDescansaQuinzeMinutosOutrasFalhasNao) {
   EXPECT_EQ(ler("muitos").ultimo_erro, std::nullopt);
 }
 
+TEST_F(FaseTelegram, DescansoGravadoLongeDemaisNoFuturoJaAcabou) {
+  std::vector<std::string> nomes;
+  for (const testes::FimDeDescanso& fim : testes::FINS_DE_DESCANSO) {
+    const std::string nome = fmt::format("canal{}", nomes.size());
+    nomes.push_back(nome);
+    canal(nome, 10);
+    ASSERT_TRUE(registrar_falha_canal(banco(), nome, "HTTP 429 em x", AGORA + fim.depois_de_agora,
+                                      AGORA - 1min));
+    pagina(nome, {post_qualquer(11)});
+  }
+  const Relatorio r = rodar();
+  for (std::size_t i = 0; i < nomes.size(); ++i) {
+    const testes::FimDeDescanso& fim = testes::FINS_DE_DESCANSO[i];
+    SCOPED_TRACE(fim.depois_de_agora.count());
+    const bool descansou = std::ranges::find(r.descansando, nomes[i]) != r.descansando.end();
+    const bool lido = std::ranges::find(r.lidos, nomes[i]) != r.lidos.end();
+    EXPECT_EQ(descansou, fim.descansa);
+    EXPECT_EQ(lido, !fim.descansa);
+    EXPECT_EQ(srv_.contagem("/s/" + nomes[i]), fim.descansa ? 0u : 1u);
+  }
+}
+
 TEST_F(FaseTelegram, PaginaPesadaDemaisEhFalhaSoDaqueleCanal) {
   auto opcoes = srv_.opcoes_agente();
   opcoes.leitura.memoria = 1u << 20;
@@ -307,18 +329,35 @@ TEST_F(FaseTelegram, LinkDoPostSemLinksEhOEnderecoDoPost) {
   EXPECT_EQ(r.achados[0].link, "https://t.me/semlinks/3");
 }
 
-TEST_F(FaseTelegram, ErroDoBancoNoMeioTerminaAFaseEOQueFoiGravadoFica) {
+TEST_F(FaseTelegram, ErroDoBancoNoMeioDoCanalNaoDeixaNadaPelaMetade) {
   testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
-  canal("ofertasum");
-  pagina("ofertasum", {post_tv(1, "B0TV000001"), post_tv(2, "B0TV000002")});
-  // The second insert fails.
-  sql("CREATE TRIGGER falha_no_segundo BEFORE INSERT ON alertas "
-      "WHEN (SELECT COUNT(*) FROM alertas) >= 1 BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  // "antes" is stored first, by name, and whole; the error comes at the second alert of "depois".
+  canal("antes", 1);
+  pagina("antes", {post_tv(2, "B0TV000009")});
+  canal("depois", 100);
+  pagina("depois",
+         {post_tv(101, "B0TV000001"), post_tv(102, "B0TV000002"), post_tv(103, "B0TV000003")});
+  sql("CREATE TRIGGER falha_no_meio BEFORE INSERT ON alertas "
+      "WHEN NEW.chave LIKE '%b0tv000002%' BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
   auto r = fase_telegram(banco(), *agente_, AGORA, OpcoesCiclo{});
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().mensagem().find("disco cheio"), std::string::npos) << r.error().mensagem();
-  EXPECT_EQ(ler_alertas(banco(), 10)->size(), 1u);
-  EXPECT_EQ(ler("ofertasum").ultimo_post, std::nullopt);  // the phase ended before that
+  // Only the alert of "antes": none of the one alert of "depois" stored before the error.
+  EXPECT_EQ(testes::linhas(testes::nativo(banco()),
+                           "SELECT COUNT(*), SUM(chave LIKE '%b0tv000009%') FROM alertas"),
+            std::vector<std::string>{"1|1"});
+  EXPECT_EQ(ler("antes").ultimo_post, 2);
+  EXPECT_EQ(ler("depois").ultimo_post, 100);
+  EXPECT_EQ(ler("depois").ultima_leitura, AGORA - 1h);
+
+  // Once the store can write again the channel is read again, whole.
+  sql("DROP TRIGGER falha_no_meio");
+  const Relatorio depois = rodar(AGORA + 1min);
+  EXPECT_EQ(depois.posts_novos, 3u);
+  ASSERT_EQ(depois.achados.size(), 3u);
+  EXPECT_TRUE(std::ranges::none_of(depois.achados, [](const Achado& a) { return a.repetido; }));
+  EXPECT_EQ(ler("depois").ultimo_post, 103);
+  EXPECT_EQ(ler_alertas(banco(), 10)->size(), 4u);
 }
 
 // A reader that throws, or a reader thread that cannot be started, becomes that channel's

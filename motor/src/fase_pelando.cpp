@@ -2,14 +2,19 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "zelvo/core/avaliacao.hpp"
 #include "zelvo/core/busca.hpp"
 #include "zelvo/core/loja.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/texto.hpp"
+#include "zelvo/fontes/falha_conexao.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/monitores.hpp"
+#include "zelvo/store/transacao.hpp"
 
 namespace zelvo {
 
@@ -38,10 +43,14 @@ Analise oferta_como_analise(const OfertaPelando& oferta) {
 ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
                                        const std::vector<OfertaPelando>& ofertas, Instante agora,
                                        Relatorio& relatorio) {
+  // One sync to disk for the search's alerts, and none of them kept when one fails.
+  Transacao transacao(banco);
+  std::uint64_t posts_novos = 0;
+  std::vector<Achado> achados;
   for (const OfertaPelando& oferta : ofertas) {
     if (!oferta.ativa) continue;
     if (oferta.minutos && *oferta.minutos > IDADE_MAXIMA_OFERTA) continue;
-    ++relatorio.posts_novos;
+    ++posts_novos;
     const Analise analise = oferta_como_analise(oferta);
     std::vector<TermoIndecidido> indecididos;
     auto candidato = avaliar(busca.monitor, oferta.titulo, analise, indecididos);
@@ -53,11 +62,15 @@ ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
         fmt::format("{}\n{} \u00b7 {}", oferta.titulo, oferta.texto_preco,
                     oferta.loja ? std::string_view(*oferta.loja) : "loja não informada");
     const ContextoAlerta contexto{oferta.url, origem, texto, agora};
+    ZELVO_TENTAR_VOID(transacao.antes_de_gravar());
     ZELVO_TENTAR(auto gravado, inserir_alerta(banco, *candidato, contexto));
     const bool repetido = !gravado.has_value();
-    relatorio.achados.push_back(Achado{std::move(*candidato), std::move(gravado), oferta.url,
-                                       std::move(origem), oferta.titulo, repetido});
+    achados.push_back(Achado{std::move(*candidato), std::move(gravado), oferta.url,
+                             std::move(origem), oferta.titulo, repetido});
   }
+  ZELVO_TENTAR_VOID(transacao.confirmar());
+  relatorio.posts_novos += posts_novos;
+  std::ranges::move(achados, std::back_inserter(relatorio.achados));
   return {};
 }
 
@@ -67,7 +80,7 @@ ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente, Insta
   ZELVO_TENTAR(const auto descanso, ler_config(banco, "descanso_pelando"));
   if (descanso) {
     const auto ate = ler_instante(*descanso);
-    if (ate && *ate > agora) {
+    if (ate && em_descanso(*ate, agora)) {
       relatorio.descansando.emplace_back("pelando");
       return relatorio;
     }
@@ -87,6 +100,9 @@ ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente, Insta
     }
     const ErroFonte& erro = ofertas.error();
     relatorio.falhas.emplace_back(nome, erro.texto());
+    // Every search asks the same site: behind a silent network each would wait out its own
+    // time-out, holding the cycle for minutes, to report the same failure again.
+    if (sem_conexao(erro)) return relatorio;
     if (erro.tipo == ErroFonte::Tipo::Http && status_de_recusa(erro.status)) {
       const std::string ate = texto_instante_completo(fim_do_descanso(agora));
       ZELVO_TENTAR_VOID(gravar_config(banco, "descanso_pelando", ate));

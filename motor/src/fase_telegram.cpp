@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "zelvo/core/analise.hpp"
 #include "zelvo/core/avaliacao.hpp"
@@ -11,6 +12,7 @@
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/monitores.hpp"
+#include "zelvo/store/transacao.hpp"
 
 namespace zelvo {
 
@@ -88,7 +90,7 @@ ResultadoBanco<Relatorio> fase_telegram(Banco& banco, const Leitores& leitores, 
   FilaLeitura fila;
   for (const Canal& canal : canais) {
     if (!canal.ativo) continue;
-    if (canal.descanso_ate && *canal.descanso_ate > agora) {
+    if (canal.descanso_ate && em_descanso(*canal.descanso_ate, agora)) {
       relatorio.descansando.push_back(canal.nome);
       continue;
     }
@@ -139,11 +141,16 @@ ResultadoBanco<void> processar_posts(Banco& banco, const NomeCanal& nome,
                                      const OpcoesCiclo& opcoes, Relatorio& relatorio) {
   const Instante mais_antigo =
       agora - std::chrono::duration_cast<Instante::duration>(opcoes.idade_maxima);
+  // The channel's alerts and its last post are kept together, with one sync to disk: a failure
+  // half-way leaves the channel as it was, to be read again whole.
+  Transacao transacao(banco);
+  std::uint64_t posts_novos = 0;
+  std::vector<Achado> achados;
   for (const PostTelegram& post : posts) {
     const bool novo =
         ultimo_post ? post.id > *ultimo_post : (post.quando && *post.quando >= mais_antigo);
     if (!novo) continue;
-    ++relatorio.posts_novos;
+    ++posts_novos;
     const Analise analise = analisar(post.texto, post.links);
     const TextoPost texto(post.texto);
     for (const MonitorCompilado& monitor : monitores) {
@@ -154,18 +161,23 @@ ResultadoBanco<void> processar_posts(Banco& banco, const NomeCanal& nome,
       std::string link = post.links.empty() ? post.url : post.links.front();
       std::string origem = fmt::format("{} {}", nome.texto(), post.url);
       const ContextoAlerta contexto{link, origem, post.texto, agora};
+      ZELVO_TENTAR_VOID(transacao.antes_de_gravar());
       ZELVO_TENTAR(auto gravado, inserir_alerta(banco, *candidato, contexto));
       const bool repetido = !gravado.has_value();
-      relatorio.achados.push_back(Achado{std::move(*candidato), std::move(gravado), std::move(link),
-                                         std::move(origem), post.texto, repetido});
+      achados.push_back(Achado{std::move(*candidato), std::move(gravado), std::move(link),
+                               std::move(origem), post.texto, repetido});
     }
   }
   if (!posts.empty()) {
     const auto maior =
         std::max_element(posts.begin(), posts.end(),
                          [](const PostTelegram& a, const PostTelegram& b) { return a.id < b.id; });
+    ZELVO_TENTAR_VOID(transacao.antes_de_gravar());
     ZELVO_TENTAR_VOID(registrar_leitura_canal(banco, nome.nome(), maior->id, agora));
   }
+  ZELVO_TENTAR_VOID(transacao.confirmar());
+  relatorio.posts_novos += posts_novos;
+  std::ranges::move(achados, std::back_inserter(relatorio.achados));
   return {};
 }
 

@@ -47,17 +47,23 @@ const char* nome_do_tipo(int tipo) {
 
 Conexao::~Conexao() { fechar(); }
 
-Conexao::Conexao(Conexao&& outra) noexcept : db_(std::exchange(outra.db_, nullptr)) {}
+Conexao::Conexao(Conexao&& outra) noexcept
+    : db_(std::exchange(outra.db_, nullptr)), guardados_(std::move(outra.guardados_)) {}
 
 Conexao& Conexao::operator=(Conexao&& outra) noexcept {
   if (this != &outra) {
     fechar();
     db_ = std::exchange(outra.db_, nullptr);
+    guardados_ = std::move(outra.guardados_);
   }
   return *this;
 }
 
 void Conexao::fechar() {
+  if (guardados_) {
+    for (auto& [texto, guardado] : *guardados_) sqlite3_finalize(guardado.stmt);
+    guardados_->clear();
+  }
   // close_v2 also rolls back a transaction left open by a failed batch.
   if (db_ != nullptr) sqlite3_close_v2(std::exchange(db_, nullptr));
 }
@@ -89,32 +95,61 @@ std::int64_t Conexao::mudancas() const { return sqlite3_changes64(db_); }
 
 Erro Conexao::erro() const { return erro_de(db_, SQLITE_ERROR); }
 
-Comando::~Comando() {
-  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+Comando::~Comando() { devolver(); }
+
+void Comando::devolver() {
+  if (stmt_ == nullptr) return;
+  if (emprestado_ == nullptr) {
+    sqlite3_finalize(std::exchange(stmt_, nullptr));
+    return;
+  }
+  // A statement left between rows would keep its read open; its result was already reported.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  stmt_ = nullptr;
+  *std::exchange(emprestado_, nullptr) = false;
 }
 
 Comando::Comando(Comando&& outro) noexcept
-    : db_(std::exchange(outro.db_, nullptr)), stmt_(std::exchange(outro.stmt_, nullptr)) {}
+    : db_(std::exchange(outro.db_, nullptr)),
+      stmt_(std::exchange(outro.stmt_, nullptr)),
+      emprestado_(std::exchange(outro.emprestado_, nullptr)) {}
 
 Comando& Comando::operator=(Comando&& outro) noexcept {
   if (this != &outro) {
-    if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+    devolver();
     db_ = std::exchange(outro.db_, nullptr);
     stmt_ = std::exchange(outro.stmt_, nullptr);
+    emprestado_ = std::exchange(outro.emprestado_, nullptr);
   }
   return *this;
 }
 
 Resultado<Comando> Comando::preparar(Conexao& conexao, std::string_view sql) {
+  // A connection moved from keeps none; preparing on it fails below as it always did.
+  auto* guardados = conexao.guardados_.get();
+  bool guardar = false;
+  if (guardados != nullptr) {
+    const auto achado = guardados->find(std::string(sql));
+    if (achado != guardados->end() && !achado->second.emprestado) {
+      achado->second.emprestado = true;
+      return Comando(conexao.nativo(), achado->second.stmt, &achado->second.emprestado);
+    }
+    // The same text already lent (a statement run inside another's loop) gets one of its own.
+    guardar = achado == guardados->end() && guardados->size() < Conexao::MAX_GUARDADOS;
+  }
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(conexao.nativo(), sql.data(), static_cast<int>(sql.size()), &stmt,
-                              nullptr);
+  int rc = sqlite3_prepare_v3(conexao.nativo(), sql.data(), static_cast<int>(sql.size()),
+                              guardar ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);
   if (rc != SQLITE_OK) {
     if (stmt != nullptr) sqlite3_finalize(stmt);
     return std::unexpected(erro_de(conexao.nativo(), rc));
   }
   if (stmt == nullptr) return std::unexpected(Erro{SQLITE_MISUSE, "comando SQL vazio"});
-  return Comando(conexao.nativo(), stmt);
+  if (!guardar) return Comando(conexao.nativo(), stmt, nullptr);
+  auto& guardado =
+      guardados->emplace(std::string(sql), Conexao::Guardado{stmt, true}).first->second;
+  return Comando(conexao.nativo(), stmt, &guardado.emprestado);
 }
 
 Resultado<void> Comando::verificar_ligacao(int rc) const {

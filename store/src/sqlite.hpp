@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "zelvo/store/erro_sqlite.hpp"
 
@@ -46,11 +48,28 @@ class Conexao {
   void fechar();
 
  private:
+  friend class Comando;
+
+  // A statement kept prepared between calls, lent to one Comando at a time.
+  struct Guardado {
+    sqlite3_stmt* stmt = nullptr;
+    bool emprestado = false;
+  };
+  // Texts built at run time would grow the store without end; past this many, statements are
+  // prepared afresh for each use.
+  static constexpr std::size_t MAX_GUARDADOS = 64;
+
   explicit Conexao(sqlite3* db) : db_(db) {}
   sqlite3* db_ = nullptr;
+  // Keyed by the statement's text. Behind a pointer so that a lent statement's entry stays put
+  // when the connection is moved.
+  std::unique_ptr<std::unordered_map<std::string, Guardado>> guardados_ =
+      std::make_unique<std::unordered_map<std::string, Guardado>>();
 };
 
 // A prepared statement with numbered parameters (?1, ?2, ...), 1-based, and 0-based columns.
+// Statements are kept prepared on their connection between uses: dropping a Comando resets its
+// statement and clears its parameters for the next. A Comando must not outlive its connection.
 class Comando {
  public:
   ~Comando();
@@ -93,12 +112,15 @@ class Comando {
   [[nodiscard]] Resultado<bool> flag(int coluna) const;
 
  private:
-  Comando(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Comando(sqlite3* db, sqlite3_stmt* stmt, bool* emprestado)
+      : db_(db), stmt_(stmt), emprestado_(emprestado) {}
   [[nodiscard]] Resultado<void> verificar_ligacao(int rc) const;
   Erro tipo_errado(int coluna, const char* esperado) const;
+  void devolver();
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  bool* emprestado_ = nullptr;  // the connection's flag for a kept statement; null: owned here
 };
 
 }  // namespace zelvo::sql

@@ -2,7 +2,9 @@
 // The store-search phase of a cycle: for each product monitor with a search query (at most 20 per
 // cycle, one after the other, 1.5 s apart) one search on the deals site; that monitor alone is
 // evaluated against every recent, active deal found. A refusal by the site (HTTP 403, 429 or 503)
-// rests the whole search for 15 minutes, across cycles, through the setting `descanso_pelando`.
+// rests the whole search for 15 minutes, across cycles, through the setting `descanso_pelando`;
+// a site that cannot be reached (time-out, host not found, connection refused) ends the phase
+// at that search, which alone is reported.
 
 #include <chrono>
 #include <cstddef>

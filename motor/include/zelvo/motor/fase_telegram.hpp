@@ -2,7 +2,8 @@
 // The Telegram phase of a cycle: every active, non-resting channel is read at the same time, one
 // thread per channel; then, on the calling thread and in channel-name order, the new posts are
 // analysed once each, evaluated against every active monitor and stored as alerts, and the
-// channel's read bookkeeping (last post, last error, rest) is written.
+// channel's read bookkeeping (last post, last error, rest) is written. A channel's alerts and its
+// last post are stored in one transaction: a database error leaves that channel as it was.
 
 #include <cstdint>
 #include <expected>

@@ -11,12 +11,20 @@
 #include <vector>
 
 #include "zelvo/core/avaliacao.hpp"
+#include "zelvo/core/instante.hpp"
 #include "zelvo/store/alertas.hpp"
 
 namespace zelvo {
 
 // How long a source that refused us (HTTP 403, 429 or 503) is left alone.
 inline constexpr std::chrono::seconds DESCANSO{900};
+
+// True while a source whose rest ends at `fim` still rests. A rest that ends more than its own
+// length after `agora` was set while the clock ran ahead and has since been put back: it is
+// over, or the source would stay quiet for as long as the clock had been wrong.
+constexpr bool em_descanso(Instante fim, Instante agora) {
+  return fim > agora && fim - agora <= DESCANSO;
+}
 
 // True for the statuses after which a source rests.
 constexpr bool status_de_recusa(std::uint16_t status) {

@@ -2,6 +2,8 @@
 // Helpers for the tests of the monitoring cycle: a database in a throw-away folder, product
 // monitors, and the pages that the local HTTPS server serves in place of the two sources.
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,6 +17,21 @@
 #include "zelvo/testes/pasta_de_teste.hpp"
 
 namespace zelvo::testes {
+
+// Where a stored rest ends, from now, and whether the source still rests then (its rest being 15
+// minutes long): over at its end, and over when it ends further off than its own length.
+struct FimDeDescanso {
+  std::chrono::seconds depois_de_agora;
+  bool descansa;
+};
+inline constexpr std::array<FimDeDescanso, 6> FINS_DE_DESCANSO = {{
+    {std::chrono::seconds(-1), false},
+    {std::chrono::seconds(0), false},
+    {std::chrono::minutes(10), true},
+    {std::chrono::minutes(15), true},
+    {std::chrono::minutes(15) + std::chrono::seconds(1), false},
+    {std::chrono::years(1), false},
+}};
 
 // A fresh database file in a folder of its own, removed at the end.
 class BancoTemporario {

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store_apoio.hpp"
+#include "zelvo/store/canais.hpp"
+#include "zelvo/store/transacao.hpp"
+
+namespace zelvo {
+namespace {
+
+class ComandosGuardados : public ::testing::Test {
+ protected:
+  sqlite3* db() { return testes::nativo(banco_); }
+
+  // The statements the connection holds prepared, and how many of them are between rows.
+  std::size_t preparados() {
+    std::size_t n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db(), nullptr); s; s = sqlite3_next_stmt(db(), s)) {
+      ++n;
+    }
+    return n;
+  }
+  std::size_t em_curso() {
+    std::size_t n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db(), nullptr); s; s = sqlite3_next_stmt(db(), s)) {
+      if (sqlite3_stmt_busy(s)) ++n;
+    }
+    return n;
+  }
+
+  teste::PastaTemporaria pasta_;
+  Banco banco_ = teste::abrir(pasta_ / "zelvo.db");
+};
+
+TEST_F(ComandosGuardados, CadaTextoPreparadoUmaVezEDevolvidoLimpo) {
+  const std::size_t antes = preparados();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(gravar_config(banco_, "chave", std::to_string(i)));
+    ASSERT_EQ(*ler_config(banco_, "chave"), std::to_string(i));
+  }
+  EXPECT_EQ(preparados(), antes + 2);
+
+  // Left between rows, a statement goes back reset, its read closed and its parameters cleared.
+  const char* texto = "SELECT ?1 UNION ALL SELECT 2";
+  {
+    auto cmd = sql::Comando::preparar(banco_.conexao(), texto);
+    ASSERT_TRUE(cmd);
+    ASSERT_TRUE(cmd->ligar(1, "primeiro"));
+    ASSERT_EQ(cmd->passo(), true);
+    EXPECT_EQ(em_curso(), 1u);
+  }
+  EXPECT_EQ(em_curso(), 0u);
+  auto cmd = sql::Comando::preparar(banco_.conexao(), texto);
+  ASSERT_TRUE(cmd);
+  ASSERT_EQ(cmd->passo(), true);
+  EXPECT_EQ(*cmd->texto_opcional(0), std::nullopt);
+
+  // The same text while it is lent: one of its own, which goes away with it.
+  const std::size_t com_um = preparados();
+  {
+    auto outro = sql::Comando::preparar(banco_.conexao(), texto);
+    ASSERT_TRUE(outro);
+    ASSERT_TRUE(outro->ligar(1, "outro"));
+    ASSERT_EQ(outro->passo(), true);
+    EXPECT_EQ(outro->texto(0), "outro");
+    EXPECT_EQ(preparados(), com_um + 1);
+  }
+  EXPECT_EQ(preparados(), com_um);
+  ASSERT_EQ(cmd->passo(), true);
+  EXPECT_EQ(cmd->inteiro(0), 2);
+}
+
+TEST_F(ComandosGuardados, TextosFeitosNaHoraNaoCrescemSemFim) {
+  for (int i = 0; i < 500; ++i) {
+    auto cmd = sql::Comando::preparar(banco_.conexao(), "SELECT " + std::to_string(i));
+    ASSERT_TRUE(cmd);
+    ASSERT_EQ(cmd->passo(), true);
+    ASSERT_EQ(cmd->inteiro(0), i);
+  }
+  EXPECT_LE(preparados(), 64u);
+}
+
+TEST(Transacao, GuardaSoOQueFoiConfirmado) {
+  teste::PastaTemporaria pasta;
+  Banco banco = teste::abrir(pasta / "zelvo.db");
+  {
+    Transacao t(banco);
+    ASSERT_TRUE(t.antes_de_gravar());
+    ASSERT_TRUE(gravar_config(banco, "desfeita", "1"));
+  }
+  {
+    Transacao t(banco);
+    ASSERT_TRUE(t.antes_de_gravar());
+    ASSERT_TRUE(gravar_config(banco, "confirmada", "1"));
+    ASSERT_TRUE(t.antes_de_gravar());
+    ASSERT_TRUE(gravar_config(banco, "confirmada", "2"));
+    ASSERT_TRUE(t.confirmar());
+  }
+  // Seen from another connection: only the confirmed writes reached the file.
+  Banco outra = teste::abrir(pasta / "zelvo.db");
+  EXPECT_EQ(*ler_config(outra, "desfeita"), std::nullopt);
+  EXPECT_EQ(*ler_config(outra, "confirmada"), "2");
+  EXPECT_EQ(sqlite3_get_autocommit(testes::nativo(banco)), 1);
+
+  // Nothing written, nothing begun: no write lock is taken, so another connection's lock does
+  // not stand in the way.
+  ASSERT_TRUE(outra.conexao().executar("BEGIN IMMEDIATE"));
+  {
+    Transacao t(banco);
+    EXPECT_EQ(*ler_config(banco, "confirmada"), "2");
+    EXPECT_TRUE(t.confirmar());
+  }
+  ASSERT_TRUE(outra.conexao().executar("ROLLBACK"));
+}
+
+}  // namespace
+}  // namespace zelvo
