@@ -31,7 +31,7 @@ class ComandosGuardados : public ::testing::Test {
     return n;
   }
 
-  teste::PastaTemporaria pasta_;
+  teste::PastaDeTeste pasta_;
   Banco banco_ = teste::abrir(pasta_ / "zelvo.db");
 };
 
@@ -84,7 +84,7 @@ TEST_F(ComandosGuardados, TextosFeitosNaHoraNaoCrescemSemFim) {
 }
 
 TEST(Transacao, GuardaSoOQueFoiConfirmado) {
-  teste::PastaTemporaria pasta;
+  teste::PastaDeTeste pasta;
   Banco banco = teste::abrir(pasta / "zelvo.db");
   {
     Transacao t(banco);
