@@ -282,6 +282,20 @@ std::expected<Canos, ErroIa> abrir_canos(bool com_entrada) {
   return c;
 }
 
+// Whatever the program holds open without close-on-exec (the web engine's sockets among them) is
+// not the child's business: the tool browses the web, and the login terminal outlives us. Added
+// last, after the actions that still use a descriptor of ours.
+std::expected<void, ErroIa> so_os_tres_fluxos(AcoesSpawn& acoes) {
+  if (acoes.erro_de_inicio() != 0) {
+    return std::unexpected(falha_de("posix_spawn_file_actions_init", acoes.erro_de_inicio()));
+  }
+  if (const int r = ::posix_spawn_file_actions_addclosefrom_np(acoes.get(), STDERR_FILENO + 1);
+      r != 0) {
+    return std::unexpected(falha_de("posix_spawn_file_actions_addclosefrom_np", r));
+  }
+  return {};
+}
+
 std::expected<void, ErroIa> preparar_acoes(AcoesSpawn& acoes, const Canos& canos, const Fd& pasta) {
   if (acoes.erro_de_inicio() != 0) {
     return std::unexpected(falha_de("posix_spawn_file_actions_init", acoes.erro_de_inicio()));
@@ -302,7 +316,7 @@ std::expected<void, ErroIa> preparar_acoes(AcoesSpawn& acoes, const Canos& canos
   if (r = ::posix_spawn_file_actions_addfchdir_np(acoes.get(), pasta.get()); r != 0) {
     return std::unexpected(falha_de("posix_spawn_file_actions_addfchdir_np", r));
   }
-  return {};
+  return so_os_tres_fluxos(acoes);
 }
 
 // A stream that is not valid UTF-8 counts as empty; its repaired form is kept beside it.
@@ -521,7 +535,9 @@ std::expected<SaidaProcesso, ErroIa> rodar_com_limite(const std::string& program
 
 std::expected<pid_t, ErroIa> iniciar_destacado(const std::string& programa,
                                                const std::vector<std::string>& args) {
-  ZELVO_TENTAR(const pid_t pid, iniciar(programa, args, nullptr));
+  AcoesSpawn acoes;
+  ZELVO_TENTAR_VOID(so_os_tres_fluxos(acoes));
+  ZELVO_TENTAR(const pid_t pid, iniciar(programa, args, acoes.get()));
   // Never waited for by the caller, but reaped when it ends so that no zombie piles up.
   try {
     std::thread([pid] { colher(pid); }).detach();
