@@ -146,6 +146,26 @@ TEST(AbrirBanco, PastasCriadasSaoFechadasAosOutros) {
   EXPECT_EQ(modo(pasta / "existente"), std::filesystem::perms(0755));  // not ours to change
 }
 
+// Under the usual umask 022 the library makes its files readable by everybody; where the folder
+// was not made by the program (ZELVO_DB, or a data folder that existed) others could read the
+// alerts and the settings.
+TEST(AbrirBanco, ArquivoEDiariosNovosSoDoUsuario) {
+  PastaTemporaria pasta;
+  std::filesystem::create_directory(pasta / "aberta");
+  std::filesystem::permissions(pasta / "aberta", std::filesystem::perms(0755));
+  const auto arquivo = pasta / "aberta/zelvo.db";
+  const mode_t antes = ::umask(022);
+  auto banco = abrir_banco(arquivo);
+  ::umask(antes);
+  ASSERT_TRUE(banco.has_value()) << banco.error().mensagem();
+  ASSERT_TRUE(gravar_config(*banco, "pausado", "1").has_value());
+  for (const std::string sufixo : {"", "-wal", "-shm"}) {
+    struct stat dados {};
+    ASSERT_EQ(::stat((arquivo.string() + sufixo).c_str(), &dados), 0) << sufixo;
+    EXPECT_EQ(dados.st_mode & 0777, 0600u) << "zelvo.db" << sufixo;
+  }
+}
+
 TEST(AbrirBanco, CaminhoImpossivelDaErroSqlite) {
   PastaTemporaria pasta;
   // A file where a folder should be: the folder cannot be created, and the open fails.

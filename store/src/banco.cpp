@@ -1,5 +1,6 @@
 #include "zelvo/store/banco.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,16 @@ std::optional<std::filesystem::path> pasta_sem_permissao(const std::filesystem::
     return pasta;
   }
   return std::nullopt;
+}
+
+// The library makes a new file, and its -wal and -shm after it, readable by everybody under the
+// usual umask; it gives the journals the file's own mode, so a file made first, private, keeps all
+// three private. One that exists is left as it is, and an error shows up as the open's own.
+void criar_so_do_usuario(const std::filesystem::path& caminho) {
+  const std::string nome = caminho.string();
+  if (nome.empty() || nome == ":memory:" || nome.starts_with("file:")) return;
+  const int fd = ::open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
 }
 
 // A failed start names the file, and when a folder is closed to this user, that folder.
@@ -214,6 +225,7 @@ ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
   // Journal files left read-only by a run on a read-only file would keep every write failing
   // after the file was mended.
   sql::devolver_modo_dos_diarios(caminho);
+  criar_so_do_usuario(caminho);
   auto conexao = sql::Conexao::abrir(caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                            SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   if (!conexao)
