@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -114,19 +115,39 @@ TEST_F(RodarComLimite, PassaCadaArgumentoIntactoEAEntradaNoStdinNaPastaPrivada) 
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(RodarComLimite, SemXdgUsaUmaPastaPorUsuarioNaTemporaria) {
-  for (const char* xdg : {"", "relativo/run"}) {
-    SCOPED_TRACE(xdg);
-    amb.variaveis["XDG_RUNTIME_DIR"] = xdg;
-    const auto s = rodar("/bin/pwd");
+// Without a session's runtime folder, a name in the shared temporary folder could be taken first
+// by another user, and the research would stay blocked: the user's own cache folder serves, as
+// GLib does.
+TEST_F(RodarComLimite, SemXdgUsaAPastaDeCacheDoUsuario) {
+  struct Caso {
+    std::map<std::string, std::string> variaveis;  // an empty value removes the variable
+    fs::path esperado;
+  };
+  const Caso casos[] = {
+      {{{"XDG_RUNTIME_DIR", ""}, {"XDG_CACHE_HOME", (pasta / "cache").string()}}, pasta / "cache"},
+      {{{"XDG_RUNTIME_DIR", "relativo/run"}, {"XDG_CACHE_HOME", (pasta / "cache").string()}},
+       pasta / "cache"},
+      {{{"XDG_RUNTIME_DIR", ""},
+        {"XDG_CACHE_HOME", "relativo"},
+        {"HOME", (pasta / "casa").string()}},
+       pasta / "casa" / ".cache"},
+  };
+  for (const auto& c : casos) {
+    AmbienteFixo proprio = amb;
+    proprio.variaveis.erase("XDG_RUNTIME_DIR");
+    for (const auto& [nome, valor] : c.variaveis) {
+      if (!valor.empty()) proprio.variaveis[nome] = valor;
+    }
+    SCOPED_TRACE(c.esperado.string());
+    const auto tool = pasta.script("ferramenta", "/bin/pwd");
+    const auto s = rodar_com_limite(tool.string(), {}, std::nullopt, 10, proprio);
     ASSERT_TRUE(s.has_value()) << s.error().mensagem();
-    const fs::path esperado = pasta / "tmp" / fmt::format("zelvo-platform-ia-{}", ::geteuid());
-    EXPECT_EQ(s->stdout, esperado.string() + "\n");
+    EXPECT_EQ(s->stdout, (c.esperado / "zelvo-platform-ia").string() + "\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(c.esperado.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
   }
-  amb.variaveis.erase("XDG_RUNTIME_DIR");
-  const auto s = rodar("/bin/pwd");
-  ASSERT_TRUE(s.has_value());
-  EXPECT_THAT(s->stdout, HasSubstr("zelvo-platform-ia-"));
+  EXPECT_FALSE(fs::exists(pasta / "tmp"));
 }
 
 TEST_F(RodarComLimite, RecusaPastaDeTrabalhoQueOutroPoderiaControlar) {

@@ -21,6 +21,7 @@
 
 #include "dreno.hpp"
 #include "texto_ia.hpp"
+#include "zelvo/core/pasta_execucao_usuario.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/utf8.hpp"
 
@@ -223,21 +224,24 @@ std::expected<pid_t, ErroIa> iniciar(const std::string& programa,
 }
 
 // A folder under the shared temporary folder could be created first by another user, and the
-// tool trusts its working folder: so it is per user and private.
+// tool trusts its working folder: so it lies in the user's own runtime folder, and only where not
+// even a home folder is known in the temporary one, with the user's id in its name.
 std::string caminho_da_pasta(const Ambiente& amb) {
-  const auto xdg = amb.variavel("XDG_RUNTIME_DIR");
-  if (xdg && !xdg->empty() && xdg->front() == '/') {
-    return (fs::path(*xdg) / "zelvo-platform-ia").string();
-  }
+  const auto ler = [&](std::string_view nome) { return amb.variavel(nome); };
+  if (auto base = pasta_execucao_usuario(ler)) return (*base / "zelvo-platform-ia").string();
   return (fs::path(amb.pasta_temporaria()) / fmt::format("zelvo-platform-ia-{}", ::geteuid()))
       .string();
 }
 
 std::expected<Fd, ErroIa> abrir_pasta_de_trabalho(const Ambiente& amb) {
   const std::string caminho = caminho_da_pasta(amb);
-  std::error_code ec;
-  fs::create_directories(fs::path(caminho).parent_path(), ec);
-  ::mkdir(caminho.c_str(), 0700);
+  // Folders made here (a cache folder the user never had) are the user's alone; a failure shows
+  // up as the checks' own below.
+  fs::path atual;
+  for (const auto& parte : fs::path(caminho)) {
+    atual /= parte;
+    ::mkdir(atual.c_str(), 0700);
+  }
 
   const auto insegura = [&](std::string_view motivo) {
     return std::unexpected(

@@ -44,9 +44,11 @@ inline constexpr int INTERVALO_POLL_MS = 200;
 // without end would otherwise take our memory with it. Passing it kills the group: FalhaAoRodar.
 inline constexpr std::size_t LIMITE_FLUXO_BYTES = std::size_t{4} << 20;
 
-// The private working folder of the runs: "zelvo-platform-ia" under XDG_RUNTIME_DIR, else
-// "zelvo-platform-ia-<uid>" under the temporary folder. Created with mode 0700 when missing and
-// refused unless it is a real directory (not a link) owned by us and not writable by others.
+// The private working folder of the runs: "zelvo-platform-ia" under the user's runtime folder
+// (pasta_execucao_usuario: XDG_RUNTIME_DIR, else the user's cache folder), or
+// "zelvo-platform-ia-<uid>" under the temporary folder when not even a home folder is known.
+// Created with mode 0700 when missing and refused unless it is a real directory (not a link) owned
+// by us and not writable by others.
 [[nodiscard]] std::expected<std::string, ErroIa> pasta_de_trabalho(
     const Ambiente& amb = ambiente_do_sistema());
 
