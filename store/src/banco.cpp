@@ -228,8 +228,9 @@ ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
   criar_so_do_usuario(caminho);
   auto conexao = sql::Conexao::abrir(caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                            SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-  if (!conexao)
+  if (!conexao) {
     return std::unexpected(com_o_arquivo(caminho, sql::converter_erro(conexao.error())));
+  }
   auto migrado = migrar(Banco(std::move(*conexao)));
   if (!migrado) return std::unexpected(com_o_arquivo(caminho, std::move(migrado.error())));
   Banco banco = std::move(*migrado);
