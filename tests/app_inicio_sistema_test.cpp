@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
+#include <string>
 
 #include "zelvo/app/inicio_sistema.hpp"
 #include "zelvo/app/manifesto.hpp"
@@ -48,8 +50,31 @@ TEST(ExecAutostart, EntradaCompleta) {
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Name=Zelvo\n"
+            "Comment=Monitor pessoal de promoções na bandeja do sistema\n"
+            "Icon=br.com.zelvo\n"
             "Exec=\"/usr/local/bin/zelvo\" --minimizado\n"
             "Terminal=false\n");
+}
+
+// Session managers list the entries they start by name and icon: the same as the launcher's.
+TEST(ExecAutostart, IconeEComentarioDoLancador) {
+  const auto chaves = [](const std::string& texto) {
+    std::map<std::string, std::string> r;
+    std::istringstream linhas(texto);
+    for (std::string linha; std::getline(linhas, linha);) {
+      const auto igual = linha.find('=');
+      if (igual != std::string::npos) r[linha.substr(0, igual)] = linha.substr(igual + 1);
+    }
+    return r;
+  };
+  std::ifstream f(std::string(ZELVO_FIXTURES) + "/../../app/dados/br.com.zelvo.desktop");
+  ASSERT_TRUE(f) << "o lançador não foi achado";
+  auto lancador = chaves(std::string(std::istreambuf_iterator<char>(f), {}));
+  auto entrada = chaves(texto_entrada_autostart("/usr/bin/zelvo"));
+  for (const char* chave : {"Name", "Comment", "Icon"}) {
+    EXPECT_FALSE(lancador[chave].empty()) << chave;
+    EXPECT_EQ(entrada[chave], lancador[chave]) << chave;
+  }
 }
 
 TEST(ArquivoAutostart, PastaDoUsuarioNuncaADoSistema) {
@@ -176,6 +201,18 @@ TEST_F(Autostart, FalhasSaoTextosEmPortugues) {
   auto invalido = ativar_entrada_autostart(base_ / "outra" / "x.desktop", "/opt/\xff/zelvo");
   ASSERT_FALSE(invalido.has_value());
   EXPECT_FALSE(std::filesystem::exists(base_ / "outra"));
+}
+
+// GLib expands no field code in the program's path and then does not find the program: the entry
+// would be written and never start anything, with the switch saying it is on.
+TEST_F(Autostart, CaminhoComPorcentoEhRecusado) {
+  auto r = ativar_entrada_autostart(arquivo_, "/opt/100%/zelvo");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(),
+            "o caminho do programa /opt/100%/zelvo tem o caractere %, que uma entrada de início "
+            "automático não aceita: mova o Zelvo para uma pasta sem % no nome");
+  EXPECT_FALSE(std::filesystem::exists(arquivo_));
+  EXPECT_EQ(entrada_autostart_ativa(arquivo_), false);
 }
 
 TEST_F(Autostart, ProgramaSubstituidoPeloPacoteNomeiaOCaminhoInstalado) {

@@ -43,36 +43,52 @@ class PastaExecucao : public ::testing::Test {
   std::filesystem::path base_;
 };
 
-TEST_F(PastaExecucao, SobXdgRuntimeDirOuNaTemporariaComOUid) {
-  auto r = resolver({{"XDG_RUNTIME_DIR", (base_ / "run").string()}});
-  ASSERT_TRUE(r.has_value()) << r.error();
-  EXPECT_EQ(*r, base_ / "run" / "br.com.zelvo");
-  EXPECT_EQ(modo(*r), 0700u);
-
-  const auto na_temporaria = base_ / "tmp" / ("br.com.zelvo-" + std::to_string(::geteuid()));
-  for (const char* xdg : {"", "relativa/run"}) {
-    auto t = resolver({{"XDG_RUNTIME_DIR", xdg}});
-    ASSERT_TRUE(t.has_value()) << t.error();
-    EXPECT_EQ(*t, na_temporaria);
+// Without a session's runtime folder, a name in the shared temporary folder could be taken first
+// by another user, and the program would not start: the user's own cache folder serves, as GLib
+// does.
+TEST_F(PastaExecucao, SobXdgRuntimeDirOuNaPastaDeCacheDoUsuario) {
+  const auto cache = (base_ / "cache").string();
+  const auto casa = (base_ / "casa").string();
+  struct Caso {
+    std::map<std::string, std::string> ambiente;
+    std::filesystem::path esperado;
+  };
+  const Caso casos[] = {
+      {{{"XDG_RUNTIME_DIR", (base_ / "run").string()}, {"XDG_CACHE_HOME", cache}},
+       base_ / "run" / "br.com.zelvo"},
+      {{{"XDG_RUNTIME_DIR", ""}, {"XDG_CACHE_HOME", cache}, {"HOME", casa}},
+       base_ / "cache" / "br.com.zelvo"},
+      {{{"XDG_RUNTIME_DIR", "relativa/run"}, {"XDG_CACHE_HOME", cache}},
+       base_ / "cache" / "br.com.zelvo"},
+      {{{"XDG_CACHE_HOME", "relativa"}, {"HOME", casa}},
+       base_ / "casa" / ".cache" / "br.com.zelvo"},
+      {{{"HOME", casa}}, base_ / "casa" / ".cache" / "br.com.zelvo"},
+  };
+  for (const auto& c : casos) {
+    auto r = resolver(c.ambiente);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(*r, c.esperado);
+    EXPECT_EQ(modo(*r), 0700u) << c.esperado;
   }
-  auto sem = resolver({});
-  ASSERT_TRUE(sem.has_value());
-  EXPECT_EQ(*sem, na_temporaria);
-  EXPECT_EQ(modo(na_temporaria), 0700u);
+  EXPECT_EQ(modo(base_ / "casa" / ".cache"), 0700u);
+  EXPECT_TRUE(std::filesystem::is_empty(base_ / "tmp"));
 }
 
 TEST_F(PastaExecucao, PastaExistenteSoSeForDesteUsuarioEFechada) {
-  const auto pasta = base_ / "tmp" / ("br.com.zelvo-" + std::to_string(::geteuid()));
+  const std::map<std::string, std::string> so_cache = {
+      {"XDG_CACHE_HOME", (base_ / "cache").string()}};
+  std::filesystem::create_directory(base_ / "cache");
+  const auto pasta = base_ / "cache" / "br.com.zelvo";
   std::filesystem::create_directory(pasta);
   ::chmod(pasta.c_str(), 0755);
-  ASSERT_TRUE(resolver({}).has_value());
+  ASSERT_TRUE(resolver(so_cache).has_value());
   EXPECT_EQ(modo(pasta), 0700u);  // ours, so closed again
 
   // A link left in its place is refused, not followed.
   std::filesystem::remove(pasta);
   std::filesystem::create_directory(base_ / "alheia");
   std::filesystem::create_directory_symlink(base_ / "alheia", pasta);
-  auto r = resolver({});
+  auto r = resolver(so_cache);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "a pasta " + pasta.string() + " não é uma pasta deste usuário");
 

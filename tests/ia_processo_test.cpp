@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -112,19 +115,39 @@ TEST_F(RodarComLimite, PassaCadaArgumentoIntactoEAEntradaNoStdinNaPastaPrivada) 
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(RodarComLimite, SemXdgUsaUmaPastaPorUsuarioNaTemporaria) {
-  for (const char* xdg : {"", "relativo/run"}) {
-    SCOPED_TRACE(xdg);
-    amb.variaveis["XDG_RUNTIME_DIR"] = xdg;
-    const auto s = rodar("/bin/pwd");
+// Without a session's runtime folder, a name in the shared temporary folder could be taken first
+// by another user, and the research would stay blocked: the user's own cache folder serves, as
+// GLib does.
+TEST_F(RodarComLimite, SemXdgUsaAPastaDeCacheDoUsuario) {
+  struct Caso {
+    std::map<std::string, std::string> variaveis;  // an empty value removes the variable
+    fs::path esperado;
+  };
+  const Caso casos[] = {
+      {{{"XDG_RUNTIME_DIR", ""}, {"XDG_CACHE_HOME", (pasta / "cache").string()}}, pasta / "cache"},
+      {{{"XDG_RUNTIME_DIR", "relativo/run"}, {"XDG_CACHE_HOME", (pasta / "cache").string()}},
+       pasta / "cache"},
+      {{{"XDG_RUNTIME_DIR", ""},
+        {"XDG_CACHE_HOME", "relativo"},
+        {"HOME", (pasta / "casa").string()}},
+       pasta / "casa" / ".cache"},
+  };
+  for (const auto& c : casos) {
+    AmbienteFixo proprio = amb;
+    proprio.variaveis.erase("XDG_RUNTIME_DIR");
+    for (const auto& [nome, valor] : c.variaveis) {
+      if (!valor.empty()) proprio.variaveis[nome] = valor;
+    }
+    SCOPED_TRACE(c.esperado.string());
+    const auto tool = pasta.script("ferramenta", "/bin/pwd");
+    const auto s = rodar_com_limite(tool.string(), {}, std::nullopt, 10, proprio);
     ASSERT_TRUE(s.has_value()) << s.error().mensagem();
-    const fs::path esperado = pasta / "tmp" / fmt::format("zelvo-platform-ia-{}", ::geteuid());
-    EXPECT_EQ(s->stdout, esperado.string() + "\n");
+    EXPECT_EQ(s->stdout, (c.esperado / "zelvo-platform-ia").string() + "\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(c.esperado.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
   }
-  amb.variaveis.erase("XDG_RUNTIME_DIR");
-  const auto s = rodar("/bin/pwd");
-  ASSERT_TRUE(s.has_value());
-  EXPECT_THAT(s->stdout, HasSubstr("zelvo-platform-ia-"));
+  EXPECT_FALSE(fs::exists(pasta / "tmp"));
 }
 
 TEST_F(RodarComLimite, RecusaPastaDeTrabalhoQueOutroPoderiaControlar) {
@@ -465,6 +488,72 @@ TEST(IniciarDestacado, VoltaLogoEOProcessoEhColhidoAoTerminar) {
   }
   EXPECT_TRUE(sumiu);
   EXPECT_TRUE(fs::exists(marca));
+}
+
+// The descriptors `ls -l /proc/self/fd` found open, less the one it read the list through.
+std::vector<int> descritores_listados(const std::string& saida) {
+  std::vector<int> fds;
+  std::istringstream linhas(saida);
+  for (std::string linha; std::getline(linhas, linha);) {
+    const auto seta = linha.find(" -> ");
+    if (seta == std::string::npos) continue;
+    const std::string alvo = linha.substr(seta + 4);
+    if (alvo.starts_with("/proc/") && alvo.ends_with("/fd")) continue;
+    const auto espaco = linha.rfind(' ', seta - 1);
+    fds.push_back(std::stoi(linha.substr(espaco + 1, seta - espaco - 1)));
+  }
+  std::sort(fds.begin(), fds.end());
+  return fds;
+}
+
+// Whatever the program holds open without close-on-exec (the web engine's sockets, say), a tool
+// it starts sees its three standard streams and nothing else, however it was started.
+TEST(Descritores, FilhoRecebeSoEntradaSaidaEErros) {
+  PastaDeTeste pasta;
+  AmbienteFixo amb;
+  fs::create_directories(pasta / "run");
+  ::chmod((pasta / "run").c_str(), 0700);
+  amb.variaveis["XDG_RUNTIME_DIR"] = (pasta / "run").string();
+  const int herdado = ::open("/dev/null", O_RDONLY);
+  int cano[2];
+  ASSERT_GE(herdado, 0);
+  ASSERT_EQ(::pipe(cano), 0);
+  const auto listar = pasta.script("listar", "exec /bin/ls -l /proc/self/fd");
+  const auto fila = pasta / "lista";
+  ASSERT_EQ(::mkfifo(fila.c_str(), 0600), 0);
+  const auto listar_na_fila =
+      pasta.script("listar_na_fila", fmt::format("/bin/ls -l /proc/self/fd > {}", fila.string()));
+  struct Caso {
+    const char* nome;
+    std::function<std::string()> rodar;  // what the child listed
+  };
+  const Caso casos[] = {
+      {"com entrada (a pesquisa)",
+       [&] {
+         auto s = rodar_com_limite(listar.string(), {}, "prompt", 10, amb);
+         return s ? s->stdout : s.error().mensagem();
+       }},
+      {"sem entrada (a situação da ferramenta)",
+       [&] {
+         auto s = rodar_com_limite(listar.string(), {}, std::nullopt, 10, amb);
+         return s ? s->stdout : s.error().mensagem();
+       }},
+      {"destacado (o terminal do login)",
+       [&] {
+         auto pid = iniciar_destacado(listar_na_fila.string(), {});
+         if (!pid) return pid.error().mensagem();
+         // Opening the FIFO waits for the child to open it: no time bound needed.
+         std::ifstream f(fila);
+         return std::string(std::istreambuf_iterator<char>(f), {});
+       }},
+  };
+  for (const auto& c : casos) {
+    const std::string saida = c.rodar();
+    EXPECT_EQ(descritores_listados(saida), (std::vector<int>{0, 1, 2})) << c.nome << ":\n" << saida;
+  }
+  ::close(herdado);
+  ::close(cano[0]);
+  ::close(cano[1]);
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "store_apoio.hpp"
@@ -139,6 +144,26 @@ TEST(AbrirBanco, PastasCriadasSaoFechadasAosOutros) {
   };
   EXPECT_EQ(modo(pasta / "existente/zelvo-platform"), std::filesystem::perms(0700));
   EXPECT_EQ(modo(pasta / "existente"), std::filesystem::perms(0755));  // not ours to change
+}
+
+// Under the usual umask 022 the library makes its files readable by everybody; where the folder
+// was not made by the program (ZELVO_DB, or a data folder that existed) others could read the
+// alerts and the settings.
+TEST(AbrirBanco, ArquivoEDiariosNovosSoDoUsuario) {
+  PastaTemporaria pasta;
+  std::filesystem::create_directory(pasta / "aberta");
+  std::filesystem::permissions(pasta / "aberta", std::filesystem::perms(0755));
+  const auto arquivo = pasta / "aberta/zelvo.db";
+  const mode_t antes = ::umask(022);
+  auto banco = abrir_banco(arquivo);
+  ::umask(antes);
+  ASSERT_TRUE(banco.has_value()) << banco.error().mensagem();
+  ASSERT_TRUE(gravar_config(*banco, "pausado", "1").has_value());
+  for (const std::string sufixo : {"", "-wal", "-shm"}) {
+    struct stat dados {};
+    ASSERT_EQ(::stat((arquivo.string() + sufixo).c_str(), &dados), 0) << sufixo;
+    EXPECT_EQ(dados.st_mode & 0777, 0600u) << "zelvo.db" << sufixo;
+  }
 }
 
 TEST(AbrirBanco, CaminhoImpossivelDaErroSqlite) {
@@ -348,6 +373,199 @@ TEST(AbrirBanco, ArquivoSomenteLeituraDizQualEVoltaAGravarDepoisDeConsertado) {
   ASSERT_EQ(::waitpid(filho, &status, 0), filho);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Runs `corpo` in a child process and gives back the text it returned. None when the child could
+// not put itself in the situation asked for (it returned none): that case cannot be tried here.
+std::optional<std::string> em_filho(const std::function<std::optional<std::string>()>& corpo) {
+  int cano[2];
+  if (::pipe(cano) != 0) {
+    ADD_FAILURE() << "pipe falhou";
+    return std::nullopt;
+  }
+  const pid_t filho = ::fork();
+  if (filho == 0) {
+    ::close(cano[0]);
+    const auto texto = corpo();
+    if (!texto) ::_exit(77);
+    for (std::size_t feito = 0; feito < texto->size();) {
+      const ssize_t n = ::write(cano[1], texto->data() + feito, texto->size() - feito);
+      if (n <= 0) ::_exit(1);
+      feito += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(cano[1]);
+  std::string lido;
+  char bloco[512];
+  for (ssize_t n; (n = ::read(cano[0], bloco, sizeof bloco)) > 0;) {
+    lido.append(bloco, static_cast<std::size_t>(n));
+  }
+  ::close(cano[0]);
+  int status = 0;
+  if (filho < 0 || ::waitpid(filho, &status, 0) != filho || !WIFEXITED(status)) {
+    ADD_FAILURE() << "o processo filho não terminou normalmente";
+    return std::nullopt;
+  }
+  if (WEXITSTATUS(status) == 77) return std::nullopt;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  return lido;
+}
+
+// In a child only: `pasta` becomes a tmpfs of 256 KiB seen by this process alone (a mount
+// namespace of its own, which needs root). False when that cannot be done here.
+bool disco_pequeno_em(const std::filesystem::path& pasta) {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("zelvo-teste", pasta.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") == 0;
+}
+
+// Fills the file system of `pasta` up to its last byte.
+bool encher(const std::filesystem::path& pasta) {
+  std::FILE* f = std::fopen((pasta / "enchimento").c_str(), "wb");
+  if (f == nullptr) return false;
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  const std::string bloco(4096, 'x');
+  while (std::fwrite(bloco.data(), 1, bloco.size(), f) == bloco.size()) {
+  }
+  // The last bytes one by one, so that not even a short write fits any more.
+  while (std::fputc('x', f) != EOF) {
+  }
+  const bool cheio = errno == ENOSPC;
+  std::fclose(f);
+  return cheio;
+}
+
+// A first run where the user cannot write, a file that is not a database, a damaged one and a
+// disk with no room left: the message names the file and the cause in Portuguese, and keeps the
+// library's own text after it. File modes do not stop root, so as root the run on the folder
+// happens under the unprivileged user 65534; the full disk is a tmpfs in a mount namespace of
+// the child's own, which needs root: without root that case is skipped.
+TEST(AbrirBanco, FalhaNomeiaOArquivoEACausa) {
+  constexpr uid_t NINGUEM = 65534;
+  const bool raiz = ::geteuid() == 0;
+  struct Caso {
+    const char* nome;
+    std::function<std::filesystem::path(const std::filesystem::path& base)> preparar;
+    std::function<bool(const std::filesystem::path& base)> no_filho;  // false: not possible here
+    std::function<std::string(const std::filesystem::path& arquivo)> causa;
+  };
+  const auto nada = [](const std::filesystem::path&) { return true; };
+  const Caso casos[] = {
+      {"pasta sem permissão de escrita",
+       [&](const std::filesystem::path& base) {
+         std::filesystem::create_directory(base / "dados");
+         if (raiz) {
+           // The user 65534 must reach the folder and not write in it.
+           ::chmod(base.c_str(), 0755);
+           ::chmod((base / "dados").c_str(), 0755);
+         } else {
+           ::chmod((base / "dados").c_str(), 0555);
+         }
+         return base / "dados" / "zelvo.db";
+       },
+       [&](const std::filesystem::path&) {
+         return !raiz || (::setgid(NINGUEM) == 0 && ::setuid(NINGUEM) == 0);
+       },
+       [](const std::filesystem::path& arquivo) {
+         return fmt::format("sem permissão na pasta {}", arquivo.parent_path().string());
+       }},
+      {"pasta que falta sob uma pasta sem permissão",
+       [&](const std::filesystem::path& base) {
+         std::filesystem::create_directory(base / "dados");
+         ::chmod(base.c_str(), 0755);
+         ::chmod((base / "dados").c_str(), raiz ? 0755 : 0555);
+         return base / "dados" / "zelvo-platform" / "zelvo.db";
+       },
+       [&](const std::filesystem::path&) {
+         return !raiz || (::setgid(NINGUEM) == 0 && ::setuid(NINGUEM) == 0);
+       },
+       [](const std::filesystem::path& arquivo) {
+         return fmt::format("sem permissão na pasta {}",
+                            arquivo.parent_path().parent_path().string());
+       }},
+      {"bytes aleatórios",
+       [](const std::filesystem::path& base) {
+         std::mt19937 gerador(25);
+         std::string bytes(8192, '\0');
+         for (char& b : bytes) b = static_cast<char>(gerador() & 0xff);
+         std::ofstream(base / "zelvo.db", std::ios::binary) << bytes;
+         return base / "zelvo.db";
+       },
+       nada,
+       [](const std::filesystem::path&) {
+         return std::string("o arquivo não é um banco do Zelvo");
+       }},
+      {"arquivo danificado",
+       [](const std::filesystem::path& base) {
+         const auto arquivo = base / "zelvo.db";
+         (void)teste::abrir(arquivo);
+         // The first page's tree, which holds the schema, gets a page type that does not exist.
+         std::fstream f(arquivo, std::ios::binary | std::ios::in | std::ios::out);
+         f.seekp(100);
+         f.put('\x7f');
+         return arquivo;
+       },
+       nada,
+       [](const std::filesystem::path&) {
+         return std::string("o arquivo do banco está danificado");
+       }},
+      {"disco cheio",
+       [](const std::filesystem::path& base) {
+         std::filesystem::create_directory(base / "disco");
+         return base / "disco" / "zelvo.db";
+       },
+       [](const std::filesystem::path& base) {
+         return disco_pequeno_em(base / "disco") && encher(base / "disco");
+       },
+       [](const std::filesystem::path&) { return std::string("não há espaço livre no disco"); }},
+      // The library calls it a disk I/O error: its shared memory file cannot grow.
+      {"disco cheio com o banco já criado",
+       [](const std::filesystem::path& base) {
+         std::filesystem::create_directory(base / "disco");
+         return base / "disco" / "zelvo.db";
+       },
+       [](const std::filesystem::path& base) {
+         if (!disco_pequeno_em(base / "disco")) return false;
+         if (!abrir_banco(base / "disco" / "zelvo.db")) return false;
+         return encher(base / "disco");
+       },
+       [](const std::filesystem::path&) { return std::string("não há espaço livre no disco"); }},
+  };
+  for (const auto& c : casos) {
+    PastaTemporaria pasta;
+    const auto arquivo = c.preparar(pasta.caminho());
+    const auto mensagem = em_filho([&]() -> std::optional<std::string> {
+      if (!c.no_filho(pasta.caminho())) return std::nullopt;
+      auto banco = abrir_banco(arquivo);
+      return banco ? std::string("abriu") : banco.error().mensagem();
+    });
+    if (!mensagem) {
+      std::fprintf(stderr, "caso \"%s\" pulado: precisa de root (setuid, mount)\n", c.nome);
+      continue;
+    }
+    const std::string inicio = fmt::format("banco: {}: {} (", arquivo.string(), c.causa(arquivo));
+    EXPECT_TRUE(mensagem->starts_with(inicio) && mensagem->ends_with(")") &&
+                mensagem->size() > inicio.size() + 1)
+        << c.nome << ": " << *mensagem;
+  }
+}
+
+// The same full disk in a running program: the write's message says so too.
+TEST(AbrirBanco, DiscoQueEncheDepoisDeAbertoDizACausa) {
+  PastaTemporaria pasta;
+  const auto disco = pasta / "disco";
+  std::filesystem::create_directory(disco);
+  const auto mensagem = em_filho([&]() -> std::optional<std::string> {
+    if (!disco_pequeno_em(disco)) return std::nullopt;
+    auto banco = abrir_banco(disco / "zelvo.db");
+    if (!banco) return "não abriu: " + banco.error().mensagem();
+    if (!encher(disco)) return "não encheu";
+    auto gravado = gravar_config(*banco, "grande", std::string(64 * 1024, 'z'));
+    return gravado ? std::string("gravou") : gravado.error().mensagem();
+  });
+  if (!mensagem) GTEST_SKIP() << "precisa de root (mount)";
+  EXPECT_TRUE(mensagem->starts_with("banco: não há espaço livre no disco (")) << *mensagem;
 }
 
 TEST(ErroBanco, TextosEFormaDeDepuracao) {

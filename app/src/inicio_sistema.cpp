@@ -67,9 +67,11 @@ std::string texto_entrada_autostart(const std::filesystem::path& programa) {
       "[Desktop Entry]\n"
       "Type=Application\n"
       "Name={}\n"
+      "Comment={}\n"
+      "Icon={}\n"
       "Exec={}\n"
       "Terminal=false\n",
-      NOME_PRODUTO, valor_exec(programa));
+      NOME_PRODUTO, DESCRICAO_PACOTE, ID_APLICACAO, valor_exec(programa));
 }
 
 std::expected<std::filesystem::path, std::string> arquivo_autostart(
@@ -93,6 +95,14 @@ std::expected<void, std::string> ativar_entrada_autostart(const std::filesystem:
     return std::unexpected(
         "o caminho do programa não é texto UTF-8 válido e não cabe numa entrada de início "
         "automático");
+  }
+  // GLib expands no field code inside a quoted argument: it looks for a program named with "%%"
+  // and, finding none, never starts the entry.
+  if (programa.string().find('%') != std::string::npos) {
+    return std::unexpected(fmt::format(
+        "o caminho do programa {} tem o caractere %, que uma entrada de início automático não "
+        "aceita: mova o Zelvo para uma pasta sem % no nome",
+        programa.string()));
   }
   if (auto r = criar_pastas_0700(arquivo.parent_path()); !r) {
     return std::unexpected(

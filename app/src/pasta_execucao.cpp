@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "zelvo/app/manifesto.hpp"
+#include "zelvo/core/pasta_execucao_usuario.hpp"
 #include "zelvo/core/tentar.hpp"
 
 namespace zelvo {
@@ -72,10 +73,10 @@ std::expected<void, std::string> gravar_inteiro(const std::filesystem::path& des
 
 std::expected<std::filesystem::path, std::string> pasta_privada_execucao(
     const LerAmbiente& ler_ambiente, const std::filesystem::path& temporaria) {
+  const auto ler = [&](std::string_view nome) { return ler_ambiente(std::string(nome).c_str()); };
   std::filesystem::path pasta;
-  if (auto xdg = ler_ambiente("XDG_RUNTIME_DIR");
-      xdg && std::filesystem::path(*xdg).is_absolute()) {
-    pasta = std::filesystem::path(*xdg) / ID_APLICACAO;
+  if (auto base = pasta_execucao_usuario(ler)) {
+    pasta = *base / ID_APLICACAO;
   } else {
     pasta = temporaria / fmt::format("{}-{}", ID_APLICACAO, ::geteuid());
   }

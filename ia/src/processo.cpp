@@ -21,6 +21,7 @@
 
 #include "dreno.hpp"
 #include "texto_ia.hpp"
+#include "zelvo/core/pasta_execucao_usuario.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/utf8.hpp"
 
@@ -223,21 +224,24 @@ std::expected<pid_t, ErroIa> iniciar(const std::string& programa,
 }
 
 // A folder under the shared temporary folder could be created first by another user, and the
-// tool trusts its working folder: so it is per user and private.
+// tool trusts its working folder: so it lies in the user's own runtime folder, and only where not
+// even a home folder is known in the temporary one, with the user's id in its name.
 std::string caminho_da_pasta(const Ambiente& amb) {
-  const auto xdg = amb.variavel("XDG_RUNTIME_DIR");
-  if (xdg && !xdg->empty() && xdg->front() == '/') {
-    return (fs::path(*xdg) / "zelvo-platform-ia").string();
-  }
+  const auto ler = [&](std::string_view nome) { return amb.variavel(nome); };
+  if (auto base = pasta_execucao_usuario(ler)) return (*base / "zelvo-platform-ia").string();
   return (fs::path(amb.pasta_temporaria()) / fmt::format("zelvo-platform-ia-{}", ::geteuid()))
       .string();
 }
 
 std::expected<Fd, ErroIa> abrir_pasta_de_trabalho(const Ambiente& amb) {
   const std::string caminho = caminho_da_pasta(amb);
-  std::error_code ec;
-  fs::create_directories(fs::path(caminho).parent_path(), ec);
-  ::mkdir(caminho.c_str(), 0700);
+  // Folders made here (a cache folder the user never had) are the user's alone; a failure shows
+  // up as the checks' own below.
+  fs::path atual;
+  for (const auto& parte : fs::path(caminho)) {
+    atual /= parte;
+    ::mkdir(atual.c_str(), 0700);
+  }
 
   const auto insegura = [&](std::string_view motivo) {
     return std::unexpected(
@@ -282,6 +286,20 @@ std::expected<Canos, ErroIa> abrir_canos(bool com_entrada) {
   return c;
 }
 
+// Whatever the program holds open without close-on-exec (the web engine's sockets among them) is
+// not the child's business: the tool browses the web, and the login terminal outlives us. Added
+// last, after the actions that still use a descriptor of ours.
+std::expected<void, ErroIa> so_os_tres_fluxos(AcoesSpawn& acoes) {
+  if (acoes.erro_de_inicio() != 0) {
+    return std::unexpected(falha_de("posix_spawn_file_actions_init", acoes.erro_de_inicio()));
+  }
+  if (const int r = ::posix_spawn_file_actions_addclosefrom_np(acoes.get(), STDERR_FILENO + 1);
+      r != 0) {
+    return std::unexpected(falha_de("posix_spawn_file_actions_addclosefrom_np", r));
+  }
+  return {};
+}
+
 std::expected<void, ErroIa> preparar_acoes(AcoesSpawn& acoes, const Canos& canos, const Fd& pasta) {
   if (acoes.erro_de_inicio() != 0) {
     return std::unexpected(falha_de("posix_spawn_file_actions_init", acoes.erro_de_inicio()));
@@ -302,7 +320,7 @@ std::expected<void, ErroIa> preparar_acoes(AcoesSpawn& acoes, const Canos& canos
   if (r = ::posix_spawn_file_actions_addfchdir_np(acoes.get(), pasta.get()); r != 0) {
     return std::unexpected(falha_de("posix_spawn_file_actions_addfchdir_np", r));
   }
-  return {};
+  return so_os_tres_fluxos(acoes);
 }
 
 // A stream that is not valid UTF-8 counts as empty; its repaired form is kept beside it.
@@ -521,7 +539,9 @@ std::expected<SaidaProcesso, ErroIa> rodar_com_limite(const std::string& program
 
 std::expected<pid_t, ErroIa> iniciar_destacado(const std::string& programa,
                                                const std::vector<std::string>& args) {
-  ZELVO_TENTAR(const pid_t pid, iniciar(programa, args, nullptr));
+  AcoesSpawn acoes;
+  ZELVO_TENTAR_VOID(so_os_tres_fluxos(acoes));
+  ZELVO_TENTAR(const pid_t pid, iniciar(programa, args, acoes.get()));
   // Never waited for by the caller, but reaped when it ends so that no zombie piles up.
   try {
     std::thread([pid] { colher(pid); }).detach();

@@ -1,9 +1,11 @@
 #include "zelvo/store/banco.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -22,6 +24,46 @@ struct Visitante : F... {
 // Spelled out for compilers without deduction for aggregates.
 template <class... F>
 Visitante(F...) -> Visitante<F...>;
+
+// The nearest folder above the file that exists, when this user may not make files in it: the
+// library only says it cannot open the file.
+std::optional<std::filesystem::path> pasta_sem_permissao(const std::filesystem::path& arquivo) {
+  std::filesystem::path pasta = arquivo.parent_path();
+  struct stat dados {};
+  while (!pasta.empty() && ::stat(pasta.c_str(), &dados) != 0 && errno == ENOENT) {
+    pasta = pasta.parent_path();
+  }
+  if (pasta.empty()) pasta = ".";
+  if (::stat(pasta.c_str(), &dados) == 0 && S_ISDIR(dados.st_mode) &&
+      ::access(pasta.c_str(), W_OK | X_OK) != 0 && errno == EACCES) {
+    return pasta;
+  }
+  return std::nullopt;
+}
+
+// The library makes a new file, and its -wal and -shm after it, readable by everybody under the
+// usual umask; it gives the journals the file's own mode, so a file made first, private, keeps all
+// three private. One that exists is left as it is, and an error shows up as the open's own.
+void criar_so_do_usuario(const std::filesystem::path& caminho) {
+  const std::string nome = caminho.string();
+  if (nome.empty() || nome == ":memory:" || nome.starts_with("file:")) return;
+  const int fd = ::open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
+// A failed start names the file, and when a folder is closed to this user, that folder.
+ErroBanco com_o_arquivo(const std::filesystem::path& arquivo, ErroBanco erro) {
+  if (auto* e = std::get_if<ErroBanco::Sqlite>(&erro.erro)) {
+    std::string& mensagem = e->erro.mensagem;
+    if ((e->erro.codigo & 0xff) == SQLITE_CANTOPEN) {
+      if (auto pasta = pasta_sem_permissao(arquivo)) {
+        mensagem = fmt::format("sem permissão na pasta {} ({})", pasta->string(), mensagem);
+      }
+    }
+    mensagem = fmt::format("{}: {}", arquivo.string(), mensagem);
+  }
+  return erro;
+}
 
 }  // namespace
 
@@ -183,10 +225,15 @@ ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
   // Journal files left read-only by a run on a read-only file would keep every write failing
   // after the file was mended.
   sql::devolver_modo_dos_diarios(caminho);
-  ZELVO_TENTAR(sql::Conexao conexao,
-               sql::Conexao::abrir(caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                                         SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
-  ZELVO_TENTAR(Banco banco, migrar(Banco(std::move(conexao))));
+  criar_so_do_usuario(caminho);
+  auto conexao = sql::Conexao::abrir(caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                                           SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  if (!conexao) {
+    return std::unexpected(com_o_arquivo(caminho, sql::converter_erro(conexao.error())));
+  }
+  auto migrado = migrar(Banco(std::move(*conexao)));
+  if (!migrado) return std::unexpected(com_o_arquivo(caminho, std::move(migrado.error())));
+  Banco banco = std::move(*migrado);
   struct stat dados {};
   if (::stat(caminho_aberto(banco).c_str(), &dados) == 0) {
     banco.definir_identidade(Banco::Identidade{static_cast<std::uint64_t>(dados.st_dev),

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "causa.hpp"
 #include "somente_leitura.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/utf8.hpp"
@@ -13,9 +14,11 @@ namespace zelvo::sql {
 namespace {
 
 // The library says only that the database is read-only; the user needs to know which file to
-// mend.
+// mend. Of a full disk or a broken file it speaks English; the cause comes first, in Portuguese.
 Erro com_motivo(sqlite3* db, Erro erro) {
-  if ((erro.codigo & 0xff) == SQLITE_READONLY) {
+  if (std::string causa = causa_do_erro(erro.codigo, sqlite3_system_errno(db)); !causa.empty()) {
+    erro.mensagem = fmt::format("{} ({})", causa, erro.mensagem);
+  } else if ((erro.codigo & 0xff) == SQLITE_READONLY) {
     if (std::string motivo = motivo_somente_leitura(db); !motivo.empty()) {
       erro.mensagem += fmt::format(" ({})", motivo);
     }

@@ -23,7 +23,7 @@ std::string escapar_valor_desktop(std::string_view valor);
 // "%%", then " --minimizado".
 std::string valor_exec(const std::filesystem::path& programa);
 
-// The whole entry.
+// The whole entry: the launcher's name, comment and icon, and the Exec line.
 std::string texto_entrada_autostart(const std::filesystem::path& programa);
 
 // "$XDG_CONFIG_HOME/autostart/<id>.desktop" (XDG_CONFIG_HOME only when absolute), else
@@ -31,7 +31,8 @@ std::string texto_entrada_autostart(const std::filesystem::path& programa);
 [[nodiscard]] std::expected<std::filesystem::path, std::string> arquivo_autostart(
     const LerAmbiente& ler_ambiente);
 
-// Writes the entry for `programa` (folders made 0700 when missing; the file replaced whole).
+// Writes the entry for `programa` (folders made 0700 when missing; the file replaced whole). A path
+// that is not UTF-8 or holds '%' is refused: no session would start it.
 [[nodiscard]] std::expected<void, std::string> ativar_entrada_autostart(
     const std::filesystem::path& arquivo, const std::filesystem::path& programa);
 // Removes it; a missing entry is no error.

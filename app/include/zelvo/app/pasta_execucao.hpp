@@ -11,9 +11,10 @@
 
 namespace zelvo {
 
-// "$XDG_RUNTIME_DIR/<id>" when XDG_RUNTIME_DIR is an absolute path, else "<temporária>/<id>-<uid>"
-// (a shared folder, so an existing one must be a real folder of this user closed to others).
-// Created 0700 when missing.
+// "<id>" under the user's runtime folder (pasta_execucao_usuario: XDG_RUNTIME_DIR, else the user's
+// cache folder), or "<temporária>/<id>-<uid>" when not even a home folder is known. An existing
+// one must be a real folder of this user closed to others. Created 0700 when missing, with the
+// missing folders above it.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> pasta_privada_execucao(
     const LerAmbiente& ler_ambiente, const std::filesystem::path& temporaria = "/tmp");
 [[nodiscard]] std::expected<std::filesystem::path, std::string> pasta_privada_execucao();

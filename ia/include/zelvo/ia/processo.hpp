@@ -44,22 +44,26 @@ inline constexpr int INTERVALO_POLL_MS = 200;
 // without end would otherwise take our memory with it. Passing it kills the group: FalhaAoRodar.
 inline constexpr std::size_t LIMITE_FLUXO_BYTES = std::size_t{4} << 20;
 
-// The private working folder of the runs: "zelvo-platform-ia" under XDG_RUNTIME_DIR, else
-// "zelvo-platform-ia-<uid>" under the temporary folder. Created with mode 0700 when missing and
-// refused unless it is a real directory (not a link) owned by us and not writable by others.
+// The private working folder of the runs: "zelvo-platform-ia" under the user's runtime folder
+// (pasta_execucao_usuario: XDG_RUNTIME_DIR, else the user's cache folder), or
+// "zelvo-platform-ia-<uid>" under the temporary folder when not even a home folder is known.
+// Created with mode 0700 when missing and refused unless it is a real directory (not a link) owned
+// by us and not writable by others.
 [[nodiscard]] std::expected<std::string, ErroIa> pasta_de_trabalho(
     const Ambiente& amb = ambiente_do_sistema());
 
-// Runs `programa` with `args`, `entrada` (if any) on standard input, in the working folder, and
-// waits until it exits or `limite_s` seconds have passed (then the group is killed and the result
-// is TempoEsgotado). How the child ended is kept for failure texts only; it never makes a run fail.
+// Runs `programa` with `args`, `entrada` (if any) on standard input, in the working folder, with no
+// descriptor of ours beyond its three standard streams, and waits until it exits or `limite_s`
+// seconds have passed (then the group is killed and the result is TempoEsgotado). How the child
+// ended is kept for failure texts only; it never makes a run fail.
 [[nodiscard]] std::expected<SaidaProcesso, ErroIa> rodar_com_limite(
     const std::string& programa, const std::vector<std::string>& args,
     const std::optional<std::string>& entrada, int limite_s,
     const Ambiente& amb = ambiente_do_sistema());
 
-// Starts `programa` with `args` in a session of its own, standard streams inherited, and returns
-// at once with its process id. A background thread reaps it when it ends.
+// Starts `programa` with `args` in a session of its own, its three standard streams inherited and
+// no other descriptor, and returns at once with its process id. A background thread reaps it when
+// it ends.
 [[nodiscard]] std::expected<pid_t, ErroIa> iniciar_destacado(const std::string& programa,
                                                              const std::vector<std::string>& args);
 

@@ -1,0 +1,23 @@
+#pragma once
+// The folder where a program keeps its runtime files (locks, sockets, files handed to other
+// programs): the session's own, or, where the session has none (su, startx without a login
+// manager, containers), a folder of the user's own, never a name in the shared /tmp that another
+// user could take first.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelvo {
+
+// Reads one environment variable; none when it is not set.
+using LerVariavel = std::function<std::optional<std::string>(std::string_view nome)>;
+
+// XDG_RUNTIME_DIR when absolute, else the user's cache folder as GLib falls back to it:
+// XDG_CACHE_HOME when absolute, else ".cache" under HOME (when absolute) or under the account's
+// home folder. None when not even a home folder is known.
+std::optional<std::filesystem::path> pasta_execucao_usuario(const LerVariavel& ler);
+
+}  // namespace zelvo
