@@ -150,7 +150,7 @@ TEST(AbrirBanco, PastasCriadasSaoFechadasAosOutros) {
 // was not made by the program (ZELVO_DB, or a data folder that existed) others could read the
 // alerts and the settings.
 TEST(AbrirBanco, ArquivoEDiariosNovosSoDoUsuario) {
-  PastaTemporaria pasta;
+  PastaDeTeste pasta;
   std::filesystem::create_directory(pasta / "aberta");
   std::filesystem::permissions(pasta / "aberta", std::filesystem::perms(0755));
   const auto arquivo = pasta / "aberta/zelvo.db";
@@ -533,7 +533,7 @@ TEST(AbrirBanco, FalhaNomeiaOArquivoEACausa) {
        [](const std::filesystem::path&) { return std::string("não há espaço livre no disco"); }},
   };
   for (const auto& c : casos) {
-    PastaTemporaria pasta;
+    PastaDeTeste pasta;
     const auto arquivo = c.preparar(pasta.caminho());
     const auto mensagem = em_filho([&]() -> std::optional<std::string> {
       if (!c.no_filho(pasta.caminho())) return std::nullopt;
@@ -553,7 +553,7 @@ TEST(AbrirBanco, FalhaNomeiaOArquivoEACausa) {
 
 // The same full disk in a running program: the write's message says so too.
 TEST(AbrirBanco, DiscoQueEncheDepoisDeAbertoDizACausa) {
-  PastaTemporaria pasta;
+  PastaDeTeste pasta;
   const auto disco = pasta / "disco";
   std::filesystem::create_directory(disco);
   const auto mensagem = em_filho([&]() -> std::optional<std::string> {
