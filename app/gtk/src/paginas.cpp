@@ -1,6 +1,5 @@
 // The web half of the shell: the zelvo:// scheme, the two views with their bridge and policy,
 // and the hooks that let WebKitWebDriver drive the program.
-#include <fmt/format.h>
 #include <libsoup/soup.h>
 
 #include <array>
@@ -20,12 +19,7 @@ extern const char* const PONTE_JS;
 
 namespace {
 
-// Every page of ours lies under this prefix; nothing else may hold the bridge.
-const std::string ORIGEM = std::string(ORIGEM_APP) + "/";
-
-bool pagina_nossa(const char* uri) {
-  return uri != nullptr && std::string_view(uri).starts_with(ORIGEM);
-}
+bool pagina_nossa(const char* uri) { return uri != nullptr && pagina_do_app(uri); }
 
 }  // namespace
 
@@ -215,7 +209,7 @@ std::unique_ptr<Shell::Vista> Shell::criar_vista(std::string_view rotulo, GtkWid
                                 "is-controlled-by-automation", automacao, nullptr));
   }
   v->web = WEBKIT_WEB_VIEW(web);
-  v->endereco = fmt::format("{}{}", ORIGEM, pagina);
+  v->endereco = endereco_pagina(pagina);
   g_signal_connect(web, "decide-policy", G_CALLBACK(ao_decidir), v.get());
   g_signal_connect(web, "close", G_CALLBACK(ao_fechar_vista), v.get());
   g_signal_connect(web, "web-process-terminated", G_CALLBACK(ao_terminar_processo), v.get());
