@@ -11,14 +11,14 @@
 #include <utility>
 
 #include "gobjeto.hpp"
+#include "zelvo/app/abertura.hpp"
 #include "zelvo/app/bandeja.hpp"
 #include "zelvo/app/conexao_comandos.hpp"
 #include "zelvo/app/inicio_sistema.hpp"
 #include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/sons.hpp"
-#include "zelvo/app/vigia.hpp"
+#include "zelvo/core/tentar.hpp"
 #include "zelvo/core/verificar.hpp"
-#include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
 
 namespace zelvo::interno {
@@ -219,31 +219,15 @@ bool Shell::bandeja_presente() {
       [eu = shared_from_this()] { return eu->bandeja_ == Bandeja::presente; });
 }
 
-std::expected<void, std::string> Shell::configurar(const std::filesystem::path& caminho,
-                                                   bool minimizado) {
+std::expected<void, std::string> Shell::configurar(bool minimizado) {
   minimizado_ = minimizado;
   fila_ = std::make_unique<FilaPopup>();
-  auto banco = abrir_banco(caminho);
-  if (!banco) return std::unexpected(banco.error().mensagem());
-  if (auto semeado = semear_canais(*banco); !semeado) {
-    return std::unexpected(semeado.error().mensagem());
-  }
-  const auto valor = ler_config(*banco, "pausado");
-  const bool pausado = pausado_na_config(valor ? *valor : std::nullopt);
-  const std::uint64_t nao_vistos = contar_nao_vistos(*banco).value_or(0);
-
-  auto vigia = iniciar_vigia(shared_from_this(), caminho);
-  if (!vigia) return std::unexpected(vigia.error().mensagem());
-  // Set-up may wait out another process's lock; the commands that follow run on this thread and
-  // must not.
-  auto conexao = conexao_dos_comandos(std::move(*banco));
-  if (!conexao) return std::unexpected(conexao.error().mensagem());
-  estado_.reset(new Estado{std::move(vigia->first), std::move(vigia->second), caminho,
-                           Envenenavel<Banco>(std::move(*conexao))});
+  ZELVO_TENTAR(Abertura abertura, abrir_aplicacao(shared_from_this()));
+  estado_ = std::move(abertura.estado);
 
   if (icone_.pixels.empty()) falha_fatal("ícone padrão do app");
-  if (auto bandeja = criar_bandeja(pausado); !bandeja) return bandeja;
-  atualizar_contador(nao_vistos);
+  if (auto bandeja = criar_bandeja(abertura.pausado); !bandeja) return bandeja;
+  atualizar_contador(abertura.nao_vistos);
   configurado_ = true;
   if (minimizado) {
     // A start in the tray never puts the window over the user's work, and where no tray shows

@@ -86,8 +86,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   // Start-up, on the main thread.
   void registrar_web();           // the scheme and the automation hooks
   void criar_janela_principal();  // hidden, its page loading
-  std::expected<void, std::string> configurar(const std::filesystem::path& caminho,
-                                              bool minimizado);
+  std::expected<void, std::string> configurar(bool minimizado);
   // Ends the process now, without waiting for the watcher.
   [[noreturn]] static void sair(int status);
 
