@@ -68,7 +68,7 @@ std::expected<void, std::string> Shell::criar_bandeja(bool pausado) {
   // ends that loop before the terminator; the fallback would have appended it there anyway.
   gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), icones_bandeja_.pasta.c_str());
   item_abrir_ = por_id[ITEM_ABRIR.id];
-  observar_servico_bandeja();
+  presenca_.observar_servico_bandeja();
   return criar_indicador();
 }
 
@@ -83,7 +83,7 @@ std::expected<void, std::string> Shell::criar_indicador() {
   // The middle click is the one click on the icon the indicator hands on.
   app_indicator_set_secondary_activate_target(indicador_, item_abrir_);
   app_indicator_set_status(indicador_, APP_INDICATOR_STATUS_ACTIVE);
-  observar_indicador();
+  presenca_.observar_indicador(indicador_);
   return {};
 }
 

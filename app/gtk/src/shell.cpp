@@ -48,7 +48,15 @@ T no_principal_esperando(std::function<T()> f) {
 }  // namespace
 
 Shell::Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone)
-    : app_(app), opcoes_(std::move(opcoes)), icone_(std::move(icone)) {
+    : app_(app),
+      opcoes_(std::move(opcoes)),
+      icone_(std::move(icone)),
+      presenca_([this](Bandeja agora) { bandeja_mudou(agora); },
+                [this] {
+                  if (auto r = criar_indicador(); !r) {
+                    std::fprintf(stderr, "zelvo: %s\n", r.error().c_str());
+                  }
+                }) {
   marcar_thread_principal();
 }
 
@@ -216,7 +224,7 @@ std::expected<bool, std::string> Shell::inicio_sistema_ativo() {
 
 bool Shell::bandeja_presente() {
   return no_principal_esperando<bool>(
-      [eu = shared_from_this()] { return eu->bandeja_ == Bandeja::presente; });
+      [eu = shared_from_this()] { return eu->presenca_.bandeja() == Bandeja::presente; });
 }
 
 std::expected<void, std::string> Shell::configurar(bool minimizado) {
@@ -238,6 +246,13 @@ std::expected<void, std::string> Shell::configurar(bool minimizado) {
     mostrar_janela_principal();
   }
   return {};
+}
+
+void Shell::bandeja_mudou(Bandeja agora) {
+  if (opcoes_.ao_mudar_bandeja) opcoes_.ao_mudar_bandeja(agora);
+  emitir_para(JANELA_PRINCIPAL, EVENTO_BANDEJA, agora == Bandeja::presente ? "true" : "false");
+  // Until the set-up ends, the start has not placed the window yet: it does so at the end.
+  if (configurado_) ajustar_principal();
 }
 
 void Shell::ao_menu(std::string_view id) {

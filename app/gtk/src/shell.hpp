@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gobjeto.hpp"
+#include "presenca.hpp"
 #include "principal.hpp"
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/comandos.hpp"
@@ -132,15 +133,8 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
 
   std::expected<void, std::string> criar_indicador();
 
-  // Whether a tray shows the icon (presenca.cpp).
-  void observar_indicador();
-  void observar_servico_bandeja();
-  void refazer_indicador();
-  void servico_bandeja_apareceu(GDBusConnection* conexao, const char* dono);
-  void servico_bandeja_sumiu();
-  void soltar_servico_bandeja();
-  void ler_hospedeiro();
-  void bandeja_mudou();
+  // A new answer of the presence: the test program, the main page and the main window hear it.
+  void bandeja_mudou(Bandeja agora);
   JanelaPrincipal estado_principal() const;
   void ajustar_principal();
 
@@ -164,18 +158,10 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   std::atomic<std::uint64_t> contador_{0};
   bool minimizado_ = false;  // started in the tray: the driver's session keeps it there
 
-  SinaisBandeja sinais_bandeja_;
-  Bandeja bandeja_ = Bandeja::desconhecida;
+  Presenca presenca_;
   bool configurado_ = false;  // set-up done: the tray's changes move the main window
   // A start with --minimizado whose window the tray has not placed yet: hidden, never mapped.
   bool inicio_pendente_ = false;
-  guint vigia_servico_ = 0;
-  Objeto<GDBusConnection> conexao_bandeja_;
-  std::string dono_servico_;
-  guint assinatura_servico_ = 0;
-  unsigned geracao_servico_ = 0;
-  unsigned indicadores_refeitos_ = 0;
-  std::atomic<bool> refazer_pendente_{false};
   // Minimised by the tray's loss, or by a start with no tray, and not brought up since: a tray
   // that comes takes it.
   bool minimizada_sem_bandeja_ = false;
