@@ -52,11 +52,8 @@ Shell::Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone)
       opcoes_(std::move(opcoes)),
       icone_(std::move(icone)),
       presenca_([this](Bandeja agora) { bandeja_mudou(agora); },
-                [this] {
-                  if (auto r = criar_indicador(); !r) {
-                    std::fprintf(stderr, "zelvo: %s\n", r.error().c_str());
-                  }
-                }) {
+                [this] { icone_bandeja_.refazer_indicador(); }),
+      icone_bandeja_(contador_, presenca_, [this](std::string_view id) { ao_menu(id); }) {
   marcar_thread_principal();
 }
 
@@ -172,11 +169,7 @@ void Shell::atualizar_contador(std::uint64_t nao_vistos) {
 
 void Shell::aplicar_contador() {
   const std::uint64_t n = contador_.load(std::memory_order_relaxed);
-  if (indicador_) {
-    const std::string dica = texto_dica_bandeja(n);
-    app_indicator_set_title(indicador_, dica.c_str());
-    app_indicator_set_icon_full(indicador_, icones_bandeja_.nome_para(n).c_str(), dica.c_str());
-  }
+  icone_bandeja_.mostrar_contador(n);
   if (principal_ && !icone_.pixels.empty()) {
     // No taskbar overlay here: the badge goes into the window's own icon, which taskbars show.
     const int escala = gtk_widget_get_scale_factor(principal_->janela);
@@ -191,13 +184,8 @@ void Shell::aplicar_contador() {
 }
 
 void Shell::marcar_item_pausa(bool marcado) {
-  no_principal([eu = shared_from_this(), marcado] {
-    if (!eu->item_pausa_) return;
-    // Setting the tick emits "toggled"; unblocked, the handler would toggle the pause again.
-    g_signal_handler_block(eu->item_pausa_, eu->handler_pausa_);
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(eu->item_pausa_), marcado);
-    g_signal_handler_unblock(eu->item_pausa_, eu->handler_pausa_);
-  });
+  no_principal(
+      [eu = shared_from_this(), marcado] { eu->icone_bandeja_.marcar_item_pausa(marcado); });
 }
 
 std::expected<void, std::string> Shell::abrir_link(std::string_view link) {
@@ -234,7 +222,9 @@ std::expected<void, std::string> Shell::configurar(bool minimizado) {
   estado_ = std::move(abertura.estado);
 
   if (icone_.pixels.empty()) falha_fatal("ícone padrão do app");
-  if (auto bandeja = criar_bandeja(abertura.pausado); !bandeja) return bandeja;
+  if (auto bandeja = icone_bandeja_.criar_bandeja(icone_, abertura.pausado); !bandeja) {
+    return bandeja;
+  }
   atualizar_contador(abertura.nao_vistos);
   configurado_ = true;
   if (minimizado) {
@@ -266,9 +256,7 @@ void Shell::ao_menu(std::string_view id) {
       if (estado_) (void)estado_->canal_vigia.enviar(false);
       return;
     case AcaoBandeja::alternar_pausa:
-      if (item_pausa_) {
-        alternar_pausa(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item_pausa_)));
-      }
+      if (const auto marcada = icone_bandeja_.pausa_marcada()) alternar_pausa(*marcada);
       return;
     case AcaoBandeja::nada:
       return;

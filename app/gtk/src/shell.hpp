@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gobjeto.hpp"
+#include "icone_bandeja.hpp"
 #include "presenca.hpp"
 #include "principal.hpp"
 #include "zelvo/app/aplicacao.hpp"
@@ -128,10 +129,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   void chamar_pagina(Vista& vista, std::string_view evento, const std::string& carga);
   std::expected<void, std::string> posicionar_agora(double altura);
   void aplicar_contador();
-  std::expected<void, std::string> criar_bandeja(bool pausado);
   void alternar_pausa(bool pausado);
-
-  std::expected<void, std::string> criar_indicador();
 
   // A new answer of the presence: the test program, the main page and the main window hear it.
   void bandeja_mudou(Bandeja agora);
@@ -141,17 +139,10 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   GtkApplication* app_;
   OpcoesShell opcoes_;
   ImagemRgba icone_;
-  IconesBandeja icones_bandeja_;
   WebKitWebContext* contexto_ = nullptr;
   WebKitSettings* ajustes_ = nullptr;
   std::unique_ptr<Vista> principal_;
   std::unique_ptr<Vista> popup_;
-
-  AppIndicator* indicador_ = nullptr;
-  GtkWidget* menu_ = nullptr;
-  GtkWidget* item_pausa_ = nullptr;
-  GtkWidget* item_abrir_ = nullptr;
-  gulong handler_pausa_ = 0;
 
   std::unique_ptr<FilaPopup> fila_;
   std::unique_ptr<Estado> estado_;
@@ -159,6 +150,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   bool minimizado_ = false;  // started in the tray: the driver's session keeps it there
 
   Presenca presenca_;
+  IconeBandeja icone_bandeja_;
   bool configurado_ = false;  // set-up done: the tray's changes move the main window
   // A start with --minimizado whose window the tray has not placed yet: hidden, never mapped.
   bool inicio_pendente_ = false;
