@@ -184,13 +184,14 @@ void Presenca::bandeja_mudou() {
 JanelaPrincipal Shell::estado_principal() const {
   if (inicio_pendente_) return JanelaPrincipal::aguardando_inicio;
   if (minimizada_sem_bandeja_) return JanelaPrincipal::minimizada_sem_bandeja;
-  return gtk_widget_get_visible(principal_->janela) ? JanelaPrincipal::outra
-                                                    : JanelaPrincipal::escondida;
+  return gtk_widget_get_visible(paginas_.principal()->janela) ? JanelaPrincipal::outra
+                                                              : JanelaPrincipal::escondida;
 }
 
 void Shell::ajustar_principal() {
-  if (!principal_) return;
-  GtkWidget* janela = principal_->janela;
+  Vista* principal = paginas_.principal();
+  if (!principal) return;
+  GtkWidget* janela = principal->janela;
   switch (ao_mudar_bandeja(presenca_.bandeja(), estado_principal())) {
     case AoMudarBandeja::minimizar:
       // Minimised before it is mapped: it comes up minimised rather than over the user's work.
@@ -210,7 +211,7 @@ void Shell::ajustar_principal() {
 }
 
 void Shell::fechar_principal() {
-  GtkWindow* janela = GTK_WINDOW(principal_->janela);
+  GtkWindow* janela = GTK_WINDOW(paginas_.principal()->janela);
   switch (ao_fechar_principal(presenca_.bandeja())) {
     case AoFecharPrincipal::esconder:
       minimizada_sem_bandeja_ = false;

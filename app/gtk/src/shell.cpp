@@ -51,6 +51,7 @@ Shell::Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone)
     : app_(app),
       opcoes_(std::move(opcoes)),
       icone_(std::move(icone)),
+      paginas_(*this, app, opcoes_),
       presenca_([this](Bandeja agora) { bandeja_mudou(agora); },
                 [this] { icone_bandeja_.refazer_indicador(); }),
       icone_bandeja_(contador_, presenca_, [this](std::string_view id) { ao_menu(id); }) {
@@ -69,8 +70,8 @@ void Shell::sair(int status) {
 void Shell::emitir(std::string_view evento, std::string carga_json) {
   no_principal(
       [eu = shared_from_this(), evento = std::string(evento), carga = std::move(carga_json)] {
-        for (Vista* v : {eu->principal_.get(), eu->popup_.get()}) {
-          if (v) eu->chamar_pagina(*v, evento, carga);
+        for (Vista* v : {eu->paginas_.principal(), eu->paginas_.popup()}) {
+          if (v) eu->paginas_.chamar_pagina(*v, evento, carga);
         }
       });
 }
@@ -78,7 +79,7 @@ void Shell::emitir(std::string_view evento, std::string carga_json) {
 void Shell::emitir_para(std::string_view janela, std::string_view evento, std::string carga_json) {
   no_principal([eu = shared_from_this(), janela = std::string(janela), evento = std::string(evento),
                 carga = std::move(carga_json)] {
-    if (Vista* v = eu->vista(janela)) eu->chamar_pagina(*v, evento, carga);
+    if (Vista* v = eu->paginas_.vista(janela)) eu->paginas_.chamar_pagina(*v, evento, carga);
   });
 }
 
@@ -91,9 +92,10 @@ void Shell::mostrar_no_popup(std::vector<ItemPopup> itens) {
     carga = json_conteudo_popup(empurrar_no_popup(**fila, std::move(itens)));
   }
   no_principal([eu = shared_from_this(), carga = std::move(carga)] {
-    if (eu->popup_ && !eu->popup_->sem_processo) {
-      eu->chamar_pagina(*eu->popup_, EVENTO_POPUP, carga);
-      gtk_widget_show(eu->popup_->janela);
+    Vista* popup = eu->paginas_.popup();
+    if (popup && !popup->sem_processo) {
+      eu->paginas_.chamar_pagina(*popup, EVENTO_POPUP, carga);
+      gtk_widget_show(popup->janela);
     } else {
       // The new page asks for the content itself once it has loaded.
       eu->carregar_popup();
@@ -106,7 +108,7 @@ void Shell::fechar_janela_popup() {
     if (auto fila = fila_->travar()) **fila = ConteudoPopup{};
   }
   no_principal([eu = shared_from_this()] {
-    if (eu->popup_) gtk_widget_hide(eu->popup_->janela);
+    if (Vista* popup = eu->paginas_.popup()) gtk_widget_hide(popup->janela);
   });
 }
 
@@ -116,8 +118,9 @@ std::expected<void, std::string> Shell::posicionar_janela_popup(double altura) {
 }
 
 std::expected<void, std::string> Shell::posicionar_agora(double altura) {
-  if (!popup_) return {};
-  GtkWidget* janela = popup_->janela;
+  Vista* popup = paginas_.popup();
+  if (!popup) return {};
+  GtkWidget* janela = popup->janela;
   const double h = altura_popup(altura);
   const int h_logico = static_cast<int>(std::lround(h));
   fixar_tamanho(GTK_WINDOW(janela), JANELA_ALERTA.largura, h_logico);
@@ -148,10 +151,10 @@ std::expected<void, std::string> Shell::posicionar_agora(double altura) {
 
 void Shell::mostrar_janela_principal() {
   no_principal([eu = shared_from_this()] {
-    if (eu->principal_) {
+    if (Vista* principal = eu->paginas_.principal()) {
       eu->inicio_pendente_ = false;
       eu->minimizada_sem_bandeja_ = false;
-      GtkWindow* janela = GTK_WINDOW(eu->principal_->janela);
+      GtkWindow* janela = GTK_WINDOW(principal->janela);
       gtk_widget_show(GTK_WIDGET(janela));
       gtk_window_deiconify(janela);
       gtk_window_present(janela);
@@ -170,16 +173,17 @@ void Shell::atualizar_contador(std::uint64_t nao_vistos) {
 void Shell::aplicar_contador() {
   const std::uint64_t n = contador_.load(std::memory_order_relaxed);
   icone_bandeja_.mostrar_contador(n);
-  if (principal_ && !icone_.pixels.empty()) {
+  Vista* principal = paginas_.principal();
+  if (principal && !icone_.pixels.empty()) {
     // No taskbar overlay here: the badge goes into the window's own icon, which taskbars show.
-    const int escala = gtk_widget_get_scale_factor(principal_->janela);
+    const int escala = gtk_widget_get_scale_factor(principal->janela);
     const ImagemRgba i =
         icone_janela_com_selo(icone_, n, escala > 0 ? std::optional<double>(escala) : std::nullopt);
     BytesG bytes(g_bytes_new(i.pixels.data(), i.pixels.size()));
     Objeto<GdkPixbuf> imagem(gdk_pixbuf_new_from_bytes(
         bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(i.largura),
         static_cast<int>(i.altura), static_cast<int>(i.largura * 4)));
-    gtk_window_set_icon(GTK_WINDOW(principal_->janela), imagem.get());
+    gtk_window_set_icon(GTK_WINDOW(principal->janela), imagem.get());
   }
 }
 
@@ -216,7 +220,7 @@ bool Shell::bandeja_presente() {
 }
 
 std::expected<void, std::string> Shell::configurar(bool minimizado) {
-  minimizado_ = minimizado;
+  paginas_.definir_minimizado(minimizado);
   fila_ = std::make_unique<FilaPopup>();
   ZELVO_TENTAR(Abertura abertura, abrir_aplicacao(shared_from_this()));
   estado_ = std::move(abertura.estado);

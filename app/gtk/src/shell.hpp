@@ -20,6 +20,7 @@
 
 #include "gobjeto.hpp"
 #include "icone_bandeja.hpp"
+#include "paginas.hpp"
 #include "presenca.hpp"
 #include "principal.hpp"
 #include "zelvo/app/aplicacao.hpp"
@@ -86,32 +87,15 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   bool bandeja_presente() override;
 
   // Start-up, on the main thread.
-  void registrar_web();           // the scheme and the automation hooks
+  void registrar_web() { paginas_.registrar_web(); }
   void criar_janela_principal();  // hidden, its page loading
   std::expected<void, std::string> configurar(bool minimizado);
   // Ends the process now, without waiting for the watcher.
   [[noreturn]] static void sair(int status);
 
-  // One of the two windows with its view; the content manager tells which one a page call
-  // came from.
-  struct Vista {
-    Shell* shell = nullptr;
-    std::string rotulo;
-    GtkWidget* janela = nullptr;
-    WebKitWebView* web = nullptr;
-    WebKitUserContentManager* conteudo = nullptr;
-    std::string endereco;       // its page
-    bool sem_processo = false;  // the pop-up's web process ended: its page loads at the next alert
-  };
-
-  // Page calls, from the bridge.
-  void receber_chamada(Vista& vista, JSCValue* mensagem, WebKitScriptMessageReply* resposta);
-  void recusar_ou_permitir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo);
-  void responder_esquema(WebKitURISchemeRequest* pedido);
-  WebKitWebView* vista_para_automacao();
-  void vista_fechada(Vista& vista);
-  void processo_web_terminou(Vista& vista, WebKitWebProcessTerminationReason motivo);
   FilaPopup* fila() { return fila_.get(); }
+  // What the commands of a page call work on.
+  EstadosRegistrados estados() { return {estado_.get(), fila_.get()}; }
   const OpcoesShell& opcoes() const { return opcoes_; }
 
   // A tray menu entry chosen, by id.
@@ -120,13 +104,9 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   void fechar_principal();
 
  private:
-  Vista* vista(std::string_view rotulo);
-  std::unique_ptr<Vista> criar_vista(std::string_view rotulo, GtkWidget* janela,
-                                     std::string_view pagina);
   // Creates the pop-up window with its page loading, or loads the page again in the window whose
   // web process ended; the page places and shows the window once it has drawn.
   void carregar_popup();
-  void chamar_pagina(Vista& vista, std::string_view evento, const std::string& carga);
   std::expected<void, std::string> posicionar_agora(double altura);
   void aplicar_contador();
   void alternar_pausa(bool pausado);
@@ -139,15 +119,11 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   GtkApplication* app_;
   OpcoesShell opcoes_;
   ImagemRgba icone_;
-  WebKitWebContext* contexto_ = nullptr;
-  WebKitSettings* ajustes_ = nullptr;
-  std::unique_ptr<Vista> principal_;
-  std::unique_ptr<Vista> popup_;
+  Paginas paginas_;
 
   std::unique_ptr<FilaPopup> fila_;
   std::unique_ptr<Estado> estado_;
   std::atomic<std::uint64_t> contador_{0};
-  bool minimizado_ = false;  // started in the tray: the driver's session keeps it there
 
   Presenca presenca_;
   IconeBandeja icone_bandeja_;
