@@ -3,7 +3,6 @@
 #include <libsoup/soup.h>
 
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -75,32 +74,6 @@ const char* texto_fim(WebKitWebProcessTerminationReason motivo) {
     if (f.motivo == motivo) return f.texto;
   }
   return "terminou";
-}
-
-// A window whose view was never shown gets no animation frames and a 0x0 viewport: the pop-up is
-// mapped off-screen while its page loads and moved into the corner when the page asks to be placed.
-void mostrar_fora_da_tela(GtkWidget* janela) {
-  gtk_window_move(GTK_WINDOW(janela), -10 * JANELA_ALERTA.largura, -10 * JANELA_ALERTA.altura);
-  gtk_widget_show_all(janela);
-}
-
-void ao_carregou(WebKitWebView* web, WebKitLoadEvent evento, gpointer) {
-  if (evento != WEBKIT_LOAD_FINISHED) return;
-  // Two animation frames after the load: the page has been painted at least once.
-  webkit_web_view_call_async_javascript_function(
-      web,
-      "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return 1;",
-      -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* w, GAsyncResult* resultado, gpointer) {
-        GError* e = nullptr;
-        Objeto<JSCValue> valor(webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(w), resultado, &e));
-        ErroG erro(e);
-        if (!erro)
-          std::fprintf(stderr, "zelvo: pintada %lld\n",
-                       static_cast<long long>(g_get_real_time() / 1000));
-      },
-      nullptr);
 }
 
 void ao_pedido_esquema(WebKitURISchemeRequest* pedido, gpointer dados) {
@@ -222,61 +195,6 @@ Vista& Paginas::criar_vista(std::string_view rotulo, GtkWidget* janela, std::str
   std::unique_ptr<Vista>& dono = rotulo == JANELA_PRINCIPAL ? principal_ : popup_;
   dono = std::move(v);
   return *dono;
-}
-
-void Shell::criar_janela_principal() {
-  GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWindow* w = GTK_WINDOW(janela);
-  gtk_window_set_title(w, std::string(JANELA_MAIN.titulo).c_str());
-  gtk_window_set_default_size(w, JANELA_MAIN.largura, JANELA_MAIN.altura);
-  GdkGeometry minimo{};
-  minimo.min_width = JANELA_MAIN.largura_minima;
-  minimo.min_height = JANELA_MAIN.altura_minima;
-  gtk_window_set_geometry_hints(w, nullptr, &minimo, GDK_HINT_MIN_SIZE);
-  gtk_window_set_position(w, GTK_WIN_POS_CENTER);
-  Vista& principal = paginas_.criar_vista(JANELA_PRINCIPAL, janela, opcoes_.pagina_principal);
-  g_signal_connect(janela, "window-state-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer eu) {
-                     // Restored by the user: no longer the window that the loss of a tray, or a
-                     // start with none, minimised.
-                     if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 &&
-                         (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) == 0) {
-                       static_cast<Shell*>(eu)->minimizada_sem_bandeja_ = false;
-                     }
-                     return FALSE;
-                   }),
-                   this);
-  if (opcoes_.medir_pintura) {
-    g_signal_connect(principal.web, "load-changed", G_CALLBACK(ao_carregou), nullptr);
-  }
-  gtk_widget_show(GTK_WIDGET(principal.web));
-  aplicar_contador();
-}
-
-void Shell::carregar_popup() {
-  if (Vista* popup = paginas_.popup()) {
-    popup->sem_processo = false;
-    mostrar_fora_da_tela(popup->janela);
-    webkit_web_view_load_uri(popup->web, popup->endereco.c_str());
-    return;
-  }
-  GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWindow* w = GTK_WINDOW(janela);
-  gtk_window_set_title(w, std::string(JANELA_ALERTA.titulo).c_str());
-  gtk_window_set_decorated(w, FALSE);
-  // Not resizable through its hints (fixar_tamanho), so that its height can follow its page.
-  gtk_window_set_resizable(w, TRUE);
-  gtk_window_set_keep_above(w, TRUE);
-  gtk_window_set_skip_taskbar_hint(w, TRUE);
-  gtk_window_set_skip_pager_hint(w, TRUE);
-  gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_NOTIFICATION);
-  // Not focused when it appears, but its page can take the focus (it closes on Escape).
-  gtk_window_set_focus_on_map(w, FALSE);
-  gtk_window_set_accept_focus(w, TRUE);
-  paginas_.criar_vista(JANELA_POPUP, janela, opcoes_.pagina_popup);
-  fixar_tamanho(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
-  gtk_window_set_default_size(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
-  mostrar_fora_da_tela(janela);
 }
 
 void Paginas::chamar_pagina(Vista& vista, std::string_view evento, const std::string& carga) {

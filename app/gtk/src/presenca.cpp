@@ -8,7 +8,6 @@
 
 #include "gobjeto.hpp"
 #include "indicador.hpp"
-#include "shell.hpp"
 
 namespace zelvo::interno {
 
@@ -179,48 +178,6 @@ void Presenca::bandeja_mudou() {
   if (agora == bandeja_) return;
   bandeja_ = agora;
   ao_mudar_(agora);
-}
-
-JanelaPrincipal Shell::estado_principal() const {
-  if (inicio_pendente_) return JanelaPrincipal::aguardando_inicio;
-  if (minimizada_sem_bandeja_) return JanelaPrincipal::minimizada_sem_bandeja;
-  return gtk_widget_get_visible(paginas_.principal()->janela) ? JanelaPrincipal::outra
-                                                              : JanelaPrincipal::escondida;
-}
-
-void Shell::ajustar_principal() {
-  Vista* principal = paginas_.principal();
-  if (!principal) return;
-  GtkWidget* janela = principal->janela;
-  switch (ao_mudar_bandeja(presenca_.bandeja(), estado_principal())) {
-    case AoMudarBandeja::minimizar:
-      // Minimised before it is mapped: it comes up minimised rather than over the user's work.
-      gtk_window_iconify(GTK_WINDOW(janela));
-      gtk_widget_show(janela);
-      minimizada_sem_bandeja_ = true;
-      inicio_pendente_ = false;
-      break;
-    case AoMudarBandeja::esconder:
-      gtk_widget_hide(janela);
-      minimizada_sem_bandeja_ = false;
-      inicio_pendente_ = false;
-      break;
-    case AoMudarBandeja::nada:
-      break;
-  }
-}
-
-void Shell::fechar_principal() {
-  GtkWindow* janela = GTK_WINDOW(paginas_.principal()->janela);
-  switch (ao_fechar_principal(presenca_.bandeja())) {
-    case AoFecharPrincipal::esconder:
-      minimizada_sem_bandeja_ = false;
-      gtk_widget_hide(GTK_WIDGET(janela));
-      return;
-    case AoFecharPrincipal::minimizar:
-      gtk_window_iconify(janela);
-      return;
-  }
 }
 
 }  // namespace zelvo::interno

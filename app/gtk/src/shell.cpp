@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -22,16 +21,6 @@
 #include "zelvo/store/canais.hpp"
 
 namespace zelvo::interno {
-
-// The pop-up's size is fixed by equal minimum and maximum hints, as GTK does for a window that
-// is not resizable; GTK's own way would keep the web view's natural height, which never shrinks.
-void fixar_tamanho(GtkWindow* janela, int largura, int altura) {
-  GdkGeometry g{};
-  g.min_width = g.max_width = largura;
-  g.min_height = g.max_height = altura;
-  gtk_window_set_geometry_hints(janela, nullptr, &g,
-                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
-}
 
 namespace {
 
@@ -52,6 +41,7 @@ Shell::Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone)
       opcoes_(std::move(opcoes)),
       icone_(std::move(icone)),
       paginas_(*this, app, opcoes_),
+      janelas_(paginas_, opcoes_, icone_),
       presenca_([this](Bandeja agora) { bandeja_mudou(agora); },
                 [this] { icone_bandeja_.refazer_indicador(); }),
       icone_bandeja_(contador_, presenca_, [this](std::string_view id) { ao_menu(id); }) {
@@ -98,7 +88,7 @@ void Shell::mostrar_no_popup(std::vector<ItemPopup> itens) {
       gtk_widget_show(popup->janela);
     } else {
       // The new page asks for the content itself once it has loaded.
-      eu->carregar_popup();
+      eu->janelas_.carregar_popup();
     }
   });
 }
@@ -114,51 +104,12 @@ void Shell::fechar_janela_popup() {
 
 std::expected<void, std::string> Shell::posicionar_janela_popup(double altura) {
   return no_principal_esperando<std::expected<void, std::string>>(
-      [eu = shared_from_this(), altura] { return eu->posicionar_agora(altura); });
-}
-
-std::expected<void, std::string> Shell::posicionar_agora(double altura) {
-  Vista* popup = paginas_.popup();
-  if (!popup) return {};
-  GtkWidget* janela = popup->janela;
-  const double h = altura_popup(altura);
-  const int h_logico = static_cast<int>(std::lround(h));
-  fixar_tamanho(GTK_WINDOW(janela), JANELA_ALERTA.largura, h_logico);
-  gtk_window_resize(GTK_WINDOW(janela), JANELA_ALERTA.largura, h_logico);
-
-  if (!gtk_widget_get_realized(janela)) gtk_widget_realize(janela);
-  GdkWindow* nativa = gtk_widget_get_window(janela);
-  if (!nativa) return std::unexpected(std::string("a janela do pop-up não tem janela nativa"));
-  GdkDisplay* tela = gtk_widget_get_display(janela);
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(tela);
-  if (!monitor) monitor = gdk_display_get_monitor_at_window(tela, nativa);
-  if (monitor) {
-    // GDK counts in logical pixels; the placement works in physical ones.
-    const int s = gdk_monitor_get_scale_factor(monitor);
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
-    GdkRectangle moldura;
-    gdk_window_get_frame_extents(nativa, &moldura);
-    int ix = 0, iy = 0;
-    gdk_window_get_origin(nativa, &ix, &iy);
-    const PontoTela p = posicao_popup({area.x * s, area.y * s, area.width * s, area.height * s}, s,
-                                      {moldura.x * s, moldura.y * s}, {ix * s, iy * s}, h);
-    gtk_window_move(GTK_WINDOW(janela), p.x / s, p.y / s);
-  }
-  gtk_widget_show(janela);
-  return {};
+      [eu = shared_from_this(), altura] { return eu->janelas_.posicionar_agora(altura); });
 }
 
 void Shell::mostrar_janela_principal() {
   no_principal([eu = shared_from_this()] {
-    if (Vista* principal = eu->paginas_.principal()) {
-      eu->inicio_pendente_ = false;
-      eu->minimizada_sem_bandeja_ = false;
-      GtkWindow* janela = GTK_WINDOW(principal->janela);
-      gtk_widget_show(GTK_WIDGET(janela));
-      gtk_window_deiconify(janela);
-      gtk_window_present(janela);
-    }
+    eu->janelas_.mostrar_principal();
     eu->aplicar_contador();
   });
 }
@@ -173,18 +124,7 @@ void Shell::atualizar_contador(std::uint64_t nao_vistos) {
 void Shell::aplicar_contador() {
   const std::uint64_t n = contador_.load(std::memory_order_relaxed);
   icone_bandeja_.mostrar_contador(n);
-  Vista* principal = paginas_.principal();
-  if (principal && !icone_.pixels.empty()) {
-    // No taskbar overlay here: the badge goes into the window's own icon, which taskbars show.
-    const int escala = gtk_widget_get_scale_factor(principal->janela);
-    const ImagemRgba i =
-        icone_janela_com_selo(icone_, n, escala > 0 ? std::optional<double>(escala) : std::nullopt);
-    BytesG bytes(g_bytes_new(i.pixels.data(), i.pixels.size()));
-    Objeto<GdkPixbuf> imagem(gdk_pixbuf_new_from_bytes(
-        bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(i.largura),
-        static_cast<int>(i.altura), static_cast<int>(i.largura * 4)));
-    gtk_window_set_icon(GTK_WINDOW(principal->janela), imagem.get());
-  }
+  janelas_.mostrar_selo(n);
 }
 
 void Shell::marcar_item_pausa(bool marcado) {
@@ -232,21 +172,23 @@ std::expected<void, std::string> Shell::configurar(bool minimizado) {
   atualizar_contador(abertura.nao_vistos);
   configurado_ = true;
   if (minimizado) {
-    // A start in the tray never puts the window over the user's work, and where no tray shows
-    // the icon it leaves the window minimised, the one way left to the program.
-    inicio_pendente_ = true;
-    ajustar_principal();
+    janelas_.iniciar_minimizada(presenca_.bandeja());
   } else {
     mostrar_janela_principal();
   }
   return {};
 }
 
+void Shell::criar_janela_principal() {
+  janelas_.criar_janela_principal();
+  aplicar_contador();
+}
+
 void Shell::bandeja_mudou(Bandeja agora) {
   if (opcoes_.ao_mudar_bandeja) opcoes_.ao_mudar_bandeja(agora);
   emitir_para(JANELA_PRINCIPAL, EVENTO_BANDEJA, agora == Bandeja::presente ? "true" : "false");
   // Until the set-up ends, the start has not placed the window yet: it does so at the end.
-  if (configurado_) ajustar_principal();
+  if (configurado_) janelas_.ajustar_principal(agora);
 }
 
 void Shell::ao_menu(std::string_view id) {

@@ -20,6 +20,7 @@
 
 #include "gobjeto.hpp"
 #include "icone_bandeja.hpp"
+#include "janelas.hpp"
 #include "paginas.hpp"
 #include "presenca.hpp"
 #include "principal.hpp"
@@ -60,8 +61,6 @@ struct OpcoesShell {
   std::function<void(GtkWidget*)> ao_mostrar_falha;  // the start-up failure's dialog, mapped
 };
 
-void fixar_tamanho(GtkWindow* janela, int largura, int altura);
-
 class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell> {
  public:
   Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone);
@@ -101,25 +100,20 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   // A tray menu entry chosen, by id.
   void ao_menu(std::string_view id);
   // The main window's close button: hidden where a tray shows the icon, else minimised.
-  void fechar_principal();
+  void fechar_principal() { janelas_.fechar_principal(presenca_.bandeja()); }
 
  private:
-  // Creates the pop-up window with its page loading, or loads the page again in the window whose
-  // web process ended; the page places and shows the window once it has drawn.
-  void carregar_popup();
-  std::expected<void, std::string> posicionar_agora(double altura);
   void aplicar_contador();
   void alternar_pausa(bool pausado);
 
   // A new answer of the presence: the test program, the main page and the main window hear it.
   void bandeja_mudou(Bandeja agora);
-  JanelaPrincipal estado_principal() const;
-  void ajustar_principal();
 
   GtkApplication* app_;
   OpcoesShell opcoes_;
   ImagemRgba icone_;
   Paginas paginas_;
+  Janelas janelas_;
 
   std::unique_ptr<FilaPopup> fila_;
   std::unique_ptr<Estado> estado_;
@@ -128,11 +122,6 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   Presenca presenca_;
   IconeBandeja icone_bandeja_;
   bool configurado_ = false;  // set-up done: the tray's changes move the main window
-  // A start with --minimizado whose window the tray has not placed yet: hidden, never mapped.
-  bool inicio_pendente_ = false;
-  // Minimised by the tray's loss, or by a start with no tray, and not brought up since: a tray
-  // that comes takes it.
-  bool minimizada_sem_bandeja_ = false;
 };
 
 }  // namespace zelvo::interno
