@@ -1,7 +1,6 @@
 // The start of the back end on a real database file: what it reads, what it seeds, the state it
 // hands over with the watcher running on it, and the error of a file that cannot be opened.
-#include "zelvo/app/abertura.hpp"
-
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "zelvo/app/abertura.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/aplicacao_gravadora.hpp"
@@ -61,12 +61,12 @@ TEST(AbrirAplicacao, LeAPausaEAContagemSemeiaOsCanaisEEntregaOEstado) {
         ASSERT_TRUE(gravar_config(banco, "pausado", *c.pausado));
       }
       for (int i = 0; i < c.nao_vistos + c.vistos; ++i) {
-        sql(banco, "INSERT INTO alertas (monitor_id, chave, preco, titulo, motivo, loja, link, "
-                   "origem, texto, criado_em, visto) VALUES (1, 'chave:" +
-                       std::to_string(i) +
-                       "', 1000, 'alerta', 'motivo', 'amazon', 'https://t.me/canal/1', '@canal', "
-                       "'texto', '2026-06-01T12:00:00Z', " +
-                       (i < c.nao_vistos ? "0" : "1") + ")");
+        sql(banco, fmt::format("INSERT INTO alertas (monitor_id, chave, preco, titulo, motivo, "
+                               "loja, link, origem, texto, criado_em, visto) VALUES (1, "
+                               "'chave:{}', 1000, 'alerta', 'motivo', 'amazon', "
+                               "'https://t.me/canal/1', '@canal', 'texto', "
+                               "'2026-06-01T12:00:00Z', {})",
+                               i, i < c.nao_vistos ? 0 : 1));
       }
     }
     auto app = std::make_shared<testes::AplicacaoGravadora>();

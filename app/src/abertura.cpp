@@ -28,10 +28,10 @@ std::expected<Abertura, std::string> abrir_aplicacao(std::shared_ptr<Aplicacao> 
   // main thread and must not.
   auto conexao = conexao_dos_comandos(std::move(*banco));
   if (!conexao) return std::unexpected(conexao.error().mensagem());
-  return Abertura{std::unique_ptr<Estado>(new Estado{std::move(vigia->first),
-                                                     std::move(vigia->second), caminho,
-                                                     Envenenavel<Banco>(std::move(*conexao))}),
-                  pausado, nao_vistos};
+  return Abertura{
+      std::unique_ptr<Estado>(new Estado{std::move(vigia->first), std::move(vigia->second), caminho,
+                                         Envenenavel<Banco>(std::move(*conexao))}),
+      pausado, nao_vistos};
 }
 
 }  // namespace zelvo

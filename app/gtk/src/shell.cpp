@@ -37,8 +37,7 @@ T no_principal_esperando(std::function<T()> f) {
 }  // namespace
 
 Shell::Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone)
-    : app_(app),
-      opcoes_(std::move(opcoes)),
+    : opcoes_(std::move(opcoes)),
       icone_(std::move(icone)),
       paginas_(*this, app, opcoes_),
       janelas_(paginas_, opcoes_, icone_),

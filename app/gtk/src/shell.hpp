@@ -1,21 +1,20 @@
 #pragma once
-// The desktop shell on GTK 3 and WebKitGTK: the application, its two web windows, the tray and
-// the bridge between the pages and the commands. Every GTK and WebKit call runs on the main
-// thread; the calls of `Aplicacao` may come from any thread and hop there first.
+// The desktop shell on GTK 3 and WebKitGTK: the application as the watcher and the commands see
+// it (`Aplicacao`), put together from its two windows (janelas.hpp), their web views and the
+// bridge (paginas.hpp), the tray icon (icone_bandeja.hpp) and whether a tray shows it
+// (presenca.hpp). Every GTK and WebKit call runs on the main thread; the calls of `Aplicacao` may
+// come from any thread and hop there first.
 
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
-#include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "gobjeto.hpp"
@@ -109,7 +108,6 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   // A new answer of the presence: the test program, the main page and the main window hear it.
   void bandeja_mudou(Bandeja agora);
 
-  GtkApplication* app_;
   OpcoesShell opcoes_;
   ImagemRgba icone_;
   Paginas paginas_;
