@@ -84,6 +84,28 @@ TEST(ArquivosUi, TiposDeConteudoComCharset) {
   EXPECT_EQ(tipo_conteudo_ui("/x.png"), "application/octet-stream");
 }
 
+TEST(ArquivosUi, SoAsPaginasDaOrigemDoApp) {
+  struct Caso {
+    const char* endereco;
+    bool nossa;
+  };
+  const Caso casos[] = {
+      {"zelvo://app/index.html", true},
+      {"zelvo://app/teste/ponte.html?x=1", true},
+      {"zelvo://app/", true},
+      {"zelvo://app", false},
+      {"zelvo://apple/index.html", false},
+      {"zelvo://app.exemplo.com/index.html", false},
+      {"ZELVO://app/index.html", false},
+      {"https://exemplo.com/zelvo://app/", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const auto& c : casos) EXPECT_EQ(pagina_do_app(c.endereco), c.nossa) << c.endereco;
+  EXPECT_EQ(endereco_pagina("index.html"), "zelvo://app/index.html");
+  EXPECT_EQ(endereco_pagina("teste/ponte.html"), "zelvo://app/teste/ponte.html");
+}
+
 TEST(ArquivosUi, ChaveDesconhecidaEErro) {
   for (const char* chave : {"/INDEX.html", "index.html", "/index.html/", "/", "", "/../ui/app.js",
                             "/favicon.ico", "/alerta.cs"}) {

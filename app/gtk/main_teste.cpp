@@ -16,6 +16,7 @@
 
 #include "corrida_indicador.hpp"
 #include "src/inicio.hpp"
+#include "zelvo/app/arquivos_ui.hpp"
 #include "zelvo/app/sons.hpp"
 #include "zelvo/core/json.hpp"
 
@@ -33,16 +34,8 @@ std::optional<Recurso> pagina_teste(std::string_view chave) {
   s << f.rdbuf();
   Recurso r;
   r.bytes = s.str();
-  if (nome.ends_with(".html")) {
-    r.tipo = "text/html; charset=utf-8";
-    r.html = true;
-  } else if (nome.ends_with(".js")) {
-    r.tipo = "text/javascript; charset=utf-8";
-  } else if (nome.ends_with(".css")) {
-    r.tipo = "text/css; charset=utf-8";
-  } else {
-    r.tipo = "text/plain; charset=utf-8";
-  }
+  r.tipo = std::string(zelvo::tipo_conteudo_ui(nome));
+  r.html = nome.ends_with(".html");
   return r;
 }
 

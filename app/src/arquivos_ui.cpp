@@ -66,6 +66,15 @@ std::expected<RespostaUi, std::string> ler_arquivo_ui(std::string_view chave) {
   return RespostaUi{std::move(corpo), tipo_conteudo_ui(chave), termina_com(chave, ".html")};
 }
 
+bool pagina_do_app(std::string_view endereco) {
+  return endereco.size() > ORIGEM_APP.size() && endereco.starts_with(ORIGEM_APP) &&
+         endereco[ORIGEM_APP.size()] == '/';
+}
+
+std::string endereco_pagina(std::string_view pagina) {
+  return fmt::format("{}/{}", ORIGEM_APP, pagina);
+}
+
 std::string politica_servida() {
   std::string politica(POLITICA_CONTEUDO);
   constexpr std::string_view SCRIPTS = "script-src 'self'";

@@ -6,10 +6,12 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <map>
+#include <utility>
 
+#include "icone_bandeja.hpp"
 #include "indicador.hpp"
-#include "shell.hpp"
 #include "zelvo/core/tentar.hpp"
 
 namespace zelvo::interno {
@@ -17,14 +19,19 @@ namespace zelvo::interno {
 namespace {
 
 struct DadosItem {
-  Shell* shell;
+  IconeBandeja* bandeja;
   std::string id;
 };
 
 }  // namespace
 
-std::expected<void, std::string> Shell::criar_bandeja(bool pausado) {
-  ZELVO_TENTAR(icones_bandeja_, preparar_icones_bandeja(icone_));
+IconeBandeja::IconeBandeja(const std::atomic<std::uint64_t>& contador, Presenca& presenca,
+                           std::function<void(std::string_view id)> ao_menu)
+    : contador_(contador), presenca_(presenca), ao_menu_(std::move(ao_menu)) {}
+
+std::expected<void, std::string> IconeBandeja::criar_bandeja(const ImagemRgba& icone,
+                                                             bool pausado) {
+  ZELVO_TENTAR(icones_bandeja_, preparar_icones_bandeja(icone));
 
   std::map<std::string_view, GtkWidget*> por_id;
   GtkWidget* separador = nullptr;
@@ -41,7 +48,7 @@ std::expected<void, std::string> Shell::criar_bandeja(bool pausado) {
     auto* dados = new DadosItem{this, std::string(item.id)};
     const auto ao_ativar = +[](GtkMenuItem*, gpointer d) {
       auto* di = static_cast<DadosItem*>(d);
-      di->shell->ao_menu(di->id);
+      di->bandeja->ao_menu_(di->id);
     };
     const gulong handler = g_signal_connect_data(
         w, marcavel ? "toggled" : "activate", G_CALLBACK(ao_ativar), dados,
@@ -68,11 +75,11 @@ std::expected<void, std::string> Shell::criar_bandeja(bool pausado) {
   // ends that loop before the terminator; the fallback would have appended it there anyway.
   gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), icones_bandeja_.pasta.c_str());
   item_abrir_ = por_id[ITEM_ABRIR.id];
-  observar_servico_bandeja();
+  presenca_.observar_servico_bandeja();
   return criar_indicador();
 }
 
-std::expected<void, std::string> Shell::criar_indicador() {
+std::expected<void, std::string> IconeBandeja::criar_indicador() {
   const std::uint64_t n = contador_.load(std::memory_order_relaxed);
   indicador_ =
       novo_indicador(std::string(ID_BANDEJA).c_str(), icones_bandeja_.nome_para(n).c_str(),
@@ -83,8 +90,35 @@ std::expected<void, std::string> Shell::criar_indicador() {
   // The middle click is the one click on the icon the indicator hands on.
   app_indicator_set_secondary_activate_target(indicador_, item_abrir_);
   app_indicator_set_status(indicador_, APP_INDICATOR_STATUS_ACTIVE);
-  observar_indicador();
+  presenca_.observar_indicador(indicador_);
   return {};
+}
+
+void IconeBandeja::refazer_indicador() {
+  if (auto r = criar_indicador(); !r) {
+    std::fprintf(stderr, "zelvo: %s\n", r.error().c_str());
+  }
+}
+
+void IconeBandeja::mostrar_contador(std::uint64_t n) {
+  if (indicador_) {
+    const std::string dica = texto_dica_bandeja(n);
+    app_indicator_set_title(indicador_, dica.c_str());
+    app_indicator_set_icon_full(indicador_, icones_bandeja_.nome_para(n).c_str(), dica.c_str());
+  }
+}
+
+void IconeBandeja::marcar_item_pausa(bool marcado) {
+  if (!item_pausa_) return;
+  // Setting the tick emits "toggled"; unblocked, the handler would toggle the pause again.
+  g_signal_handler_block(item_pausa_, handler_pausa_);
+  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item_pausa_), marcado);
+  g_signal_handler_unblock(item_pausa_, handler_pausa_);
+}
+
+std::optional<bool> IconeBandeja::pausa_marcada() const {
+  if (!item_pausa_) return std::nullopt;
+  return gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item_pausa_)) != FALSE;
 }
 
 }  // namespace zelvo::interno

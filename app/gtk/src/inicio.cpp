@@ -22,7 +22,6 @@
 #include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/pasta_execucao.hpp"
 #include "zelvo/core/verificar.hpp"
-#include "zelvo/store/banco.hpp"
 
 namespace zelvo::interno {
 
@@ -106,7 +105,6 @@ std::expected<void, std::string> tomar_trava() {
 
 struct Partida {
   std::shared_ptr<Shell> shell;
-  std::filesystem::path caminho;
   bool minimizado = false;
   bool automacao = false;
   bool configurado = false;
@@ -159,7 +157,7 @@ int ao_linha_de_comando(GApplication* app, GApplicationCommandLine* linha, gpoin
   g_application_hold(app);
   p->shell->registrar_web();
   p->shell->criar_janela_principal();
-  if (auto r = p->shell->configurar(p->caminho, p->minimizado); !r) {
+  if (auto r = p->shell->configurar(p->minimizado); !r) {
     encerrar_inicio(*p, fmt::format("falha ao iniciar: {}", r.error()), 1);
   }
   if (p->shell->opcoes().ao_configurar) p->shell->opcoes().ao_configurar(*p->shell);
@@ -173,7 +171,6 @@ int rodar_zelvo(int argc, char** argv, OpcoesShell base) {
   gdk_set_allowed_backends("x11");
 
   Partida partida;
-  partida.caminho = caminho_banco();
   partida.minimizado = tem_arg_minimizado(argc, argv);
   partida.automacao = base.automacao;
 

@@ -1,10 +1,8 @@
-// The web half of the shell: the zelvo:// scheme, the two views with their bridge and policy,
-// and the hooks that let WebKitWebDriver drive the program.
-#include <fmt/format.h>
+#include "paginas.hpp"
+
 #include <libsoup/soup.h>
 
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -20,12 +18,7 @@ extern const char* const PONTE_JS;
 
 namespace {
 
-// Every page of ours lies under this prefix; nothing else may hold the bridge.
-const std::string ORIGEM = std::string(ORIGEM_APP) + "/";
-
-bool pagina_nossa(const char* uri) {
-  return uri != nullptr && std::string_view(uri).starts_with(ORIGEM);
-}
+bool pagina_nossa(const char* uri) { return uri != nullptr && pagina_do_app(uri); }
 
 }  // namespace
 
@@ -33,27 +26,27 @@ namespace {
 
 gboolean ao_mensagem(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* resposta,
                      gpointer dados) {
-  auto* vista = static_cast<Shell::Vista*>(dados);
-  vista->shell->receber_chamada(*vista, valor, resposta);
+  auto* vista = static_cast<Vista*>(dados);
+  vista->paginas->receber_chamada(*vista, valor, resposta);
   return TRUE;
 }
 
 gboolean ao_decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo,
                     gpointer dados) {
-  static_cast<Shell::Vista*>(dados)->shell->recusar_ou_permitir(decisao, tipo);
+  static_cast<Vista*>(dados)->paginas->recusar_ou_permitir(decisao, tipo);
   return TRUE;
 }
 
 void ao_fechar_vista(WebKitWebView*, gpointer dados) {
-  auto* vista = static_cast<Shell::Vista*>(dados);
-  vista->shell->vista_fechada(*vista);
+  auto* vista = static_cast<Vista*>(dados);
+  vista->paginas->vista_fechada(*vista);
 }
 
 gboolean ao_pedir_fechar(GtkWidget* janela, GdkEvent*, gpointer dados) {
   // Closing never destroys: neither page is unloaded while the program runs.
-  auto* vista = static_cast<Shell::Vista*>(dados);
+  auto* vista = static_cast<Vista*>(dados);
   if (vista->rotulo == JANELA_PRINCIPAL) {
-    vista->shell->fechar_principal();
+    vista->paginas->shell().fechar_principal();
   } else {
     gtk_widget_hide(janela);
   }
@@ -62,8 +55,8 @@ gboolean ao_pedir_fechar(GtkWidget* janela, GdkEvent*, gpointer dados) {
 
 void ao_terminar_processo(WebKitWebView*, WebKitWebProcessTerminationReason motivo,
                           gpointer dados) {
-  auto* vista = static_cast<Shell::Vista*>(dados);
-  vista->shell->processo_web_terminou(*vista, motivo);
+  auto* vista = static_cast<Vista*>(dados);
+  vista->paginas->processo_web_terminou(*vista, motivo);
 }
 
 struct FimProcesso {
@@ -83,38 +76,12 @@ const char* texto_fim(WebKitWebProcessTerminationReason motivo) {
   return "terminou";
 }
 
-// A window whose view was never shown gets no animation frames and a 0x0 viewport: the pop-up is
-// mapped off-screen while its page loads and moved into the corner when the page asks to be placed.
-void mostrar_fora_da_tela(GtkWidget* janela) {
-  gtk_window_move(GTK_WINDOW(janela), -10 * JANELA_ALERTA.largura, -10 * JANELA_ALERTA.altura);
-  gtk_widget_show_all(janela);
-}
-
-void ao_carregou(WebKitWebView* web, WebKitLoadEvent evento, gpointer) {
-  if (evento != WEBKIT_LOAD_FINISHED) return;
-  // Two animation frames after the load: the page has been painted at least once.
-  webkit_web_view_call_async_javascript_function(
-      web,
-      "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return 1;",
-      -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* w, GAsyncResult* resultado, gpointer) {
-        GError* e = nullptr;
-        Objeto<JSCValue> valor(webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(w), resultado, &e));
-        ErroG erro(e);
-        if (!erro)
-          std::fprintf(stderr, "zelvo: pintada %lld\n",
-                       static_cast<long long>(g_get_real_time() / 1000));
-      },
-      nullptr);
-}
-
 void ao_pedido_esquema(WebKitURISchemeRequest* pedido, gpointer dados) {
-  static_cast<Shell*>(dados)->responder_esquema(pedido);
+  static_cast<Paginas*>(dados)->responder_esquema(pedido);
 }
 
 WebKitWebView* ao_criar_vista_automacao(WebKitAutomationSession*, gpointer dados) {
-  return static_cast<Shell*>(dados)->vista_para_automacao();
+  return static_cast<Paginas*>(dados)->vista_para_automacao();
 }
 
 void ao_iniciar_automacao(WebKitWebContext*, WebKitAutomationSession* sessao, gpointer dados) {
@@ -158,14 +125,17 @@ class RespostaWebKit {
 
 }  // namespace
 
-Shell::Vista* Shell::vista(std::string_view rotulo) {
+Paginas::Paginas(Shell& shell, GtkApplication* app, const OpcoesShell& opcoes)
+    : shell_(shell), app_(app), opcoes_(opcoes) {}
+
+Vista* Paginas::vista(std::string_view rotulo) {
   for (Vista* v : {principal_.get(), popup_.get()}) {
     if (v && v->rotulo == rotulo) return v;
   }
   return nullptr;
 }
 
-void Shell::registrar_web() {
+void Paginas::registrar_web() {
   contexto_ = webkit_web_context_get_default();
   // The smallest cache: two fixed local pages, nothing fetched from outside.
   webkit_web_context_set_cache_model(contexto_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -184,10 +154,9 @@ void Shell::registrar_web() {
   webkit_settings_set_javascript_can_open_windows_automatically(ajustes_, FALSE);
 }
 
-std::unique_ptr<Shell::Vista> Shell::criar_vista(std::string_view rotulo, GtkWidget* janela,
-                                                 std::string_view pagina) {
+Vista& Paginas::criar_vista(std::string_view rotulo, GtkWidget* janela, std::string_view pagina) {
   auto v = std::make_unique<Vista>();
-  v->shell = this;
+  v->paginas = this;
   v->rotulo = std::string(rotulo);
   v->janela = janela;
   // One content manager per view: it tells the bridge which window called.
@@ -215,7 +184,7 @@ std::unique_ptr<Shell::Vista> Shell::criar_vista(std::string_view rotulo, GtkWid
                                 "is-controlled-by-automation", automacao, nullptr));
   }
   v->web = WEBKIT_WEB_VIEW(web);
-  v->endereco = fmt::format("{}{}", ORIGEM, pagina);
+  v->endereco = endereco_pagina(pagina);
   g_signal_connect(web, "decide-policy", G_CALLBACK(ao_decidir), v.get());
   g_signal_connect(web, "close", G_CALLBACK(ao_fechar_vista), v.get());
   g_signal_connect(web, "web-process-terminated", G_CALLBACK(ao_terminar_processo), v.get());
@@ -223,65 +192,12 @@ std::unique_ptr<Shell::Vista> Shell::criar_vista(std::string_view rotulo, GtkWid
   g_signal_connect(janela, "delete-event", G_CALLBACK(ao_pedir_fechar), v.get());
   gtk_application_add_window(app_, GTK_WINDOW(janela));
   webkit_web_view_load_uri(v->web, v->endereco.c_str());
-  return v;
+  std::unique_ptr<Vista>& dono = rotulo == JANELA_PRINCIPAL ? principal_ : popup_;
+  dono = std::move(v);
+  return *dono;
 }
 
-void Shell::criar_janela_principal() {
-  GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWindow* w = GTK_WINDOW(janela);
-  gtk_window_set_title(w, std::string(JANELA_MAIN.titulo).c_str());
-  gtk_window_set_default_size(w, JANELA_MAIN.largura, JANELA_MAIN.altura);
-  GdkGeometry minimo{};
-  minimo.min_width = JANELA_MAIN.largura_minima;
-  minimo.min_height = JANELA_MAIN.altura_minima;
-  gtk_window_set_geometry_hints(w, nullptr, &minimo, GDK_HINT_MIN_SIZE);
-  gtk_window_set_position(w, GTK_WIN_POS_CENTER);
-  principal_ = criar_vista(JANELA_PRINCIPAL, janela, opcoes_.pagina_principal);
-  g_signal_connect(janela, "window-state-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer eu) {
-                     // Restored by the user: no longer the window that the loss of a tray, or a
-                     // start with none, minimised.
-                     if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 &&
-                         (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) == 0) {
-                       static_cast<Shell*>(eu)->minimizada_sem_bandeja_ = false;
-                     }
-                     return FALSE;
-                   }),
-                   this);
-  if (opcoes_.medir_pintura) {
-    g_signal_connect(principal_->web, "load-changed", G_CALLBACK(ao_carregou), nullptr);
-  }
-  gtk_widget_show(GTK_WIDGET(principal_->web));
-  aplicar_contador();
-}
-
-void Shell::carregar_popup() {
-  if (popup_) {
-    popup_->sem_processo = false;
-    mostrar_fora_da_tela(popup_->janela);
-    webkit_web_view_load_uri(popup_->web, popup_->endereco.c_str());
-    return;
-  }
-  GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWindow* w = GTK_WINDOW(janela);
-  gtk_window_set_title(w, std::string(JANELA_ALERTA.titulo).c_str());
-  gtk_window_set_decorated(w, FALSE);
-  // Not resizable through its hints (fixar_tamanho), so that its height can follow its page.
-  gtk_window_set_resizable(w, TRUE);
-  gtk_window_set_keep_above(w, TRUE);
-  gtk_window_set_skip_taskbar_hint(w, TRUE);
-  gtk_window_set_skip_pager_hint(w, TRUE);
-  gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_NOTIFICATION);
-  // Not focused when it appears, but its page can take the focus (it closes on Escape).
-  gtk_window_set_focus_on_map(w, FALSE);
-  gtk_window_set_accept_focus(w, TRUE);
-  popup_ = criar_vista(JANELA_POPUP, janela, opcoes_.pagina_popup);
-  fixar_tamanho(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
-  gtk_window_set_default_size(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
-  mostrar_fora_da_tela(janela);
-}
-
-void Shell::chamar_pagina(Vista& vista, std::string_view evento, const std::string& carga) {
+void Paginas::chamar_pagina(Vista& vista, std::string_view evento, const std::string& carga) {
   if (vista.sem_processo || !pagina_nossa(webkit_web_view_get_uri(vista.web))) return;
   const std::string nome(evento);
   if (!g_utf8_validate(carga.data(), static_cast<gssize>(carga.size()), nullptr) ||
@@ -305,7 +221,8 @@ void Shell::chamar_pagina(Vista& vista, std::string_view evento, const std::stri
       nullptr);
 }
 
-void Shell::receber_chamada(Vista& vista, JSCValue* mensagem, WebKitScriptMessageReply* resposta) {
+void Paginas::receber_chamada(Vista& vista, JSCValue* mensagem,
+                              WebKitScriptMessageReply* resposta) {
   // The bridge belongs to our own pages only; the policy keeps every other page out anyway.
   if (!pagina_nossa(webkit_web_view_get_uri(vista.web))) {
     responder_erro(resposta, "chamada recusada: página desconhecida");
@@ -334,14 +251,14 @@ void Shell::receber_chamada(Vista& vista, JSCValue* mensagem, WebKitScriptMessag
   const std::string texto_nome(nome.get());
   if (opcoes_.comando_teste) {
     ChamadaComando chamada{texto_nome, argumentos};
-    if (opcoes_.comando_teste(chamada, *this, respondedor)) {
+    if (opcoes_.comando_teste(chamada, shell_, respondedor)) {
       estado->fim_do_despacho();
       return;
     }
   }
   const bool conhecido =
-      tratar_comando(ChamadaComando{texto_nome, std::move(argumentos)}, shared_from_this(),
-                     EstadosRegistrados{estado_.get(), fila_.get()}, std::move(respondedor));
+      tratar_comando(ChamadaComando{texto_nome, std::move(argumentos)}, shell_.shared_from_this(),
+                     shell_.estados(), std::move(respondedor));
   estado->fim_do_despacho();
   if (!conhecido) {
     // The dispatcher left the responder unused: it carries the one answer.
@@ -349,7 +266,7 @@ void Shell::receber_chamada(Vista& vista, JSCValue* mensagem, WebKitScriptMessag
   }
 }
 
-void Shell::recusar_ou_permitir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo) {
+void Paginas::recusar_ou_permitir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo) {
   switch (tipo) {
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
       webkit_policy_decision_ignore(decisao);
@@ -372,7 +289,7 @@ void Shell::recusar_ou_permitir(WebKitPolicyDecision* decisao, WebKitPolicyDecis
   }
 }
 
-void Shell::responder_esquema(WebKitURISchemeRequest* pedido) {
+void Paginas::responder_esquema(WebKitURISchemeRequest* pedido) {
   const char* uri = webkit_uri_scheme_request_get_uri(pedido);
   const char* caminho = webkit_uri_scheme_request_get_path(pedido);
   std::optional<Recurso> recurso;
@@ -421,7 +338,7 @@ void Shell::responder_esquema(WebKitURISchemeRequest* pedido) {
   webkit_uri_scheme_request_finish_with_response(pedido, resposta.get());
 }
 
-WebKitWebView* Shell::vista_para_automacao() {
+WebKitWebView* Paginas::vista_para_automacao() {
   if (!principal_) return nullptr;
   // A start in the tray stays there under the driver too, so that it can be observed; the page
   // has loaded in the hidden window and runs as it does outside automation.
@@ -429,7 +346,7 @@ WebKitWebView* Shell::vista_para_automacao() {
   return principal_->web;
 }
 
-void Shell::processo_web_terminou(Vista& vista, WebKitWebProcessTerminationReason motivo) {
+void Paginas::processo_web_terminou(Vista& vista, WebKitWebProcessTerminationReason motivo) {
   // Both pages usually share one process, and then each view reports its end.
   const bool popup = &vista == popup_.get();
   std::fprintf(stderr, "zelvo: o processo web da janela %s %s; %s\n", vista.rotulo.c_str(),
@@ -437,7 +354,7 @@ void Shell::processo_web_terminou(Vista& vista, WebKitWebProcessTerminationReaso
                popup ? "a página volta no próximo alerta" : "carregando a página de novo");
   // The dead page can no longer close the pop-up, and what it showed would come back with the
   // next alert: closed as its own close does, queue emptied.
-  fechar_janela_popup();
+  shell_.fechar_janela_popup();
   if (popup) {
     // Loaded now, the page would read the empty queue and show an empty pop-up.
     vista.sem_processo = true;
@@ -448,10 +365,10 @@ void Shell::processo_web_terminou(Vista& vista, WebKitWebProcessTerminationReaso
   }
 }
 
-void Shell::vista_fechada(Vista& vista) {
+void Paginas::vista_fechada(Vista& vista) {
   if (opcoes_.automacao && &vista == principal_.get()) {
     // The driver ends its session by closing the main view.
-    sair(0);
+    Shell::sair(0);
   }
   gtk_widget_hide(vista.janela);
 }

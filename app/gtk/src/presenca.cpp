@@ -1,14 +1,13 @@
 // Whether a tray shows the icon: the StatusNotifierItem watcher and its host on the session bus,
 // the indicator's registration with it, and the XEmbed fallback icon. The rules are in
 // zelvo/app/presenca_bandeja.hpp; this file only gathers the desktop's answers.
-#include <gio/gio.h>
+#include "presenca.hpp"
 
 #include <cstdio>
 #include <utility>
 
 #include "gobjeto.hpp"
 #include "indicador.hpp"
-#include "shell.hpp"
 
 namespace zelvo::interno {
 
@@ -21,16 +20,20 @@ constexpr unsigned MAX_INDICADORES_REFEITOS = 3;
 
 // A pending read of the host property; a reply for a watcher that has gone since is dropped.
 struct Leitura {
-  Shell* shell;
+  Presenca* presenca;
   unsigned geracao;
 };
 
 }  // namespace
 
-void Shell::observar_indicador() {
+Presenca::Presenca(std::function<void(Bandeja)> ao_mudar, std::function<void()> refazer)
+    : ao_mudar_(std::move(ao_mudar)), refazer_(std::move(refazer)) {}
+
+void Presenca::observar_indicador(AppIndicator* indicador) {
+  indicador_ = indicador;
   g_signal_connect(indicador_, "connection-changed",
                    G_CALLBACK(+[](AppIndicator*, gboolean conectado, gpointer eu) {
-                     auto* s = static_cast<Shell*>(eu);
+                     auto* s = static_cast<Presenca*>(eu);
                      s->sinais_bandeja_.registrado = conectado != FALSE;
                      s->bandeja_mudou();
                    }),
@@ -44,7 +47,7 @@ void Shell::observar_indicador() {
   });
 }
 
-void Shell::observar_servico_bandeja() {
+void Presenca::observar_servico_bandeja() {
   // The indicator watches for the watcher and asks for the session bus at once; when the watcher
   // is found first, it builds its proxy on a connection it does not have yet, says so in this
   // log, and never registers the icon until the watcher restarts. Only a new indicator mends that.
@@ -52,13 +55,13 @@ void Shell::observar_servico_bandeja() {
       "GLib-GIO", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL),
       +[](const gchar* dominio, GLogLevelFlags nivel, const gchar* mensagem, gpointer eu) {
         g_log_default_handler(dominio, nivel, mensagem, nullptr);
-        auto* s = static_cast<Shell*>(eu);
+        auto* s = static_cast<Presenca*>(eu);
         // Later, never inside the indicator's own callback, which is still running; one idle for
         // any number of such messages. Any thread may log here.
         if (mensagem && indicador_sem_conexao(mensagem) && !s->refazer_pendente_.exchange(true)) {
           g_idle_add(
               +[](gpointer eu) {
-                auto* s = static_cast<Shell*>(eu);
+                auto* s = static_cast<Presenca*>(eu);
                 s->refazer_pendente_ = false;
                 s->refazer_indicador();
                 return G_SOURCE_REMOVE;
@@ -70,17 +73,17 @@ void Shell::observar_servico_bandeja() {
 
   const auto apareceu =
       +[](GDBusConnection* conexao, const gchar*, const gchar* dono, gpointer eu) {
-        static_cast<Shell*>(eu)->servico_bandeja_apareceu(conexao, dono);
+        static_cast<Presenca*>(eu)->servico_bandeja_apareceu(conexao, dono);
       };
   const auto sumiu = +[](GDBusConnection*, const gchar*, gpointer eu) {
-    static_cast<Shell*>(eu)->servico_bandeja_sumiu();
+    static_cast<Presenca*>(eu)->servico_bandeja_sumiu();
   };
   // With no session bus at all this reports the name as absent at once.
   vigia_servico_ = g_bus_watch_name(G_BUS_TYPE_SESSION, SERVICO, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                     apareceu, sumiu, this, nullptr);
 }
 
-void Shell::refazer_indicador() {
+void Presenca::refazer_indicador() {
   // The race needs a watcher; with none the indicator has fallen back to its own icon.
   if (!indicador_ || sinais_bandeja_.registrado || sinais_bandeja_.servico != true ||
       indicadores_refeitos_ >= MAX_INDICADORES_REFEITOS) {
@@ -98,13 +101,11 @@ void Shell::refazer_indicador() {
   // dispose cannot run twice, which a last release after this one would do.
   g_object_run_dispose(G_OBJECT(velho));
   sinais_bandeja_.embutido = false;
-  if (auto r = criar_indicador(); !r) {
-    std::fprintf(stderr, "zelvo: %s\n", r.error().c_str());
-  }
+  refazer_();
   bandeja_mudou();
 }
 
-void Shell::servico_bandeja_apareceu(GDBusConnection* conexao, const char* dono) {
+void Presenca::servico_bandeja_apareceu(GDBusConnection* conexao, const char* dono) {
   soltar_servico_bandeja();
   sinais_bandeja_.servico = true;
   conexao_bandeja_.reset(G_DBUS_CONNECTION(g_object_ref(conexao)));
@@ -117,7 +118,7 @@ void Shell::servico_bandeja_apareceu(GDBusConnection* conexao, const char* dono)
           gpointer eu) {
         const std::string_view s(sinal);
         if (s == "StatusNotifierHostRegistered" || s == "StatusNotifierHostUnregistered") {
-          static_cast<Shell*>(eu)->ler_hospedeiro();
+          static_cast<Presenca*>(eu)->ler_hospedeiro();
         }
       },
       this, nullptr);
@@ -125,13 +126,13 @@ void Shell::servico_bandeja_apareceu(GDBusConnection* conexao, const char* dono)
   bandeja_mudou();
 }
 
-void Shell::servico_bandeja_sumiu() {
+void Presenca::servico_bandeja_sumiu() {
   soltar_servico_bandeja();
   sinais_bandeja_.servico = false;
   bandeja_mudou();
 }
 
-void Shell::soltar_servico_bandeja() {
+void Presenca::soltar_servico_bandeja() {
   ++geracao_servico_;
   if (assinatura_servico_ != 0 && conexao_bandeja_) {
     g_dbus_connection_signal_unsubscribe(conexao_bandeja_.get(), assinatura_servico_);
@@ -142,7 +143,7 @@ void Shell::soltar_servico_bandeja() {
   sinais_bandeja_.hospedeiro.reset();
 }
 
-void Shell::ler_hospedeiro() {
+void Presenca::ler_hospedeiro() {
   if (!conexao_bandeja_) return;
   g_dbus_connection_call(
       conexao_bandeja_.get(), dono_servico_.c_str(), CAMINHO, "org.freedesktop.DBus.Properties",
@@ -164,7 +165,7 @@ void Shell::ler_hospedeiro() {
           g_variant_unref(valor);
           g_variant_unref(resposta);
         }
-        Shell* s = leitura->shell;
+        Presenca* s = leitura->presenca;
         if (leitura->geracao != s->geracao_servico_) return;
         s->sinais_bandeja_.hospedeiro = registrado;
         s->bandeja_mudou();
@@ -172,55 +173,11 @@ void Shell::ler_hospedeiro() {
       new Leitura{this, geracao_servico_});
 }
 
-void Shell::bandeja_mudou() {
+void Presenca::bandeja_mudou() {
   const Bandeja agora = estado_bandeja(sinais_bandeja_);
   if (agora == bandeja_) return;
   bandeja_ = agora;
-  if (opcoes_.ao_mudar_bandeja) opcoes_.ao_mudar_bandeja(agora);
-  emitir_para(JANELA_PRINCIPAL, EVENTO_BANDEJA, agora == Bandeja::presente ? "true" : "false");
-  // Until the set-up ends, the start has not placed the window yet: it does so at the end.
-  if (configurado_) ajustar_principal();
-}
-
-JanelaPrincipal Shell::estado_principal() const {
-  if (inicio_pendente_) return JanelaPrincipal::aguardando_inicio;
-  if (minimizada_sem_bandeja_) return JanelaPrincipal::minimizada_sem_bandeja;
-  return gtk_widget_get_visible(principal_->janela) ? JanelaPrincipal::outra
-                                                    : JanelaPrincipal::escondida;
-}
-
-void Shell::ajustar_principal() {
-  if (!principal_) return;
-  GtkWidget* janela = principal_->janela;
-  switch (ao_mudar_bandeja(bandeja_, estado_principal())) {
-    case AoMudarBandeja::minimizar:
-      // Minimised before it is mapped: it comes up minimised rather than over the user's work.
-      gtk_window_iconify(GTK_WINDOW(janela));
-      gtk_widget_show(janela);
-      minimizada_sem_bandeja_ = true;
-      inicio_pendente_ = false;
-      break;
-    case AoMudarBandeja::esconder:
-      gtk_widget_hide(janela);
-      minimizada_sem_bandeja_ = false;
-      inicio_pendente_ = false;
-      break;
-    case AoMudarBandeja::nada:
-      break;
-  }
-}
-
-void Shell::fechar_principal() {
-  GtkWindow* janela = GTK_WINDOW(principal_->janela);
-  switch (ao_fechar_principal(bandeja_)) {
-    case AoFecharPrincipal::esconder:
-      minimizada_sem_bandeja_ = false;
-      gtk_widget_hide(GTK_WIDGET(janela));
-      return;
-    case AoFecharPrincipal::minimizar:
-      gtk_window_iconify(janela);
-      return;
-  }
+  ao_mudar_(agora);
 }
 
 }  // namespace zelvo::interno

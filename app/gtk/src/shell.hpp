@@ -1,24 +1,27 @@
 #pragma once
-// The desktop shell on GTK 3 and WebKitGTK: the application, its two web windows, the tray and
-// the bridge between the pages and the commands. Every GTK and WebKit call runs on the main
-// thread; the calls of `Aplicacao` may come from any thread and hop there first.
+// The desktop shell on GTK 3 and WebKitGTK: the application as the watcher and the commands see
+// it (`Aplicacao`), put together from its two windows (janelas.hpp), their web views and the
+// bridge (paginas.hpp), the tray icon (icone_bandeja.hpp) and whether a tray shows it
+// (presenca.hpp). Every GTK and WebKit call runs on the main thread; the calls of `Aplicacao` may
+// come from any thread and hop there first.
 
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
-#include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "gobjeto.hpp"
+#include "icone_bandeja.hpp"
+#include "janelas.hpp"
+#include "paginas.hpp"
+#include "presenca.hpp"
 #include "principal.hpp"
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/comandos.hpp"
@@ -57,8 +60,6 @@ struct OpcoesShell {
   std::function<void(GtkWidget*)> ao_mostrar_falha;  // the start-up failure's dialog, mapped
 };
 
-void fixar_tamanho(GtkWindow* janela, int largura, int altura);
-
 class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell> {
  public:
   Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone);
@@ -84,102 +85,41 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   bool bandeja_presente() override;
 
   // Start-up, on the main thread.
-  void registrar_web();           // the scheme and the automation hooks
+  void registrar_web() { paginas_.registrar_web(); }
   void criar_janela_principal();  // hidden, its page loading
-  std::expected<void, std::string> configurar(const std::filesystem::path& caminho,
-                                              bool minimizado);
+  std::expected<void, std::string> configurar(bool minimizado);
   // Ends the process now, without waiting for the watcher.
   [[noreturn]] static void sair(int status);
 
-  // One of the two windows with its view; the content manager tells which one a page call
-  // came from.
-  struct Vista {
-    Shell* shell = nullptr;
-    std::string rotulo;
-    GtkWidget* janela = nullptr;
-    WebKitWebView* web = nullptr;
-    WebKitUserContentManager* conteudo = nullptr;
-    std::string endereco;       // its page
-    bool sem_processo = false;  // the pop-up's web process ended: its page loads at the next alert
-  };
-
-  // Page calls, from the bridge.
-  void receber_chamada(Vista& vista, JSCValue* mensagem, WebKitScriptMessageReply* resposta);
-  void recusar_ou_permitir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo);
-  void responder_esquema(WebKitURISchemeRequest* pedido);
-  WebKitWebView* vista_para_automacao();
-  void vista_fechada(Vista& vista);
-  void processo_web_terminou(Vista& vista, WebKitWebProcessTerminationReason motivo);
   FilaPopup* fila() { return fila_.get(); }
+  // What the commands of a page call work on.
+  EstadosRegistrados estados() { return {estado_.get(), fila_.get()}; }
   const OpcoesShell& opcoes() const { return opcoes_; }
 
   // A tray menu entry chosen, by id.
   void ao_menu(std::string_view id);
   // The main window's close button: hidden where a tray shows the icon, else minimised.
-  void fechar_principal();
+  void fechar_principal() { janelas_.fechar_principal(presenca_.bandeja()); }
 
  private:
-  Vista* vista(std::string_view rotulo);
-  std::unique_ptr<Vista> criar_vista(std::string_view rotulo, GtkWidget* janela,
-                                     std::string_view pagina);
-  // Creates the pop-up window with its page loading, or loads the page again in the window whose
-  // web process ended; the page places and shows the window once it has drawn.
-  void carregar_popup();
-  void chamar_pagina(Vista& vista, std::string_view evento, const std::string& carga);
-  std::expected<void, std::string> posicionar_agora(double altura);
   void aplicar_contador();
-  std::expected<void, std::string> criar_bandeja(bool pausado);
   void alternar_pausa(bool pausado);
 
-  std::expected<void, std::string> criar_indicador();
+  // A new answer of the presence: the test program, the main page and the main window hear it.
+  void bandeja_mudou(Bandeja agora);
 
-  // Whether a tray shows the icon (presenca.cpp).
-  void observar_indicador();
-  void observar_servico_bandeja();
-  void refazer_indicador();
-  void servico_bandeja_apareceu(GDBusConnection* conexao, const char* dono);
-  void servico_bandeja_sumiu();
-  void soltar_servico_bandeja();
-  void ler_hospedeiro();
-  void bandeja_mudou();
-  JanelaPrincipal estado_principal() const;
-  void ajustar_principal();
-
-  GtkApplication* app_;
   OpcoesShell opcoes_;
   ImagemRgba icone_;
-  IconesBandeja icones_bandeja_;
-  WebKitWebContext* contexto_ = nullptr;
-  WebKitSettings* ajustes_ = nullptr;
-  std::unique_ptr<Vista> principal_;
-  std::unique_ptr<Vista> popup_;
-
-  AppIndicator* indicador_ = nullptr;
-  GtkWidget* menu_ = nullptr;
-  GtkWidget* item_pausa_ = nullptr;
-  GtkWidget* item_abrir_ = nullptr;
-  gulong handler_pausa_ = 0;
+  Paginas paginas_;
+  Janelas janelas_;
 
   std::unique_ptr<FilaPopup> fila_;
   std::unique_ptr<Estado> estado_;
   std::atomic<std::uint64_t> contador_{0};
-  bool minimizado_ = false;  // started in the tray: the driver's session keeps it there
 
-  SinaisBandeja sinais_bandeja_;
-  Bandeja bandeja_ = Bandeja::desconhecida;
+  Presenca presenca_;
+  IconeBandeja icone_bandeja_;
   bool configurado_ = false;  // set-up done: the tray's changes move the main window
-  // A start with --minimizado whose window the tray has not placed yet: hidden, never mapped.
-  bool inicio_pendente_ = false;
-  guint vigia_servico_ = 0;
-  Objeto<GDBusConnection> conexao_bandeja_;
-  std::string dono_servico_;
-  guint assinatura_servico_ = 0;
-  unsigned geracao_servico_ = 0;
-  unsigned indicadores_refeitos_ = 0;
-  std::atomic<bool> refazer_pendente_{false};
-  // Minimised by the tray's loss, or by a start with no tray, and not brought up since: a tray
-  // that comes takes it.
-  bool minimizada_sem_bandeja_ = false;
 };
 
 }  // namespace zelvo::interno

@@ -39,6 +39,12 @@ struct RespostaUi {
 // key's extension; "application/octet-stream" for any other.
 std::string_view tipo_conteudo_ui(std::string_view chave);
 
+// True for an address under the pages' origin (ORIGEM_APP and "/", compared byte for byte): only
+// such a page may load in a window and hold the bridge.
+bool pagina_do_app(std::string_view endereco);
+// The address of the embedded file `pagina` ("index.html").
+std::string endereco_pagina(std::string_view pagina);
+
 // The content security policy sent with every page: the fixed policy with the script hashes
 // added to its script sources.
 std::string politica_servida();

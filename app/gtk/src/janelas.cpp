@@ -1,0 +1,219 @@
+#include "janelas.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "gobjeto.hpp"
+#include "shell.hpp"
+#include "zelvo/app/contador.hpp"
+#include "zelvo/app/manifesto.hpp"
+#include "zelvo/app/popup.hpp"
+
+namespace zelvo::interno {
+
+// The pop-up's size is fixed by equal minimum and maximum hints, as GTK does for a window that
+// is not resizable; GTK's own way would keep the web view's natural height, which never shrinks.
+void fixar_tamanho(GtkWindow* janela, int largura, int altura) {
+  GdkGeometry g{};
+  g.min_width = g.max_width = largura;
+  g.min_height = g.max_height = altura;
+  gtk_window_set_geometry_hints(janela, nullptr, &g,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
+namespace {
+
+// A window whose view was never shown gets no animation frames and a 0x0 viewport: the pop-up is
+// mapped off-screen while its page loads and moved into the corner when the page asks to be placed.
+void mostrar_fora_da_tela(GtkWidget* janela) {
+  gtk_window_move(GTK_WINDOW(janela), -10 * JANELA_ALERTA.largura, -10 * JANELA_ALERTA.altura);
+  gtk_widget_show_all(janela);
+}
+
+void ao_carregou(WebKitWebView* web, WebKitLoadEvent evento, gpointer) {
+  if (evento != WEBKIT_LOAD_FINISHED) return;
+  // Two animation frames after the load: the page has been painted at least once.
+  webkit_web_view_call_async_javascript_function(
+      web,
+      "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))); return 1;",
+      -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* w, GAsyncResult* resultado, gpointer) {
+        GError* e = nullptr;
+        Objeto<JSCValue> valor(webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(w), resultado, &e));
+        ErroG erro(e);
+        if (!erro)
+          std::fprintf(stderr, "zelvo: pintada %lld\n",
+                       static_cast<long long>(g_get_real_time() / 1000));
+      },
+      nullptr);
+}
+
+}  // namespace
+
+Janelas::Janelas(Paginas& paginas, const OpcoesShell& opcoes, const ImagemRgba& icone)
+    : paginas_(paginas), opcoes_(opcoes), icone_(icone) {}
+
+void Janelas::criar_janela_principal() {
+  GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* w = GTK_WINDOW(janela);
+  gtk_window_set_title(w, std::string(JANELA_MAIN.titulo).c_str());
+  gtk_window_set_default_size(w, JANELA_MAIN.largura, JANELA_MAIN.altura);
+  GdkGeometry minimo{};
+  minimo.min_width = JANELA_MAIN.largura_minima;
+  minimo.min_height = JANELA_MAIN.altura_minima;
+  gtk_window_set_geometry_hints(w, nullptr, &minimo, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  Vista& principal = paginas_.criar_vista(JANELA_PRINCIPAL, janela, opcoes_.pagina_principal);
+  g_signal_connect(janela, "window-state-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer eu) {
+                     // Restored by the user: no longer the window that the loss of a tray, or a
+                     // start with none, minimised.
+                     if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 &&
+                         (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) == 0) {
+                       static_cast<Janelas*>(eu)->minimizada_sem_bandeja_ = false;
+                     }
+                     return FALSE;
+                   }),
+                   this);
+  if (opcoes_.medir_pintura) {
+    g_signal_connect(principal.web, "load-changed", G_CALLBACK(ao_carregou), nullptr);
+  }
+  gtk_widget_show(GTK_WIDGET(principal.web));
+}
+
+void Janelas::carregar_popup() {
+  if (Vista* popup = paginas_.popup()) {
+    popup->sem_processo = false;
+    mostrar_fora_da_tela(popup->janela);
+    webkit_web_view_load_uri(popup->web, popup->endereco.c_str());
+    return;
+  }
+  GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* w = GTK_WINDOW(janela);
+  gtk_window_set_title(w, std::string(JANELA_ALERTA.titulo).c_str());
+  gtk_window_set_decorated(w, FALSE);
+  // Not resizable through its hints (fixar_tamanho), so that its height can follow its page.
+  gtk_window_set_resizable(w, TRUE);
+  gtk_window_set_keep_above(w, TRUE);
+  gtk_window_set_skip_taskbar_hint(w, TRUE);
+  gtk_window_set_skip_pager_hint(w, TRUE);
+  gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_NOTIFICATION);
+  // Not focused when it appears, but its page can take the focus (it closes on Escape).
+  gtk_window_set_focus_on_map(w, FALSE);
+  gtk_window_set_accept_focus(w, TRUE);
+  paginas_.criar_vista(JANELA_POPUP, janela, opcoes_.pagina_popup);
+  fixar_tamanho(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
+  gtk_window_set_default_size(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
+  mostrar_fora_da_tela(janela);
+}
+
+std::expected<void, std::string> Janelas::posicionar_agora(double altura) {
+  Vista* popup = paginas_.popup();
+  if (!popup) return {};
+  GtkWidget* janela = popup->janela;
+  const double h = altura_popup(altura);
+  const int h_logico = static_cast<int>(std::lround(h));
+  fixar_tamanho(GTK_WINDOW(janela), JANELA_ALERTA.largura, h_logico);
+  gtk_window_resize(GTK_WINDOW(janela), JANELA_ALERTA.largura, h_logico);
+
+  if (!gtk_widget_get_realized(janela)) gtk_widget_realize(janela);
+  GdkWindow* nativa = gtk_widget_get_window(janela);
+  if (!nativa) return std::unexpected(std::string("a janela do pop-up não tem janela nativa"));
+  GdkDisplay* tela = gtk_widget_get_display(janela);
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(tela);
+  if (!monitor) monitor = gdk_display_get_monitor_at_window(tela, nativa);
+  if (monitor) {
+    // GDK counts in logical pixels; the placement works in physical ones.
+    const int s = gdk_monitor_get_scale_factor(monitor);
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    GdkRectangle moldura;
+    gdk_window_get_frame_extents(nativa, &moldura);
+    int ix = 0, iy = 0;
+    gdk_window_get_origin(nativa, &ix, &iy);
+    const PontoTela p = posicao_popup({area.x * s, area.y * s, area.width * s, area.height * s}, s,
+                                      {moldura.x * s, moldura.y * s}, {ix * s, iy * s}, h);
+    gtk_window_move(GTK_WINDOW(janela), p.x / s, p.y / s);
+  }
+  gtk_widget_show(janela);
+  return {};
+}
+
+void Janelas::mostrar_principal() {
+  if (Vista* principal = paginas_.principal()) {
+    inicio_pendente_ = false;
+    minimizada_sem_bandeja_ = false;
+    GtkWindow* janela = GTK_WINDOW(principal->janela);
+    gtk_widget_show(GTK_WIDGET(janela));
+    gtk_window_deiconify(janela);
+    gtk_window_present(janela);
+  }
+}
+
+void Janelas::mostrar_selo(std::uint64_t n) {
+  Vista* principal = paginas_.principal();
+  if (principal && !icone_.pixels.empty()) {
+    // No taskbar overlay here: the badge goes into the window's own icon, which taskbars show.
+    const int escala = gtk_widget_get_scale_factor(principal->janela);
+    const ImagemRgba i =
+        icone_janela_com_selo(icone_, n, escala > 0 ? std::optional<double>(escala) : std::nullopt);
+    BytesG bytes(g_bytes_new(i.pixels.data(), i.pixels.size()));
+    Objeto<GdkPixbuf> imagem(gdk_pixbuf_new_from_bytes(
+        bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(i.largura),
+        static_cast<int>(i.altura), static_cast<int>(i.largura * 4)));
+    gtk_window_set_icon(GTK_WINDOW(principal->janela), imagem.get());
+  }
+}
+
+void Janelas::iniciar_minimizada(Bandeja bandeja) {
+  // A start in the tray never puts the window over the user's work, and where no tray shows
+  // the icon it leaves the window minimised, the one way left to the program.
+  inicio_pendente_ = true;
+  ajustar_principal(bandeja);
+}
+
+JanelaPrincipal Janelas::estado_principal() const {
+  if (inicio_pendente_) return JanelaPrincipal::aguardando_inicio;
+  if (minimizada_sem_bandeja_) return JanelaPrincipal::minimizada_sem_bandeja;
+  return gtk_widget_get_visible(paginas_.principal()->janela) ? JanelaPrincipal::outra
+                                                              : JanelaPrincipal::escondida;
+}
+
+void Janelas::ajustar_principal(Bandeja bandeja) {
+  Vista* principal = paginas_.principal();
+  if (!principal) return;
+  GtkWidget* janela = principal->janela;
+  switch (ao_mudar_bandeja(bandeja, estado_principal())) {
+    case AoMudarBandeja::minimizar:
+      // Minimised before it is mapped: it comes up minimised rather than over the user's work.
+      gtk_window_iconify(GTK_WINDOW(janela));
+      gtk_widget_show(janela);
+      minimizada_sem_bandeja_ = true;
+      inicio_pendente_ = false;
+      break;
+    case AoMudarBandeja::esconder:
+      gtk_widget_hide(janela);
+      minimizada_sem_bandeja_ = false;
+      inicio_pendente_ = false;
+      break;
+    case AoMudarBandeja::nada:
+      break;
+  }
+}
+
+void Janelas::fechar_principal(Bandeja bandeja) {
+  GtkWindow* janela = GTK_WINDOW(paginas_.principal()->janela);
+  switch (ao_fechar_principal(bandeja)) {
+    case AoFecharPrincipal::esconder:
+      minimizada_sem_bandeja_ = false;
+      gtk_widget_hide(GTK_WIDGET(janela));
+      return;
+    case AoFecharPrincipal::minimizar:
+      gtk_window_iconify(janela);
+      return;
+  }
+}
+
+}  // namespace zelvo::interno

@@ -1,0 +1,37 @@
+#include "zelvo/app/abertura.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "zelvo/app/bandeja.hpp"
+#include "zelvo/app/conexao_comandos.hpp"
+#include "zelvo/app/vigia.hpp"
+#include "zelvo/store/alertas.hpp"
+#include "zelvo/store/canais.hpp"
+
+namespace zelvo {
+
+std::expected<Abertura, std::string> abrir_aplicacao(std::shared_ptr<Aplicacao> aplicacao,
+                                                     const std::filesystem::path& caminho) {
+  auto banco = abrir_banco(caminho);
+  if (!banco) return std::unexpected(banco.error().mensagem());
+  if (auto semeado = semear_canais(*banco); !semeado) {
+    return std::unexpected(semeado.error().mensagem());
+  }
+  const auto valor = ler_config(*banco, "pausado");
+  const bool pausado = pausado_na_config(valor ? *valor : std::nullopt);
+  const std::uint64_t nao_vistos = contar_nao_vistos(*banco).value_or(0);
+
+  auto vigia = iniciar_vigia(std::move(aplicacao), caminho);
+  if (!vigia) return std::unexpected(vigia.error().mensagem());
+  // The start may wait out another process's lock; the commands that follow run on the shell's
+  // main thread and must not.
+  auto conexao = conexao_dos_comandos(std::move(*banco));
+  if (!conexao) return std::unexpected(conexao.error().mensagem());
+  return Abertura{
+      std::unique_ptr<Estado>(new Estado{std::move(vigia->first), std::move(vigia->second), caminho,
+                                         Envenenavel<Banco>(std::move(*conexao))}),
+      pausado, nao_vistos};
+}
+
+}  // namespace zelvo
