@@ -30,10 +30,12 @@ constexpr std::size_t MAX_EASY_LIVRES = 16;
 }  // namespace
 
 // The agent's shared part: its settings, a libcurl share handle through which every request sees
-// the same DNS cache and TLS sessions, and the easy handles not in use. libcurl does not support
-// a connection cache shared by threads that run at the same time, so the connections stay in
-// the easy handles: each is used by one request at a time and keeps the connections it opened
-// for the next request that takes it.
+// the same DNS cache, and the easy handles not in use. libcurl does not support a connection
+// cache shared by threads that run at the same time, so the connections stay in the easy handles:
+// each is used by one request at a time and keeps the connections it opened (and their TLS
+// sessions) for the next request that takes it. TLS sessions are not shared either: libcurl 7.88
+// with OpenSSL 3 frees a shared session's certificate stack on one thread while another copies
+// it.
 struct Agente::Estado {
   std::string user_agent;
   interno::OpcoesAgente opcoes;
@@ -278,7 +280,6 @@ Agente criar_agente(std::string_view user_agent, OpcoesAgente opcoes) {
       curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
     }
     curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
   return Agente(std::move(estado));
 }
