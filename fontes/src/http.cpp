@@ -72,7 +72,7 @@ void destravar(CURL*, curl_lock_data dado, void* usuario) {
 class EasyEmprestado {
  public:
   explicit EasyEmprestado(const Agente::Estado& estado) : estado_(estado) {
-    if (!estado_.opcoes.conexoes_no_share) {
+    {
       const std::lock_guard trava(estado_.trava_livres);
       if (!estado_.livres.empty()) {
         easy_ = std::move(estado_.livres.back());
@@ -88,7 +88,7 @@ class EasyEmprestado {
   EasyEmprestado(const EasyEmprestado&) = delete;
   EasyEmprestado& operator=(const EasyEmprestado&) = delete;
   ~EasyEmprestado() {
-    if (easy_ == nullptr || estado_.opcoes.conexoes_no_share) return;
+    if (easy_ == nullptr) return;
     curl_easy_reset(easy_.get());  // keeps the connections and the share handle
     const std::lock_guard trava(estado_.trava_livres);
     if (estado_.livres.size() < MAX_EASY_LIVRES) estado_.livres.push_back(std::move(easy_));
@@ -276,9 +276,6 @@ Agente criar_agente(std::string_view user_agent, OpcoesAgente opcoes) {
     curl_share_setopt(estado->share, CURLSHOPT_LOCKFUNC, travar);
     curl_share_setopt(estado->share, CURLSHOPT_UNLOCKFUNC, destravar);
     curl_share_setopt(estado->share, CURLSHOPT_USERDATA, estado.get());
-    if (estado->opcoes.conexoes_no_share) {
-      curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    }
     curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   }
   return Agente(std::move(estado));
