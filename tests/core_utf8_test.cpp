@@ -40,7 +40,7 @@ TEST(Utf8, DecodificaECodificaIdaEVolta) {
     zelvo::anexar_utf8(s, cp);
     ASSERT_TRUE(zelvo::utf8_valido(s));
     std::size_t i = 0;
-    EXPECT_EQ(zelvo::proximo_cp(s, i), cp);
+    EXPECT_EQ(zelvo::ler_cp_valido(s, i), cp);
     EXPECT_EQ(i, s.size());
   }
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "texto_valido.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
@@ -226,8 +227,11 @@ std::optional<std::uint8_t> maior_pct(std::string_view texto) {
 }
 
 CupomInfo extrair_cupom(std::string_view texto) {
-  const std::string entrada = utf8_valido(texto) ? std::string(texto) : reparar_utf8(texto);
-  std::string t = entrada;
+  return interno::extrair_cupom_de_valido(reparar_utf8(texto));
+}
+
+CupomInfo interno::extrair_cupom_de_valido(std::string_view texto) {
+  std::string t(texto);
   re_link().substituir_todas_em(t, " ");
   t = encurtar_brancos(t);
 

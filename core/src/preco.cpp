@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "texto_valido.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
 
@@ -204,6 +205,10 @@ PrecoExtraido extrair_preco(std::string_view texto) {
   // The patterns skip the UTF-8 check, so text that is not UTF-8 never reaches them; it has no
   // price for them anyway.
   if (!utf8_valido(texto)) return {};
+  return interno::extrair_preco_de_valido(texto);
+}
+
+PrecoExtraido interno::extrair_preco_de_valido(std::string_view texto) {
   const std::string t = limpar_contexto_valido(texto);
   if (const auto m = re_de_por().primeira(t)) {
     const auto d = ler_valor(m->texto(1));

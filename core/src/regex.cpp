@@ -506,7 +506,7 @@ bool ha_corrida_longa(std::string_view texto) {
       branco = c == ' ' || (c >= '\t' && c <= '\r');
       ++i;
     } else {
-      branco = espaco_de_regex(proximo_cp(texto, i));
+      branco = espaco_de_regex(ler_cp_valido(texto, i));
     }
     corrida = branco ? corrida + 1 : 0;
     if (corrida > MAIOR_INTACTA) return true;
@@ -524,7 +524,7 @@ std::string encurtar_brancos(std::string_view texto) {
   std::size_t copiado = 0;
   for (std::size_t i = 0; i < texto.size();) {
     const std::size_t inicio = i;
-    const char32_t cp = proximo_cp(texto, i);
+    const char32_t cp = ler_cp_valido(texto, i);
     if (espaco_de_regex(cp)) {
       if (corrida.empty()) saida.append(texto.substr(copiado, inicio - copiado));
       corrida.push_back({inicio, i, classe_de(cp)});

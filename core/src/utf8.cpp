@@ -77,7 +77,7 @@ std::string reparar_utf8(std::string_view s) {
   return saida;
 }
 
-char32_t proximo_cp(std::string_view s, std::size_t& i) {
+char32_t ler_cp_valido(std::string_view s, std::size_t& i) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char c = b(i);
   if (c < 0x80) {

@@ -62,7 +62,7 @@ std::vector<std::string_view> segmentos_do_caminho(std::string_view caminho) {
 }
 
 std::expected<NomeCanal, CanalInvalido> normalizar_canal(std::string_view bruta) {
-  const std::string valida = utf8_valido(bruta) ? std::string(bruta) : reparar_utf8(bruta);
+  const std::string valida = reparar_utf8(bruta);
   const std::string_view entrada = aparar(valida);
   const auto recusa = [&] { return std::unexpected(CanalInvalido{std::string(entrada)}); };
   if (entrada.empty()) return recusa();
