@@ -11,8 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "../core/src/json_interno.hpp"
-#include "../core/src/regex_interno.hpp"
 #include "apoio_banco.hpp"
 #include "zelvo/app/comandos.hpp"
 #include "zelvo/app/estado.hpp"
@@ -89,55 +87,6 @@ void BM_Alertas200_Tabela100k(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-double segundos_de_alertas(Estado& estado, FilaPopup& fila,
-                           const std::shared_ptr<testes::AplicacaoGravadora>& shell,
-                           bool anterior) {
-  json::interno::usar_escrita_anterior(anterior);
-  interno::usar_varreduras_anteriores(anterior);
-  std::string resposta;
-  const auto inicio = std::chrono::steady_clock::now();
-  tratar_comando(ChamadaComando{"alertas", R"({"limite":200})"}, shell, {&estado, &fila},
-                 Respondedor([&](ResultadoComando r) {
-                   if (r) resposta = std::move(*r);
-                 }));
-  const std::chrono::duration<double> d = std::chrono::steady_clock::now() - inicio;
-  json::interno::usar_escrita_anterior(false);
-  interno::usar_varreduras_anteriores(false);
-  if (resposta.empty()) std::abort();
-  benchmark::DoNotOptimize(resposta);
-  return d.count();
-}
-
-double vezes_alertas_anterior = 0;
-
-// The same call with the JSON text writer and the UTF-8 check byte by byte (their former forms)
-// and as they are now, in turns, so that both see the same load; the reply is the same text
-// either way (the writer and the check are held to their former forms by the core tests).
-void BM_Alertas200AntesEDepois_Tabela100k(benchmark::State& state) {
-  auto [emissor, receptor] = criar_fila<bool>();
-  Estado estado{std::move(emissor), std::make_shared<StatusVigia>(), arquivo_grande(),
-                Envenenavel<Banco>(abrir(arquivo_grande()))};
-  FilaPopup fila;
-  auto shell = std::make_shared<testes::AplicacaoGravadora>();
-  double antes = 0, depois = 0;
-  bool anterior_primeiro = true;
-  for (auto _ : state) {
-    if (anterior_primeiro) {
-      antes += segundos_de_alertas(estado, fila, shell, true);
-      depois += segundos_de_alertas(estado, fila, shell, false);
-    } else {
-      depois += segundos_de_alertas(estado, fila, shell, false);
-      antes += segundos_de_alertas(estado, fila, shell, true);
-    }
-    anterior_primeiro = !anterior_primeiro;
-  }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["ms_antes"] = benchmark::Counter(1e3 * antes / n);
-  state.counters["ms_depois"] = benchmark::Counter(1e3 * depois / n);
-  state.counters["vezes_mais_rapido"] = benchmark::Counter(antes / depois);
-  vezes_alertas_anterior = antes / depois;
-}
-
 // The store's share of the above: the same rows read, nothing converted or written.
 void BM_LerAlertas200_Tabela100k(benchmark::State& state) {
   Banco banco = abrir(arquivo_grande());
@@ -153,18 +102,7 @@ void BM_LerAlertas200_Tabela100k(benchmark::State& state) {
 
 BENCHMARK(BM_Alertas200_Tabela100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LerAlertas200_Tabela100k)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Alertas200AntesEDepois_Tabela100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (vezes_alertas_anterior > 0) {
-    std::printf("alertas(200): %.2f vezes mais rápido que com a escrita e a checagem anteriores\n",
-                vezes_alertas_anterior);
-  }
-  return 0;
-}
+BENCHMARK_MAIN();

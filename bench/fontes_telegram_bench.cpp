@@ -1,18 +1,12 @@
 // extrair_posts on preview pages of 20 posts (what t.me/s/NAME serves) and of 200 posts.
-// Reports pages per second and the process's peak resident memory. The page of 20 posts is also
-// read with the drawings parsed, as before they were left out, in the same run, and the ratio is
-// printed at the end.
+// Reports pages per second and the process's peak resident memory.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sys/resource.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "../fontes/src/preparo_html.hpp"
 #include "zelvo/fontes/telegram.hpp"
 
 namespace {
@@ -62,58 +56,6 @@ void BM_ExtrairPosts(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtrairPosts)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
-double segundos_de_leitura(const std::string& p, bool anterior) {
-  zelvo::fontes_interno::usar_preparo_anterior(anterior);
-  const auto inicio = std::chrono::steady_clock::now();
-  benchmark::DoNotOptimize(zelvo::extrair_posts(p));
-  const std::chrono::duration<double> d = std::chrono::steady_clock::now() - inicio;
-  zelvo::fontes_interno::usar_preparo_anterior(false);
-  return d.count();
-}
-
-double vezes_mais_rapido = 0;
-
-// The page of 20 posts read with its drawings parsed (as before) and left out, in turns, so that
-// both see the same load of a shared machine. Each iteration is one read of each.
-void BM_PaginaDe20_AntesEDepois(benchmark::State& state) {
-  const std::string p = pagina(20);
-  zelvo::fontes_interno::usar_preparo_anterior(true);
-  const auto antes_posts = zelvo::extrair_posts(p);
-  zelvo::fontes_interno::usar_preparo_anterior(false);
-  if (!antes_posts || antes_posts != zelvo::extrair_posts(p)) std::abort();  // same posts
-  double antes = 0, depois = 0;
-  bool anterior_primeiro = true;
-  for (auto _ : state) {
-    if (anterior_primeiro) {
-      antes += segundos_de_leitura(p, true);
-      depois += segundos_de_leitura(p, false);
-    } else {
-      depois += segundos_de_leitura(p, false);
-      antes += segundos_de_leitura(p, true);
-    }
-    anterior_primeiro = !anterior_primeiro;
-  }
-  const auto n = static_cast<double>(state.iterations());
-  vezes_mais_rapido = antes / depois;
-  const std::string preparado = zelvo::fontes_interno::preparar_html(p, true);
-  state.counters["ms_antes"] = benchmark::Counter(1e3 * antes / n);
-  state.counters["ms_depois"] = benchmark::Counter(1e3 * depois / n);
-  state.counters["vezes"] = benchmark::Counter(vezes_mais_rapido);
-  state.counters["pct_bytes_fora"] = benchmark::Counter(
-      100.0 * static_cast<double>(p.size() - preparado.size()) / static_cast<double>(p.size()));
-}
-BENCHMARK(BM_PaginaDe20_AntesEDepois)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (vezes_mais_rapido > 0) {
-    std::printf("página de 20 posts: %.2f vezes mais rápida sem as formas dos desenhos\n",
-                vezes_mais_rapido);
-  }
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "../core/src/regex_interno.hpp"
 #include "corpus_posts.hpp"
 #include "tempo_cpu.hpp"
 #include "zelvo/core/analise.hpp"
@@ -202,30 +201,38 @@ TEST(AnaliseTest, CorridasCurtasRepetidasCustamComoUmPostComum) {
   // the post out before searching it, and the result shows that nothing was given up.
   constexpr std::string_view FIM =
       "\nlimite de R$ 40 cupom GRANDE10 10% off\nfrete R$ 15\nde R$ 200 por R$ 150";
-  const std::string_view palavras[] = {
-      "limite", "limitado", "teto",        "m\u00ednimo", "compra m\u00ednima",
-      "frete",  "de",       "c\u00f3digo", "off",         "valor m\u00e1ximo"};
+  const std::u32string_view palavras[] = {
+      U"limite", U"limitado", U"teto",        U"m\u00ednimo", U"compra m\u00ednima",
+      U"frete",  U"de",       U"c\u00f3digo", U"off",         U"valor m\u00e1ximo"};
   const std::u32string_view brancos[] = {U" ", U"\t", U"\u180E", U" \u00A0"};
-  for (const std::string_view palavra : palavras) {
+  for (const std::u32string_view palavra : palavras) {
     for (const std::u32string_view branco : brancos) {
       const std::size_t corrida = 99 / branco.size();
-      SCOPED_TRACE(std::string(palavra) + " / U+" +
+      SCOPED_TRACE(repetir(palavra, 1) + " / U+" +
                    std::to_string(static_cast<std::uint32_t>(branco[0])));
-      // The reference: the former scans, which have no limits, on a post small enough for them.
-      interno::usar_varreduras_anteriores(true);
-      const Analise referencia =
-          analisar(post_de_corridas(palavra, branco, corrida, 16'384, FIM), {});
-      interno::usar_varreduras_anteriores(false);
+      // Everything the ending says, and the title: the first line's first 140 characters, each
+      // run one space (U+180E is no space of a title, and goes).
+      Analise esperada;
+      esperada.preco = 15'000;
+      esperada.de = 20'000;
+      esperada.cupom.limite = 4'000;
+      esperada.cupom.codigos = {"GRANDE10"};
+      esperada.cupom.pct = 10;
+      esperada.cupom.menciona_cupom = true;
+      std::u32string titulo;
+      while (titulo.size() < 140) {
+        titulo += palavra;
+        titulo += branco[0] == U'\u180E' ? U"x " : U" x ";
+      }
+      titulo.resize(140);
+      esperada.titulo = repetir(titulo, 1);
       Analise hostil, comum;
-      const auto t_hostil =
-          cpu_de_analisar(post_de_corridas(palavra, branco, corrida, 1 << 16, FIM), hostil);
+      const auto t_hostil = cpu_de_analisar(
+          post_de_corridas(repetir(palavra, 1), branco, corrida, 1 << 16, FIM), hostil);
       // The same words and bytes with runs of one character: what a post of this size costs.
       const auto t_comum =
-          cpu_de_analisar(post_de_corridas(palavra, branco, 1, 1 << 16, FIM), comum);
-      EXPECT_EQ(hostil, referencia);
-      EXPECT_EQ(hostil.preco, 15'000);
-      EXPECT_EQ(hostil.de, 20'000);
-      EXPECT_EQ(hostil.cupom.limite, 4'000);
+          cpu_de_analisar(post_de_corridas(repetir(palavra, 1), branco, 1, 1 << 16, FIM), comum);
+      EXPECT_EQ(corpus::descrever(hostil), corpus::descrever(esperada));
       EXPECT_LE(t_hostil, 10 * t_comum + std::chrono::milliseconds(20))
           << t_hostil.count() << " ms, comum " << t_comum.count() << " ms";
     }
@@ -251,28 +258,26 @@ TEST(AnaliseTest, MegabyteDeCorridasCurtasCresceComOTamanho) {
   }
 }
 
-// The benchmark measures the analysis against its former searches; both must read every post
-// of the corpus alike, or the ratio compares different work.
-TEST(AnaliseTest, FormasAnterioresLeemOCorpusIgual) {
+// What every post of the corpus reads as, one line per post in posts_corpus_analises.txt: a
+// change of any pattern, scan or shortcut shows here as the posts it reads differently.
+TEST(AnaliseTest, OCorpusLeComoGuardado) {
   const std::vector<corpus::Post> posts = corpus::ler_posts(ZELVO_FIXTURES "/posts_corpus.txt");
+  const std::vector<std::string> esperadas =
+      corpus::ler_linhas(ZELVO_FIXTURES "/posts_corpus_analises.txt");
   ASSERT_GE(posts.size(), 200u);
-  const struct {
-    const char* nome;
-    void (*usar)(bool);
-  } formas[] = {{"buscas", interno::usar_buscas_anteriores},
-                {"varreduras", interno::usar_varreduras_anteriores}};
-  for (const auto& forma : formas) {
-    std::size_t com_horario = 0;
-    for (const corpus::Post& p : posts) {
-      forma.usar(true);
-      const Analise antes = analisar(p.texto, p.links);
-      forma.usar(false);
-      const Analise depois = analisar(p.texto, p.links);
-      EXPECT_EQ(depois, antes) << forma.nome << ": " << p.texto;
-      com_horario += depois.cupom.horario_marcado;
-    }
-    EXPECT_GT(com_horario, 0u);  // the scheduled-time forms are reached
+  ASSERT_EQ(esperadas.size(), posts.size());
+  std::size_t com_horario = 0, com_de = 0, com_codigo = 0;
+  for (std::size_t k = 0; k < posts.size(); ++k) {
+    const Analise a = analisar(posts[k].texto, posts[k].links);
+    EXPECT_EQ(corpus::descrever(a), esperadas[k]) << "post " << k << ": " << posts[k].texto;
+    com_horario += a.cupom.horario_marcado;
+    com_de += a.de.has_value();
+    com_codigo += !a.cupom.codigos.empty();
   }
+  // The file covers the forms that matter: scheduled times, from-to prices and codes.
+  EXPECT_GT(com_horario, 0u);
+  EXPECT_GT(com_de, 0u);
+  EXPECT_GT(com_codigo, 0u);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "../core/src/avaliacao_interno.hpp"
 #include "corpus_posts.hpp"
 #include "termos_hostis.hpp"
 #include "zelvo/core/avaliacao.hpp"
@@ -270,30 +271,52 @@ TEST(AvaliacaoTest, TextoPreparadoDaOMesmoResultado) {
   }
 }
 
-// The conditions are checked before the terms; on the corpus against a thousand monitors of
-// every shape, both orders must give the same candidates with the same texts.
-TEST(AvaliacaoTest, CondicoesAntesDosTermosDaoOMesmoResultado) {
+// The corpus against a thousand monitors of every shape, as posts_corpus_alertas.txt holds it:
+// one line for each post and alert, with the places of the monitors that give it. The conditions
+// are checked before the terms; a monitor that either rules out gives no line.
+TEST(AvaliacaoTest, OCorpusContraMilMonitoresDaOsAlertasGuardados) {
   const std::vector<corpus::Post> posts = corpus::ler_posts(ZELVO_FIXTURES "/posts_corpus.txt");
+  const std::vector<std::string> esperadas =
+      corpus::ler_linhas(ZELVO_FIXTURES "/posts_corpus_alertas.txt");
   ASSERT_GE(posts.size(), 200u);
   std::vector<MonitorCompilado> monitores;
   for (MonitorCfg& c : corpus::monitores(1000)) monitores.push_back(compilado(std::move(c)));
   monitores[7].cfg.ativo = false;
+  std::vector<std::string> obtidas;
   std::size_t disparos = 0, de_cupom = 0;
-  for (const corpus::Post& p : posts) {
+  for (std::size_t k = 0; k < posts.size(); ++k) {
+    const corpus::Post& p = posts[k];
     const Analise a = analisar(p.texto, p.links);
     const TextoPost texto(p.texto);
-    for (const MonitorCompilado& m : monitores) {
-      interno::usar_avaliacao_anterior(true);
-      const auto antes = avaliar(m, texto, a);
-      interno::usar_avaliacao_anterior(false);
-      const auto depois = avaliar(m, texto, a);
-      ASSERT_EQ(depois, antes) << m.cfg.nome << ": " << p.texto;
-      EXPECT_EQ(avaliar(m, p.texto, a), depois);
-      disparos += depois.has_value();
-      de_cupom += depois.has_value() && m.cfg.tipo == TipoMonitor::cupom;
+    // The alerts of this post in the order first given, each with its monitors' places.
+    std::vector<std::pair<std::string, std::string>> deste_post;
+    for (std::size_t i = 0; i < monitores.size(); ++i) {
+      const MonitorCompilado& m = monitores[i];
+      const auto alerta = avaliar(m, texto, a);
+      ASSERT_EQ(avaliar(m, p.texto, a), alerta) << m.cfg.nome << ": " << p.texto;
+      if (!m.cfg.ativo) {
+        EXPECT_FALSE(alerta);
+      }
+      if (!alerta) continue;
+      EXPECT_EQ(alerta->monitor_id, m.cfg.id);
+      ++disparos;
+      de_cupom += m.cfg.tipo == TipoMonitor::cupom;
+      const std::string linha = std::to_string(k) + " " + corpus::descrever(*alerta);
+      auto it = std::find_if(deste_post.begin(), deste_post.end(),
+                             [&](const auto& par) { return par.first == linha; });
+      if (it == deste_post.end()) {
+        deste_post.emplace_back(linha, std::to_string(i));
+      } else {
+        it->second += "," + std::to_string(i);
+      }
+    }
+    for (const auto& [linha, lugares] : deste_post) {
+      obtidas.push_back(linha + " monitores=" + lugares);
     }
   }
-  // Both kinds fire somewhere, or the comparison would only cover "none".
+  ASSERT_EQ(obtidas.size(), esperadas.size());
+  for (std::size_t j = 0; j < obtidas.size(); ++j) EXPECT_EQ(obtidas[j], esperadas[j]);
+  // Both kinds fire somewhere, or the file would only cover "none".
   EXPECT_GT(de_cupom, 0u);
   EXPECT_GT(disparos, de_cupom);
 }

@@ -41,26 +41,29 @@ TEST(JsonEscrita, StringEscapaSoOQueDeve) {
   }
 }
 
-TEST(JsonEscrita, CadaByteEmCadaPosicaoDaPalavraComoByteAByte) {
+TEST(JsonEscrita, CadaByteEmCadaPosicaoDaPalavra) {
   // Clean text is skipped eight bytes at a time: every byte, at every place against those words,
-  // must come out as the byte-by-byte writer writes it.
+  // must come out as itself, its two-character escape or "\u00XX".
+  static constexpr char HEX[] = "0123456789abcdef";
+  const std::string curtos = "\"\\\b\t\n\f\r";
+  const std::string letras = "\"\\btnfr";
   for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<char>(b);
+    std::string escrito(1, c);
+    if (const std::size_t k = curtos.find(c); k != std::string::npos) {
+      escrito = std::string("\\") + letras[k];
+    } else if (b < 0x20) {
+      escrito = std::string("\\u00") + HEX[b >> 4] + HEX[b & 0xf];
+    }
     for (std::size_t pos = 0; pos < 20; ++pos) {
       std::string entrada(20, 'a');
-      entrada[pos] = static_cast<char>(b);
+      entrada[pos] = c;
       entrada += "\xc3\xa7\"z";  // a multi-byte character and a late escape in the tail
-      std::string nova, anterior;
-      escrever_string(nova, entrada);
-      interno::usar_escrita_anterior(true);
-      escrever_string(anterior, entrada);
-      interno::usar_escrita_anterior(false);
-      ASSERT_EQ(nova, anterior) << "byte " << b << " em " << pos;
-      // The byte's own share of the output: itself, a two-character escape or "\u00XX".
-      const bool curto =
-          std::string_view("\"\\\b\t\n\f\r").find(static_cast<char>(b)) != std::string_view::npos;
-      const std::size_t largura = curto ? 2 : (b < 0x20 ? 6 : 1);
-      // Around it: the two quotes, the other 22 bytes as they are and the tail's quote escaped.
-      EXPECT_EQ(nova.size(), 2 + 22 + largura + 2) << "byte " << b;
+      std::string saida;
+      escrever_string(saida, entrada);
+      ASSERT_EQ(saida, "\"" + std::string(pos, 'a') + escrito + std::string(19 - pos, 'a') +
+                           "\xc3\xa7\\\"z\"")
+          << "byte " << b << " em " << pos;
     }
   }
 }

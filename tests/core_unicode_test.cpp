@@ -104,8 +104,8 @@ TEST(Unicode, AparaEspacosUnicodeNasPontas) {
 TEST(Unicode, LeituraDeCaractereToleraUtf8Invalido) {
   const std::string s = "a\xE2\x82";  // truncated three-byte sequence at the end
   std::size_t i = 0;
-  EXPECT_EQ(ler_cp(s, i), U'a');
-  EXPECT_EQ(ler_cp(s, i), U'\uFFFD');
+  EXPECT_EQ(ler_cp_qualquer(s, i), U'a');
+  EXPECT_EQ(ler_cp_qualquer(s, i), U'\uFFFD');
   EXPECT_LE(i, s.size());
 }
 

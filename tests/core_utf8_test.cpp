@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "../core/src/regex_interno.hpp"
 #include "zelvo/core/utf8.hpp"
 
 namespace {
@@ -41,7 +40,7 @@ TEST(Utf8, DecodificaECodificaIdaEVolta) {
     zelvo::anexar_utf8(s, cp);
     ASSERT_TRUE(zelvo::utf8_valido(s));
     std::size_t i = 0;
-    EXPECT_EQ(zelvo::proximo_cp(s, i), cp);
+    EXPECT_EQ(zelvo::ler_cp_valido(s, i), cp);
     EXPECT_EQ(i, s.size());
   }
 }
@@ -88,9 +87,6 @@ TEST(Utf8, ValidoAceitaOMesmoEmQualquerAlinhamento) {
         const std::string s = std::string(antes, 'a') + std::string(c.bytes) + std::string(depois);
         EXPECT_EQ(zelvo::utf8_valido(s), c.valido)
             << "caso " << (&c - casos) << " antes " << antes << " depois " << depois.size();
-        zelvo::interno::usar_varreduras_anteriores(true);
-        EXPECT_EQ(zelvo::utf8_valido(s), c.valido) << "forma anterior, caso " << (&c - casos);
-        zelvo::interno::usar_varreduras_anteriores(false);
       }
     }
   }

@@ -1,13 +1,20 @@
 #pragma once
 // The deal-post corpus (tests/fixtures/posts_corpus.txt) and a mixed set of monitors, shared by
-// the concurrency test and the analysis benchmark.
+// the concurrency test and the analysis benchmark; and one line that describes an analysis or an
+// alert, for the files of what the corpus must give (posts_corpus_analises.txt, one line per
+// post, and posts_corpus_alertas.txt, one line per alert of the corpus against monitores(1000)).
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "zelvo/core/analise.hpp"
+#include "zelvo/core/avaliacao.hpp"
+#include "zelvo/core/json.hpp"
+#include "zelvo/core/loja.hpp"
 #include "zelvo/core/monitor.hpp"
 
 namespace zelvo::corpus {
@@ -95,6 +102,76 @@ inline std::vector<MonitorCfg> monitores(int n) {
     saida.push_back(std::move(c));
   }
   return saida;
+}
+
+// The lines of a text file, empty when it cannot be read; callers assert on the size.
+inline std::vector<std::string> ler_linhas(const std::string& caminho) {
+  std::ifstream in(caminho);
+  std::vector<std::string> linhas;
+  std::string linha;
+  while (std::getline(in, linha)) linhas.push_back(linha);
+  return linhas;
+}
+
+namespace detalhe {
+inline void campo(std::string& s, const char* nome, const std::optional<std::int64_t>& v) {
+  s += nome;
+  s += v ? std::to_string(*v) : std::string("-");
+}
+inline void campo(std::string& s, const char* nome, std::string_view v) {
+  s += nome;
+  json::escrever_string(s, v);
+}
+inline void campo(std::string& s, const char* nome, const std::vector<std::string>& v) {
+  s += nome;
+  s += '[';
+  for (const std::string& x : v) {
+    if (s.back() != '[') s += ',';
+    json::escrever_string(s, x);
+  }
+  s += ']';
+}
+inline void campo(std::string& s, const char* nome, const std::optional<Loja>& loja) {
+  s += nome;
+  s += loja ? std::string(chave_da_loja(*loja)) : std::string("-");
+}
+}  // namespace detalhe
+
+// Every field of `a`, in the order of its declaration.
+inline std::string descrever(const Analise& a) {
+  using detalhe::campo;
+  std::string s;
+  campo(s, "preco=", a.preco);
+  campo(s, " de=", a.de);
+  campo(s, " valor=", a.cupom.valor);
+  campo(s, " minimo=", a.cupom.minimo);
+  campo(s, " limite=", a.cupom.limite);
+  campo(s, " codigos=", a.cupom.codigos);
+  s += " cartao=";
+  if (a.cupom.cartao) {
+    json::escrever_string(s, *a.cupom.cartao);
+  } else {
+    s += '-';
+  }
+  campo(s, " pct=", a.cupom.pct ? std::optional<std::int64_t>(*a.cupom.pct) : std::nullopt);
+  s += a.cupom.menciona_cupom ? " menciona" : " nao_menciona";
+  s += a.cupom.horario_marcado ? " horario" : " sem_horario";
+  campo(s, " titulo=", a.titulo);
+  campo(s, " ids=", a.ids);
+  campo(s, " loja=", a.loja);
+  return s;
+}
+
+// Every field of `a` but the monitor, which the line names by its place.
+inline std::string descrever(const AlertaCandidato& a) {
+  using detalhe::campo;
+  std::string s;
+  campo(s, "preco=", a.preco);
+  campo(s, " chave=", a.chave);
+  campo(s, " titulo=", a.titulo);
+  campo(s, " motivo=", a.motivo);
+  campo(s, " loja=", a.loja);
+  return s;
 }
 
 }  // namespace zelvo::corpus

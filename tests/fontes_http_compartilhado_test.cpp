@@ -1,6 +1,7 @@
 // What the reader threads of one agent share goes through libcurl's share handle, and libcurl
-// supports only part of that between threads that run at the same time: the DNS cache and the
-// TLS sessions, not the connection cache. This program stands in front of the library's
+// supports only part of that between threads that run at the same time: the DNS cache, not the
+// connection cache; and a TLS session shared between threads races inside libcurl 7.88 with
+// OpenSSL 3. This program stands in front of the library's
 // curl_share_setopt (the agent's calls reach this definition first, and it hands them on), so it
 // sees what the agent asks to share and wraps the lock callbacks it installs, to watch them
 // during concurrent requests.
@@ -121,7 +122,7 @@ namespace {
 using testes::Resposta;
 using testes::ServidorHttps;
 
-TEST(AgenteEntreThreads, SoDnsESessoesTlsSaoCompartilhadosECadaTravaTemUmDonoPorVez) {
+TEST(AgenteEntreThreads, SoODnsECompartilhadoECadaTravaTemUmDonoPorVez) {
   ServidorHttps srv;
   srv.responder("/p", [](const testes::Pedido& p) { return Resposta(p.alvo); });
   std::vector<std::string> obtidos(8);
@@ -133,7 +134,7 @@ TEST(AgenteEntreThreads, SoDnsESessoesTlsSaoCompartilhadosECadaTravaTemUmDonoPor
       ASSERT_NE(ultimo_share, nullptr);
       o = observados.at(ultimo_share).get();
     }
-    EXPECT_EQ(o->compartilhados, (std::set<int>{CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}));
+    EXPECT_EQ(o->compartilhados, (std::set<int>{CURL_LOCK_DATA_DNS}));
     ASSERT_NE(o->travar, nullptr);
     ASSERT_NE(o->destravar, nullptr);
 
@@ -152,7 +153,7 @@ TEST(AgenteEntreThreads, SoDnsESessoesTlsSaoCompartilhadosECadaTravaTemUmDonoPor
   for (const std::string& obtido : obtidos) EXPECT_EQ(obtido, ".....");
   // What is shared is really used, under the agent's locks, one holder at a time.
   EXPECT_GT(o->travamentos[CURL_LOCK_DATA_DNS], 0);
-  EXPECT_GT(o->travamentos[CURL_LOCK_DATA_SSL_SESSION], 0);
+  EXPECT_EQ(o->travamentos[CURL_LOCK_DATA_SSL_SESSION], 0);
   EXPECT_EQ(o->travamentos[CURL_LOCK_DATA_CONNECT], 0);
   EXPECT_FALSE(o->dois_donos);
   for (const auto& donos : o->donos) EXPECT_EQ(donos, 0);

@@ -9,6 +9,8 @@
 
 #include "../fontes/src/preparo_html.hpp"
 #include "tempo_cpu.hpp"
+#include "zelvo/core/instante.hpp"
+#include "zelvo/core/json.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/fontes/interno.hpp"
 #include "zelvo/fontes/telegram.hpp"
@@ -463,16 +465,22 @@ TEST(PrepararHtml, DesenhosSoDeFormasPerdemAsFormas) {
   }
 }
 
-// The posts of a page are the same whether its drawings are parsed or not.
-void mesmos_posts_nas_duas_formas(std::string_view pagina, const std::string& nome) {
-  fontes_interno::usar_preparo_anterior(true);
-  const auto antes = extrair_posts(pagina);
-  fontes_interno::usar_preparo_anterior(false);
-  const auto depois = extrair_posts(pagina);
-  ASSERT_EQ(antes.has_value(), depois.has_value()) << nome;
-  if (antes) {
-    EXPECT_EQ(*antes, *depois) << nome;
+// One line per post: its address, its text, its links and its time.
+std::string descrever(const std::vector<PostTelegram>& posts) {
+  std::string s;
+  for (const PostTelegram& p : posts) {
+    s += p.url + " ";
+    json::escrever_string(s, p.texto);
+    s += " [";
+    for (const std::string& link : p.links) {
+      if (s.back() != '[') s += ',';
+      json::escrever_string(s, link);
+    }
+    s += "] ";
+    s += p.quando ? texto_instante(*p.quando) : "-";
+    s += "\n";
   }
+  return s;
 }
 
 TEST(ExtrairPosts, DesenhosDeixadosDeForaNaoMudamOsPosts) {
@@ -480,38 +488,67 @@ TEST(ExtrairPosts, DesenhosDeixadosDeForaNaoMudamOsPosts) {
       R"(<i class="tgme_widget_message_bubble_tail"><svg class="bubble_icon" viewBox="0 0 9 20">)"
       R"(<g fill="none"><path class="background" d="M6,17 Z"/></g></svg></i>)";
   // Drawings inside the text block, beside it, between words and lines, in a table, after
-  // misnested formatting and links, that must all read as before.
-  const std::vector<std::pair<std::string, std::string>> paginas = {
-      {"cauda ao lado do texto", post("c/1", "Oferta<br>R$ 10", cauda)},
-      {"desenho entre palavras", post("c/2", "um<svg>\n<path/></svg>dois<svg><g> </g></svg>três")},
-      {"desenho entre linhas", post("c/3", "a<br><svg>\n\n\n<path/>\n</svg><br>b")},
+  // misnested formatting and links: each post reads as its text and links say, the drawings'
+  // white space kept as white space.
+  struct Caso {
+    std::string nome;
+    std::string pagina;
+    std::string posts;  // descrever()
+  };
+  const std::string previa =
+      R"(https://t.me/ofertas_tech/4519 "Cupom TECH10 na Kabum\nlink mesmo repetido app insta" )"
+      R"(["https://www.kabum.com.br/produto/123?utm_source=tg&utm_medium=canal",)"
+      R"("https://WWW.Kabum.com.br/Produto/123"] 2025-03-01T02:30:00Z)"
+      "\n";
+  const std::string previa_fim =
+      R"(https://t.me/Ofertas_Tech/4524 "Fone Bluetooth https://s.shopee.com.br/AbC" )"
+      R"(["https://s.shopee.com.br/AbC"] -)"
+      "\n";
+  const Caso casos[] = {
+      {"cauda ao lado do texto", post("c/1", "Oferta<br>R$ 10", cauda),
+       "https://t.me/c/1 \"Oferta\\nR$ 10\" [] -\n"},
+      {"desenho entre palavras", post("c/2", "um<svg>\n<path/></svg>dois<svg><g> </g></svg>três"),
+       "https://t.me/c/2 \"um\\ndois três\" [] -\n"},
+      {"desenho entre linhas", post("c/3", "a<br><svg>\n\n\n<path/>\n</svg><br>b"),
+       "https://t.me/c/3 \"a\\n\\nb\" [] -\n"},
       {"desenho num link",
-       post("c/4", "<a href='https://loja.exemplo/p'><svg><path/></svg>ver</a> fim")},
+       post("c/4", "<a href='https://loja.exemplo/p'><svg><path/></svg>ver</a> fim"),
+       "https://t.me/c/4 \"ver fim\" [\"https://loja.exemplo/p\"] -\n"},
       {"formatação mal aninhada",
        post("c/5",
             "<b><p>x</b><svg> <path/></svg>y</p><a href='https://a.exemplo'><p>z</a>"
-            "<svg><path/></svg></p>w")},
+            "<svg><path/></svg></p>w"),
+       "https://t.me/c/5 \"x yzw\" [\"https://a.exemplo\"] -\n"},
       {"desenho em tabela",
-       post("c/6", "<table><svg> <path/></svg><tr><td><svg><path/></svg>c</td></tr></table>")},
-      {"desenho em select", post("c/7", "<select><svg><path/></svg></select>t")},
-      {"desenho com texto", post("c/8", "a<svg><text>b</text></svg>c")},
-      {"desenho sem fim", post("c/9", "a<svg><path/>")},
+       post("c/6", "<table><svg> <path/></svg><tr><td><svg><path/></svg>c</td></tr></table>"),
+       "https://t.me/c/6 \"c\" [] -\n"},
+      {"desenho em select", post("c/7", "<select><svg><path/></svg></select>t"),
+       "https://t.me/c/7 \"t\" [] -\n"},
+      {"desenho com texto", post("c/8", "a<svg><text>b</text></svg>c"),
+       "https://t.me/c/8 \"abc\" [] -\n"},
+      {"desenho sem fim", post("c/9", "a<svg><path/>"), "https://t.me/c/9 \"a\" [] -\n"},
+      // The saved pages, whose every post has the bubble tail.
+      {"telegram_previa.html", ler_fixture("telegram_previa.html"),
+       previa +
+           R"(https://t.me/ofertas_tech/4521 "🔥 Smart TV 50\" 4K Samsung\n\nDe R$ 2.999 por R$ )"
+           R"(1.899 à vista\n\n🛒 https://amzn.to/3AbCdEf\nGrupo: t.me/ofertas_tech_chat" )"
+           R"(["https://amzn.to/3AbCdEf"] 2025-03-01T07:00:00Z)"
+           "\n" +
+           previa_fim},
+      {"telegram_sem_previa.html", ler_fixture("telegram_sem_previa.html"), ""},
+      {"pelando_busca.html", ler_fixture("pelando_busca.html"), ""},
   };
-  for (const auto& [nome, pagina] : paginas) mesmos_posts_nas_duas_formas(pagina, nome);
+  for (const Caso& c : casos) {
+    ASSERT_FALSE(c.pagina.empty()) << c.nome;
+    EXPECT_EQ(descrever(posts_de(c.pagina)), c.posts) << c.nome;
+  }
 
-  // The saved pages and the fuzzer's inputs for the page reader.
-  for (const char* nome :
-       {"telegram_previa.html", "telegram_sem_previa.html", "pelando_busca.html"}) {
-    const std::string pagina = ler_fixture(nome);
-    ASSERT_FALSE(pagina.empty()) << nome;
-    mesmos_posts_nas_duas_formas(pagina, nome);
-  }
-  const std::filesystem::path achados =
-      std::filesystem::path(ZELVO_FIXTURES) / "fuzz" / "fontes_telegram_fuzz";
-  for (const auto& entrada : std::filesystem::directory_iterator(achados)) {
-    const std::string pagina = testes::ler_arquivo(entrada.path());
-    mesmos_posts_nas_duas_formas(pagina, entrada.path().filename().string());
-  }
+  // The saved finding of the page reader's fuzzer.
+  const std::string achado =
+      testes::ler_arquivo(std::filesystem::path(ZELVO_FIXTURES) / "fuzz" / "fontes_telegram_fuzz" /
+                          "previa-uso-apos-liberar");
+  ASSERT_FALSE(achado.empty());
+  EXPECT_EQ(descrever(posts_de(achado)), previa + previa_fim);
 }
 
 // ----- fetch of a channel through the constant address

@@ -69,7 +69,7 @@ std::expected<void, std::string> checar_percentual(const std::optional<std::uint
 // The first `n` characters (not bytes) of valid UTF-8.
 std::string primeiros_caracteres(std::string_view texto, std::size_t n) {
   std::size_t i = 0;
-  for (std::size_t k = 0; k < n && i < texto.size(); ++k) proximo_cp(texto, i);
+  for (std::size_t k = 0; k < n && i < texto.size(); ++k) ler_cp_valido(texto, i);
   return std::string(texto.substr(0, i));
 }
 

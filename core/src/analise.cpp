@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "texto_valido.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
@@ -30,7 +31,7 @@ std::string colapsar_espacos(std::string_view s) {
   bool espaco = false;
   for (std::size_t i = 0; i < s.size();) {
     const std::size_t ini = i;
-    const char32_t cp = proximo_cp(s, i);
+    const char32_t cp = ler_cp_valido(s, i);
     if (eh_espaco_branco(cp)) {
       espaco = !saida.empty();
       continue;
@@ -53,7 +54,7 @@ std::string_view aparar_bordas(std::string_view s) {
 std::size_t contar_letras(std::string_view s, std::size_t basta) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < s.size() && n < basta;) {
-    if (eh_alfabetica(proximo_cp(s, i))) ++n;
+    if (eh_alfabetica(ler_cp_valido(s, i))) ++n;
   }
   return n;
 }
@@ -63,7 +64,7 @@ bool prefixo_ignorado(std::string_view candidato) {
   std::string cabeca;
   std::size_t i = 0;
   for (std::size_t n = 0; n < 11 && i < candidato.size(); ++n) {
-    anexar_minusculas(cabeca, proximo_cp(candidato, i));
+    anexar_minusculas(cabeca, ler_cp_valido(candidato, i));
   }
   for (const std::string_view p : PREFIXOS_IGNORADOS) {
     if (std::string_view(cabeca).starts_with(p)) return true;
@@ -73,7 +74,7 @@ bool prefixo_ignorado(std::string_view candidato) {
 
 std::string primeiros_caracteres(std::string_view s, std::size_t n) {
   std::size_t i = 0;
-  for (std::size_t k = 0; k < n && i < s.size(); ++k) proximo_cp(s, i);
+  for (std::size_t k = 0; k < n && i < s.size(); ++k) ler_cp_valido(s, i);
   return std::string(s.substr(0, i));
 }
 
@@ -88,7 +89,7 @@ std::string extrair_titulo_valido(std::string_view texto) {
     inicio = nl == std::string_view::npos ? texto.size() : nl + 1;
     if (linha.ends_with('\r')) linha.remove_suffix(1);
     if (linha.find("http") != std::string_view::npos) continue;
-    const std::string limpa = colapsar_espacos(limpar_linha(linha));
+    const std::string limpa = colapsar_espacos(interno::limpar_linha_de_valida(linha));
     const std::string_view candidato = aparar_bordas(limpa);
     if (candidato.empty() || contar_letras(candidato, 4) < 4) continue;
     if (!prefixo_ignorado(candidato)) return primeiros_caracteres(candidato, MAX_TITULO);
@@ -103,14 +104,17 @@ std::string extrair_titulo_valido(std::string_view texto) {
 }  // namespace
 
 std::string limpar_linha(std::string_view linha) {
-  const std::string t = utf8_valido(linha) ? std::string(linha) : reparar_utf8(linha);
+  return interno::limpar_linha_de_valida(reparar_utf8(linha));
+}
+
+std::string interno::limpar_linha_de_valida(std::string_view t) {
   std::string saida;
   saida.reserve(t.size());
   for (std::size_t i = 0; i < t.size();) {
     const std::size_t ini = i;
-    const char32_t cp = proximo_cp(t, i);
+    const char32_t cp = ler_cp_valido(t, i);
     if (eh_alfabetica(cp) || eh_numero(cp) || eh_espaco_branco(cp) || pontuacao_do_titulo(cp)) {
-      saida.append(t, ini, i - ini);
+      saida.append(t.substr(ini, i - ini));
     }
   }
   return saida;
@@ -122,7 +126,8 @@ std::string extrair_titulo(std::string_view texto) {
 }
 
 Analise analisar(std::string_view texto_bruto, std::span<const std::string> links) {
-  // Posts come from outside; a broken byte must not cost the whole post.
+  // Posts come from outside; a broken byte must not cost the whole post. Repaired once here,
+  // the text goes to every step below as it is.
   std::string reparado;
   std::string_view texto = texto_bruto;
   if (!utf8_valido(texto)) {
@@ -140,10 +145,10 @@ Analise analisar(std::string_view texto_bruto, std::span<const std::string> link
     if (id && (a.ids.empty() || a.ids.back() != *id)) a.ids.push_back(std::move(*id));
   }
   a.titulo = extrair_titulo_valido(texto);
-  PrecoExtraido p = extrair_preco(texto);
+  PrecoExtraido p = interno::extrair_preco_de_valido(texto);
   a.preco = p.preco;
   a.de = p.de;
-  a.cupom = extrair_cupom(texto);
+  a.cupom = interno::extrair_cupom_de_valido(texto);
   return a;
 }
 

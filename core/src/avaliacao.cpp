@@ -3,13 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "avaliacao_interno.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/texto.hpp"
 #include "zelvo/core/utf8.hpp"
@@ -124,8 +122,6 @@ AlertaCandidato alerta_de_produto(const MonitorCfg& cfg, const Analise& a, const
   return alerta;
 }
 
-std::atomic<bool> anterior_ligada{false};
-
 // The price, discount and coupon conditions read only the analysis, and the result is none when
 // either they or the terms fail: checking them first gives the same answer and spares the term
 // searches of every monitor they rule out. The alert's texts are built only for a monitor that
@@ -135,25 +131,18 @@ std::optional<AlertaCandidato> avaliar_com(const MonitorCompilado& m, const Anal
   const MonitorCfg& cfg = m.cfg;
   if (!cfg.ativo) return std::nullopt;
   if (!loja_aceita(cfg, a)) return std::nullopt;
-  const bool termos_antes = interno::avaliacao_anterior();
-  if (termos_antes && !casa()) return std::nullopt;
   if (cfg.tipo == TipoMonitor::cupom) {
     if (!cupom_basta(cfg, a)) return std::nullopt;
-    if (!termos_antes && !casa()) return std::nullopt;
+    if (!casa()) return std::nullopt;
     return alerta_de_cupom(cfg, a);
   }
   const std::optional<Produto> p = produto_basta(cfg, a);
   if (!p) return std::nullopt;
-  if (!termos_antes && !casa()) return std::nullopt;
+  if (!casa()) return std::nullopt;
   return alerta_de_produto(cfg, a, *p);
 }
 
 }  // namespace
-
-namespace interno {
-void usar_avaliacao_anterior(bool sim) { anterior_ligada.store(sim, std::memory_order_relaxed); }
-bool avaliacao_anterior() { return anterior_ligada.load(std::memory_order_relaxed); }
-}  // namespace interno
 
 std::optional<AlertaCandidato> avaliar(const MonitorCompilado& monitor, std::string_view texto,
                                        const Analise& analise) {

@@ -23,12 +23,12 @@ std::optional<std::string> termo_para_busca(std::string_view termo) {
 }
 
 std::string limpar_busca(std::string_view texto) {
-  const std::string t = utf8_valido(texto) ? std::string(texto) : reparar_utf8(texto);
+  const std::string t = reparar_utf8(texto);
   std::string saida;
   saida.reserve(t.size());
   for (std::size_t i = 0; i < t.size();) {
     const std::size_t ini = i;
-    const char32_t cp = proximo_cp(t, i);
+    const char32_t cp = ler_cp_valido(t, i);
     if (cp == U'-' || eh_alfabetica(cp) || eh_numero(cp)) {
       saida.append(t, ini, i - ini);
     } else {
@@ -72,7 +72,7 @@ std::optional<std::string> consulta_busca(const MonitorCfg& cfg) {
   bool espaco_pendente = false;
   for (std::size_t i = 0; i < limpo.size() && caracteres < MAX_CARACTERES;) {
     const std::size_t ini = i;
-    const char32_t cp = proximo_cp(limpo, i);
+    const char32_t cp = ler_cp_valido(limpo, i);
     if (eh_espaco_branco(cp)) {
       espaco_pendente = !saida.empty();
       continue;

@@ -37,7 +37,7 @@ std::string texto_citado(std::string_view bruto, OpcoesCitacao opcoes) {
   std::size_t i = 0;
   while (i < texto.size()) {
     const std::size_t inicio = i;
-    const char32_t cp = proximo_cp(texto, i);
+    const char32_t cp = ler_cp_valido(texto, i);
     switch (cp) {
       case U'"':
         saida += "\\\"";

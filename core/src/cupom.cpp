@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "regex_interno.hpp"
+#include "texto_valido.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
@@ -20,15 +20,11 @@ namespace {
 // Possessive white-space runs, as in the price patterns and for the same reason: a run split among
 // several "\s*" in every way cost a cubic number of steps per occurrence.
 const Regex& re_cupom_codigo() {
-  static const Regex anterior =
-      regex_fixa(
-          R"re((?i:\b(?:cupom|c[oó]digo|code)\b)\s*[:\-–—]?\s*[`"'*]?([A-Za-z0-9_\-]{4,22})\b)re")
-          .para_texto_valido();
-  static const Regex atual =
+  static const Regex re =
       regex_fixa(
           R"re((?i:\b(?:cupom|c[oó]digo|code)\b)\s*+[:\-–—]?\s*+[`"'*]?([A-Za-z0-9_\-]{4,22})\b)re")
           .para_texto_valido();
-  return interno::atual_ou_anterior(atual, anterior);
+  return re;
 }
 const Regex& re_fim_de_linha() {
   static const Regex re =
@@ -51,15 +47,11 @@ const Regex& re_link() {
   return re;
 }
 const Regex& re_limite() {
-  static const Regex anterior =
-      regex_fixa(
-          R"re((?i)(?:limit(?:e|ado|ada)\s*(?:de|a|em)?|teto\s*(?:de)?|desconto\s+m[aá]ximo|m[aá]ximo\s+de)\s*:?\s*R\$\s*(NUM))re")
-          .para_texto_valido();
-  static const Regex atual =
+  static const Regex re =
       regex_fixa(
           R"re((?i)(?:limit(?:e|ado|ada)\s*+(?:de|a|em)?|teto\s*+(?:de)?|desconto\s++m[aá]ximo|m[aá]ximo\s++de)\s*+:?\s*+R\$\s*+(NUM))re")
           .para_texto_valido();
-  return interno::atual_ou_anterior(atual, anterior);
+  return re;
 }
 const Regex& re_token() {
   static const Regex re =
@@ -75,15 +67,11 @@ const Regex& re_cartao() {
   return re;
 }
 const Regex& re_minimo() {
-  static const Regex anterior =
-      regex_fixa(
-          R"re((?i)(?:acima\s+de|compras?\s+(?:a\s+partir\s+)?de|compra\s+m[ií]nima\s*:?|m[ií]nimo\s*(?:de)?\s*:?|(?:off|desconto)\s+em)\s*R\$\s*(NUM))re")
-          .para_texto_valido();
-  static const Regex atual =
+  static const Regex re =
       regex_fixa(
           R"re((?i)(?:acima\s++de|compras?\s++(?:a\s++partir\s++)?de|compra\s++m[ií]nima\s*+:?|m[ií]nimo\s*+(?:de)?\s*+:?|(?:off|desconto)\s++em)\s*+R\$\s*+(NUM))re")
           .para_texto_valido();
-  return interno::atual_ou_anterior(atual, anterior);
+  return re;
 }
 // A scheduled time, in any of three forms. Each is searched alone: a form alone lets the engine
 // skip ahead to where it can start, which one alternation of all three could not.
@@ -95,12 +83,6 @@ bool menciona_horario(std::string_view t) {
   static const Regex meia_noite = regex_fixa(R"re((?i)meia[- ]noite)re").para_texto_valido();
   static const Regex hora =
       regex_fixa(R"re((?i)\b(?:[01]?\d|2[0-3]):[0-5]\d\b)re").para_texto_valido();
-  // The former single pattern, kept for the benchmark to measure the split against.
-  if (interno::buscas_anteriores()) {
-    static const Regex numa_busca = regex_fixa(
-        R"re((?i)(?:\b(?:[àa]s|a\s+partir\s+d[ae]s?|liberad[oa]s?|libera|hoje|amanh[aã])\s+(?:[01]?\d|2[0-3])\s*(?:h|:)\s*[0-5]?\d?\b)|meia[- ]noite|\b(?:[01]?\d|2[0-3]):[0-5]\d\b)re");
-    return numa_busca.casa(t);
-  }
   return palavra_e_hora.casa(t) || meia_noite.casa(t) || hora.casa(t);
 }
 const Regex& re_pct() {
@@ -245,8 +227,11 @@ std::optional<std::uint8_t> maior_pct(std::string_view texto) {
 }
 
 CupomInfo extrair_cupom(std::string_view texto) {
-  const std::string entrada = utf8_valido(texto) ? std::string(texto) : reparar_utf8(texto);
-  std::string t = entrada;
+  return interno::extrair_cupom_de_valido(reparar_utf8(texto));
+}
+
+CupomInfo interno::extrair_cupom_de_valido(std::string_view texto) {
+  std::string t(texto);
   re_link().substituir_todas_em(t, " ");
   t = encurtar_brancos(t);
 

@@ -66,11 +66,11 @@ std::string real_para_mensagem(double d) {
 }
 
 std::string texto_para_mensagem(std::string_view t) {
-  std::string v = utf8_valido(t) ? std::string(t) : reparar_utf8(t);
+  const std::string v = reparar_utf8(t);
   std::string s = "\"";
   std::size_t i = 0;
   while (i < v.size()) {
-    const char32_t cp = proximo_cp(v, i);
+    const char32_t cp = ler_cp_valido(v, i);
     switch (cp) {
       case U'\0':
         s += "\\0";

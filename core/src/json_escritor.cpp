@@ -3,7 +3,6 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -18,8 +17,6 @@ namespace zelvo::json {
 using interno::digitos_curtos;
 
 namespace {
-
-std::atomic<bool> escrita_anterior_ligada{false};
 
 constexpr std::uint64_t UNS = 0x0101010101010101ULL;
 constexpr std::uint64_t ALTOS = 0x8080808080808080ULL;
@@ -45,26 +42,16 @@ std::size_t pular_limpos(std::string_view texto, std::size_t k) {
 
 }  // namespace
 
-namespace interno {
-void usar_escrita_anterior(bool sim) {
-  escrita_anterior_ligada.store(sim, std::memory_order_relaxed);
-}
-bool escrita_anterior() { return escrita_anterior_ligada.load(std::memory_order_relaxed); }
-}  // namespace interno
-
 void escrever_string(std::string& saida, std::string_view texto) {
   static constexpr char HEX[] = "0123456789abcdef";
   // Texts are mostly long runs that need no escape (titles, post texts): they are found eight
   // bytes at a time and appended whole.
-  const bool por_palavra = !interno::escrita_anterior();
   saida.reserve(saida.size() + texto.size() + 2);
   saida += '"';
   std::size_t inicio = 0;
   for (std::size_t k = 0; k < texto.size(); ++k) {
-    if (por_palavra) {
-      k = pular_limpos(texto, k);
-      if (k >= texto.size()) break;
-    }
+    k = pular_limpos(texto, k);
+    if (k >= texto.size()) break;
     const auto c = static_cast<unsigned char>(texto[k]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     saida.append(texto, inicio, k - inicio);

@@ -29,9 +29,4 @@ std::string texto_para_mensagem(std::string_view t);
 
 std::string tipo_invalido_msg(std::string_view encontrado, std::string_view esperado);
 
-// The text writer as it was before it skipped clean words whole: byte by byte. Only the command
-// benchmark (and the test that holds both forms to the same output) turns it on; off by default.
-void usar_escrita_anterior(bool sim);
-bool escrita_anterior();
-
 }  // namespace zelvo::json::interno

@@ -118,7 +118,7 @@ std::string maiusculas(std::string_view s) {
   std::string saida;
   saida.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    const char32_t cp = ler_cp(s, i);
+    const char32_t cp = ler_cp_qualquer(s, i);
     if (cp < 0x80) {
       saida.push_back(cp >= 'a' && cp <= 'z' ? static_cast<char>(cp - 32) : static_cast<char>(cp));
     } else {

@@ -152,7 +152,7 @@ TextoPost::TextoPost(std::string_view texto) {
 }
 
 std::expected<TermoCompilado, ErroTermo> compilar_termo(std::string_view termo) {
-  const std::string entrada = utf8_valido(termo) ? std::string(termo) : reparar_utf8(termo);
+  const std::string entrada = reparar_utf8(termo);
   const std::string_view t = aparar(entrada);
   if (t.size() >= 3 && t.starts_with("re:")) {
     const std::string padrao = "(?i)" + dobrar(t.substr(3));

@@ -41,9 +41,6 @@ std::string texto_do_numero(double x) {
   return std::string(buf, r.ptr);
 }
 
-// Outside text may carry broken UTF-8; every walk below needs it valid.
-std::string valido(std::string_view s) { return utf8_valido(s) ? std::string(s) : reparar_utf8(s); }
-
 std::unexpected<ErroPesquisa> preco_invalido(std::string_view campo, double valor) {
   return std::unexpected(ErroPesquisa{
       ErroPesquisa::PrecoInvalido{fmt::format("{} = {}", campo, texto_do_numero(valor))}});
@@ -71,13 +68,14 @@ std::string ErroPesquisa::mensagem() const {
 }
 
 std::string truncar(std::string_view texto, std::size_t n) {
-  const std::string t = valido(texto);
+  // Outside text may carry broken UTF-8; every walk below needs it valid.
+  const std::string t = reparar_utf8(texto);
   std::string saida;
   saida.reserve(t.size() < 4 * n ? t.size() : 4 * n);
   std::size_t i = 0, guardados = 0;
   while (i < t.size() && guardados < n) {
     const std::size_t ini = i;
-    const char32_t cp = proximo_cp(t, i);
+    const char32_t cp = ler_cp_valido(t, i);
     if (cp != U'\n' && eh_controle(cp)) continue;
     saida.append(t, ini, i - ini);
     ++guardados;
@@ -97,7 +95,7 @@ bool url_valida(std::string_view url) {
   }
   if (url.size() > 2000 || !utf8_valido(url)) return false;
   for (std::size_t i = 0; i < url.size();) {
-    const char32_t cp = proximo_cp(url, i);
+    const char32_t cp = ler_cp_valido(url, i);
     if (eh_espaco_branco(cp) || eh_controle(cp)) return false;
   }
   std::string_view host = url.substr(resto);
@@ -109,7 +107,7 @@ std::vector<Fonte> filtrar_fontes(std::vector<FonteBruta> brutas) {
   std::vector<Fonte> fontes;
   for (FonteBruta& b : brutas) {
     if (fontes.size() == MAX_FONTES) break;
-    const std::string url = valido(b.url);
+    const std::string url = reparar_utf8(b.url);
     const std::string_view aparada = aparar(url);
     if (!url_valida(aparada)) continue;
     Fonte f;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "regex_interno.hpp"
+#include "texto_valido.hpp"
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
 
@@ -45,15 +45,11 @@ bool grupos_de_milhar(std::string_view s) {
 // per "limite" and seconds per post. What follows each run cannot begin with white space, so no
 // split the possessive form skips could have matched: the matches and their groups are the same.
 const Regex& re_contexto() {
-  static const Regex anterior =
-      regex_fixa(
-          R"((?i)(?:\d{1,2}\s*x\s*(?:sem\s+juros\s*)?(?:de\s*)?|parcelas?\s+(?:de\s*)?|acima\s+de\s*|compras?\s+(?:a\s+partir\s+)?de\s*|(?:ao\s+)?comprar\s*|menos\s+de\s*|m[aá]x(?:imo)?\.?\s*:?\s*|compras?\s+at[eé]\s*|compra\s+m[ií]nima\s*:?\s*|m[ií]nim[oa]\s*:?\s*(?:de\s*)?|cashback\s*:?\s*(?:de\s*)?|economi[az]e?\s+(?:de\s*)?|limit(?:e|ado|ada)\s*(?:de|a|em)?\s*:?\s*|teto\s*(?:de)?\s*:?\s*|(?:desconto|valor)\s+m[aá]xim[oa]\s*:?\s*(?:de\s*)?)R\$\s*(?:NUM))")
-          .para_texto_valido();
-  static const Regex atual =
+  static const Regex re =
       regex_fixa(
           R"((?i)(?:\d{1,2}\s*+x\s*+(?:sem\s++juros\s*+)?(?:de\s*+)?|parcelas?\s++(?:de\s*+)?|acima\s++de\s*+|compras?\s++(?:a\s++partir\s++)?de\s*+|(?:ao\s++)?comprar\s*+|menos\s++de\s*+|m[aá]x(?:imo)?\.?\s*+:?\s*+|compras?\s++at[eé]\s*+|compra\s++m[ií]nima\s*+:?\s*+|m[ií]nim[oa]\s*+:?\s*+(?:de\s*+)?|cashback\s*+:?\s*+(?:de\s*+)?|economi[az]e?\s++(?:de\s*+)?|limit(?:e|ado|ada)\s*+(?:de|a|em)?\s*+:?\s*+|teto\s*+(?:de)?\s*+:?\s*+|(?:desconto|valor)\s++m[aá]xim[oa]\s*+:?\s*+(?:de\s*+)?)R\$\s*+(?:NUM))")
           .para_texto_valido();
-  return interno::atual_ou_anterior(atual, anterior);
+  return re;
 }
 
 const Regex& re_gratis() {
@@ -71,30 +67,22 @@ const Regex& re_desconto_rs() {
 }
 
 const Regex& re_off_em_compras() {
-  static const Regex anterior =
-      regex_fixa(
-          R"((?i)(?:off|desconto)\s*[,:\-–]?\s*(?:em\s+compras\s+(?:acima\s+)?de|nas?\s+compras\s+(?:acima\s+)?de|em|acima\s+de|a\s+partir\s+de)\s*R\$\s*(?:NUM))")
-          .para_texto_valido();
-  static const Regex atual =
+  static const Regex re =
       regex_fixa(
           R"((?i)(?:off|desconto)\s*+[,:\-–]?\s*+(?:em\s++compras\s++(?:acima\s++)?de|nas?\s++compras\s++(?:acima\s++)?de|em|acima\s++de|a\s++partir\s++de)\s*+R\$\s*+(?:NUM))")
           .para_texto_valido();
-  return interno::atual_ou_anterior(atual, anterior);
+  return re;
 }
 
 // The run before the optional ":" is taken whole only together with it: the group of words must
 // still find its own leading white space when there is no ":". The group may then start with more
 // of the run than before; only the free-shipping words inside it are read.
 const Regex& re_frete() {
-  static const Regex anterior =
-      regex_fixa(
-          R"((?i)frete[ \t]*[:=\-]?((?:[ \t]+[\p{L}\d/]+){0,4})[ \t]*[:=\-]?[ \t]*R\$\s*(?:NUM))")
-          .para_texto_valido();
-  static const Regex atual =
+  static const Regex re =
       regex_fixa(
           R"((?i)frete(?:[ \t]*+[:=\-])?((?:[ \t]++[\p{L}\d/]+){0,4})[ \t]*+[:=\-]?[ \t]*+R\$\s*+(?:NUM))")
           .para_texto_valido();
-  return interno::atual_ou_anterior(atual, anterior);
+  return re;
 }
 
 const Regex& re_rs() {
@@ -103,13 +91,10 @@ const Regex& re_rs() {
 }
 
 const Regex& re_de_por() {
-  static const Regex anterior =
-      regex_fixa(R"((?i)\bde\s*:?\s*~?R\$\s*(NUM)~?[\s\S]{0,40}?\bpor\s*:?\s*\*?R\$\s*(NUM))")
-          .para_texto_valido();
-  static const Regex atual =
+  static const Regex re =
       regex_fixa(R"((?i)\bde\s*+:?\s*+~?R\$\s*+(NUM)~?[\s\S]{0,40}?\bpor\s*+:?\s*+\*?R\$\s*+(NUM))")
           .para_texto_valido();
-  return interno::atual_ou_anterior(atual, anterior);
+  return re;
 }
 
 }  // namespace
@@ -220,6 +205,10 @@ PrecoExtraido extrair_preco(std::string_view texto) {
   // The patterns skip the UTF-8 check, so text that is not UTF-8 never reaches them; it has no
   // price for them anyway.
   if (!utf8_valido(texto)) return {};
+  return interno::extrair_preco_de_valido(texto);
+}
+
+PrecoExtraido interno::extrair_preco_de_valido(std::string_view texto) {
   const std::string t = limpar_contexto_valido(texto);
   if (const auto m = re_de_por().primeira(t)) {
     const auto d = ler_valor(m->texto(1));

@@ -5,14 +5,12 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
 #include <vector>
 
-#include "regex_interno.hpp"
 #include "zelvo/core/preco.hpp"
 #include "zelvo/core/utf8.hpp"
 #include "zelvo/core/verificar.hpp"
@@ -80,27 +78,6 @@ pcre2_match_data* dados_da_thread(std::size_t pares) {
   return dados.para(pares);
 }
 
-std::atomic<bool> anteriores_ligadas{false};
-std::atomic<bool> varreduras_anteriores_ligadas{false};
-
-// The options a pattern adds to its searches, none in the former searches.
-uint32_t opcoes_da_busca(uint32_t proprias) { return interno::buscas_anteriores() ? 0 : proprias; }
-
-// Match data of one call, made only for the former searches; the others use the thread's.
-class DadosDaChamada {
- public:
-  explicit DadosDaChamada(const pcre2_code* codigo)
-      : md_(interno::buscas_anteriores() ? pcre2_match_data_create_from_pattern(codigo, nullptr)
-                                         : nullptr) {}
-  DadosDaChamada(const DadosDaChamada&) = delete;
-  DadosDaChamada& operator=(const DadosDaChamada&) = delete;
-  ~DadosDaChamada() { pcre2_match_data_free(md_); }
-  pcre2_match_data* get() const { return md_; }
-
- private:
-  pcre2_match_data* md_;
-};
-
 std::string mensagem_pcre2(int codigo) {
   PCRE2_UCHAR buffer[256];
   const int n = pcre2_get_error_message(codigo, buffer, sizeof buffer);
@@ -143,9 +120,9 @@ struct Regex::Dados {
 
   // One search from `inicio`; fills `c` on a match. A user pattern that hits a limit finds
   // nothing; a fixed pattern has no limits, and any other failure of one is a defect. Searches
-  // with the thread's match data unless given one.
-  bool buscar(std::string_view texto, std::size_t inicio, uint32_t opcoes, Correspondencia* c,
-              pcre2_match_data* propria = nullptr) const;
+  // with the thread's match data.
+  bool buscar(std::string_view texto, std::size_t inicio, uint32_t opcoes,
+              Correspondencia* c) const;
 };
 
 bool Correspondencia::definido(std::size_t g) const { return g < n_ && pos(2 * g) != NAO_DEFINIDO; }
@@ -161,9 +138,9 @@ std::string_view Correspondencia::texto(std::size_t g) const {
 }
 
 bool Regex::Dados::buscar(std::string_view texto, std::size_t inicio, uint32_t opcoes,
-                          Correspondencia* c, pcre2_match_data* propria) const {
+                          Correspondencia* c) const {
   if (inicio > texto.size()) return false;
-  pcre2_match_data* md = propria != nullptr ? propria : dados_da_thread(capturas + 1);
+  pcre2_match_data* md = dados_da_thread(capturas + 1);
   if (md == nullptr) falha_fatal("sem memória para buscar com a regex", padrao);
   const auto assunto = reinterpret_cast<PCRE2_SPTR>(texto.data());
   int rc = pcre2_match(codigo, assunto, texto.size(), inicio, opcoes, md, contexto);
@@ -302,17 +279,6 @@ std::expected<Regex, std::string> Regex::compilar_usuario(std::string_view padra
   return compilar_com(padrao, true);
 }
 
-namespace interno {
-void usar_buscas_anteriores(bool sim) { anteriores_ligadas.store(sim, std::memory_order_relaxed); }
-bool buscas_anteriores() { return anteriores_ligadas.load(std::memory_order_relaxed); }
-void usar_varreduras_anteriores(bool sim) {
-  varreduras_anteriores_ligadas.store(sim, std::memory_order_relaxed);
-}
-bool varreduras_anteriores() {
-  return varreduras_anteriores_ligadas.load(std::memory_order_relaxed);
-}
-}  // namespace interno
-
 Regex Regex::para_texto_valido() const {
   Regex r = *this;
   r.opcoes_ |= PCRE2_NO_UTF_CHECK;
@@ -327,9 +293,7 @@ bool Regex::casa(std::string_view texto) const { return veredito(texto) == Vered
 
 Veredito Regex::veredito(std::string_view texto) const {
   if (!d_->usuario) {
-    const DadosDaChamada md(d_->codigo);
-    return d_->buscar(texto, 0, opcoes_da_busca(opcoes_), nullptr, md.get()) ? Veredito::casa
-                                                                             : Veredito::nao_casa;
+    return d_->buscar(texto, 0, opcoes_, nullptr) ? Veredito::casa : Veredito::nao_casa;
   }
   // The backtracking search answers most patterns at once, and its "no match" is exact; only a
   // limit hit sends the question to the automaton, which cannot blow up.
@@ -346,9 +310,8 @@ Veredito Regex::veredito(std::string_view texto) const {
 }
 
 std::optional<Correspondencia> Regex::primeira(std::string_view texto, std::size_t desde) const {
-  const DadosDaChamada md(d_->codigo);
   Correspondencia c;
-  if (!d_->buscar(texto, desde, opcoes_da_busca(opcoes_), &c, md.get())) return std::nullopt;
+  if (!d_->buscar(texto, desde, opcoes_, &c)) return std::nullopt;
   return c;
 }
 
@@ -359,10 +322,9 @@ void Regex::percorrer(std::string_view texto,
   uint32_t opcoes = 0;
   // The subject is checked for valid UTF-8 on the first search only; later searches start on
   // character boundaries of the same text.
-  uint32_t checagem = opcoes_da_busca(opcoes_);
-  const DadosDaChamada md(d_->codigo);
+  uint32_t checagem = opcoes_;
   while (inicio <= texto.size()) {
-    if (!d_->buscar(texto, inicio, opcoes | checagem, &c, md.get())) {
+    if (!d_->buscar(texto, inicio, opcoes | checagem, &c)) {
       if (opcoes == 0) break;
       // No non-empty match where an empty one was: step over one character and go on.
       inicio += largura_utf8(texto, inicio);
@@ -544,7 +506,7 @@ bool ha_corrida_longa(std::string_view texto) {
       branco = c == ' ' || (c >= '\t' && c <= '\r');
       ++i;
     } else {
-      branco = espaco_de_regex(proximo_cp(texto, i));
+      branco = espaco_de_regex(ler_cp_valido(texto, i));
     }
     corrida = branco ? corrida + 1 : 0;
     if (corrida > MAIOR_INTACTA) return true;
@@ -555,14 +517,14 @@ bool ha_corrida_longa(std::string_view texto) {
 }  // namespace
 
 std::string encurtar_brancos(std::string_view texto) {
-  if (!interno::varreduras_anteriores() && !ha_corrida_longa(texto)) return std::string(texto);
+  if (!ha_corrida_longa(texto)) return std::string(texto);
   std::string saida;
   saida.reserve(texto.size());
   std::vector<Caractere> corrida;
   std::size_t copiado = 0;
   for (std::size_t i = 0; i < texto.size();) {
     const std::size_t inicio = i;
-    const char32_t cp = proximo_cp(texto, i);
+    const char32_t cp = ler_cp_valido(texto, i);
     if (espaco_de_regex(cp)) {
       if (corrida.empty()) saida.append(texto.substr(copiado, inicio - copiado));
       corrida.push_back({inicio, i, classe_de(cp)});

@@ -42,7 +42,7 @@ void dobrar_anexando(std::string_view texto, std::string& saida) {
       ++i;
       continue;
     }
-    const char32_t cp = ler_cp(decomposto, i);
+    const char32_t cp = ler_cp_qualquer(decomposto, i);
     if (eh_marca(cp)) continue;
     anexar_minusculas(saida, cp);
   }
@@ -96,7 +96,7 @@ void normalizar_em(std::string_view texto, std::string& saida) {
     dobrar_anexando(texto, dobrado);
     for (std::size_t i = 0; i < dobrado.size();) {
       const std::size_t inicio = i;
-      const char32_t cp = ler_cp(dobrado, i);
+      const char32_t cp = ler_cp_qualquer(dobrado, i);
       if (eh_caractere_de_palavra(cp)) {
         palavra(std::string_view(dobrado).substr(inicio, i - inicio));
       } else {

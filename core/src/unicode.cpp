@@ -44,7 +44,7 @@ bool so_ascii(std::string_view s) {
 
 }  // namespace
 
-char32_t ler_cp(std::string_view texto, std::size_t& i) { return proximo(texto, i); }
+char32_t ler_cp_qualquer(std::string_view texto, std::size_t& i) { return proximo(texto, i); }
 
 bool eh_marca(char32_t cp) { return (U_GET_GC_MASK(static_cast<UChar32>(cp)) & U_GC_M_MASK) != 0; }
 

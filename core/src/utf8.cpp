@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "regex_interno.hpp"
-
 namespace zelvo {
 namespace {
 
@@ -45,18 +43,15 @@ std::size_t medir(std::string_view s, std::size_t i, std::size_t& ruim) {
 
 bool utf8_valido(std::string_view s) {
   std::size_t i = 0, ruim = 0;
-  const bool por_palavra = !interno::varreduras_anteriores();
   while (i < s.size()) {
     // Posts are mostly ASCII: eight bytes at a time while no high bit is set.
-    if (por_palavra) {
-      while (i + 8 <= s.size()) {
-        std::uint64_t palavra;
-        std::memcpy(&palavra, s.data() + i, sizeof palavra);
-        if ((palavra & 0x8080808080808080ULL) != 0) break;
-        i += 8;
-      }
-      if (i >= s.size()) break;
+    while (i + 8 <= s.size()) {
+      std::uint64_t palavra;
+      std::memcpy(&palavra, s.data() + i, sizeof palavra);
+      if ((palavra & 0x8080808080808080ULL) != 0) break;
+      i += 8;
     }
+    if (i >= s.size()) break;
     const std::size_t n = medir(s, i, ruim);
     if (n == 0) return false;
     i += n;
@@ -82,7 +77,7 @@ std::string reparar_utf8(std::string_view s) {
   return saida;
 }
 
-char32_t proximo_cp(std::string_view s, std::size_t& i) {
+char32_t ler_cp_valido(std::string_view s, std::size_t& i) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char c = b(i);
   if (c < 0x80) {

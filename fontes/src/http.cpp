@@ -30,10 +30,12 @@ constexpr std::size_t MAX_EASY_LIVRES = 16;
 }  // namespace
 
 // The agent's shared part: its settings, a libcurl share handle through which every request sees
-// the same DNS cache and TLS sessions, and the easy handles not in use. libcurl does not support
-// a connection cache shared by threads that run at the same time, so the connections stay in
-// the easy handles: each is used by one request at a time and keeps the connections it opened
-// for the next request that takes it.
+// the same DNS cache, and the easy handles not in use. libcurl does not support a connection
+// cache shared by threads that run at the same time, so the connections stay in the easy handles:
+// each is used by one request at a time and keeps the connections it opened (and their TLS
+// sessions) for the next request that takes it. TLS sessions are not shared either: libcurl 7.88
+// with OpenSSL 3 frees a shared session's certificate stack on one thread while another copies
+// it.
 struct Agente::Estado {
   std::string user_agent;
   interno::OpcoesAgente opcoes;
@@ -70,7 +72,7 @@ void destravar(CURL*, curl_lock_data dado, void* usuario) {
 class EasyEmprestado {
  public:
   explicit EasyEmprestado(const Agente::Estado& estado) : estado_(estado) {
-    if (!estado_.opcoes.conexoes_no_share) {
+    {
       const std::lock_guard trava(estado_.trava_livres);
       if (!estado_.livres.empty()) {
         easy_ = std::move(estado_.livres.back());
@@ -86,7 +88,7 @@ class EasyEmprestado {
   EasyEmprestado(const EasyEmprestado&) = delete;
   EasyEmprestado& operator=(const EasyEmprestado&) = delete;
   ~EasyEmprestado() {
-    if (easy_ == nullptr || estado_.opcoes.conexoes_no_share) return;
+    if (easy_ == nullptr) return;
     curl_easy_reset(easy_.get());  // keeps the connections and the share handle
     const std::lock_guard trava(estado_.trava_livres);
     if (estado_.livres.size() < MAX_EASY_LIVRES) estado_.livres.push_back(std::move(easy_));
@@ -274,11 +276,7 @@ Agente criar_agente(std::string_view user_agent, OpcoesAgente opcoes) {
     curl_share_setopt(estado->share, CURLSHOPT_LOCKFUNC, travar);
     curl_share_setopt(estado->share, CURLSHOPT_UNLOCKFUNC, destravar);
     curl_share_setopt(estado->share, CURLSHOPT_USERDATA, estado.get());
-    if (estado->opcoes.conexoes_no_share) {
-      curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    }
     curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(estado->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
   return Agente(std::move(estado));
 }

@@ -48,7 +48,7 @@ std::string minusculas_completas(std::string_view s) {
 
 std::size_t contar_cps(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ler_cp(s, i)) ++n;
+  for (std::size_t i = 0; i < s.size(); ler_cp_qualquer(s, i)) ++n;
   return n;
 }
 
@@ -83,7 +83,7 @@ bool no_site_pelando(std::string_view url) {
 }
 
 std::string url_busca_pelando(std::string_view consulta) {
-  const std::string valida = utf8_valido(consulta) ? std::string(consulta) : reparar_utf8(consulta);
+  const std::string valida = reparar_utf8(consulta);
   const std::string minus = minusculas_completas(aparar(valida));
   std::string r = fmt::format("{}/busca/", BASE_PELANDO);
   for (const char c : minus) {

@@ -3,7 +3,6 @@
 #include "preparo_html.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <optional>
 #include <vector>
@@ -249,12 +248,7 @@ bool muda_o_lugar_do_desenho(std::string_view nome) {
   return std::find(std::begin(MODOS), std::end(MODOS), nome) != std::end(MODOS);
 }
 
-std::atomic<bool> anterior_ligado{false};
-
 }  // namespace
-
-void usar_preparo_anterior(bool sim) { anterior_ligado.store(sim, std::memory_order_relaxed); }
-bool preparo_anterior() { return anterior_ligado.load(std::memory_order_relaxed); }
 
 // The text the parser gets: cut before the start tag past PROFUNDIDADE_MAXIMA, attributes past
 // ATRIBUTOS_MAXIMOS left out. A rough tree builder follows the nesting the parser will build

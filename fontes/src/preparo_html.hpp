@@ -11,9 +11,4 @@ namespace zelvo::fontes_interno {
 // element and its white space stay where they were.
 std::string preparar_html(std::string_view texto, bool sem_desenhos = false);
 
-// The reader as it was before it left drawings out, for the benchmark that measures both in one
-// run. Off by default; nothing else sets it.
-void usar_preparo_anterior(bool sim);
-bool preparo_anterior();
-
 }  // namespace zelvo::fontes_interno

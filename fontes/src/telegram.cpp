@@ -62,7 +62,7 @@ std::vector<std::string_view> segmentos_do_caminho(std::string_view caminho) {
 }
 
 std::expected<NomeCanal, CanalInvalido> normalizar_canal(std::string_view bruta) {
-  const std::string valida = utf8_valido(bruta) ? std::string(bruta) : reparar_utf8(bruta);
+  const std::string valida = reparar_utf8(bruta);
   const std::string_view entrada = aparar(valida);
   const auto recusa = [&] { return std::unexpected(CanalInvalido{std::string(entrada)}); };
   if (entrada.empty()) return recusa();
@@ -221,7 +221,7 @@ std::expected<std::vector<PostTelegram>, html::ErroDocumento> extrair_posts(
   // No selector of this reader picks an SVG element, and the text of a post keeps a drawing's
   // white space: the bubble tail of every post need not be parsed.
   html::LimitesDocumento leitura = limites;
-  leitura.sem_desenhos = !fontes_interno::preparo_anterior();
+  leitura.sem_desenhos = true;
   ZELVO_TENTAR(const html::Documento doc, html::Documento::ler(pagina, leitura));
   fontes_interno::OrcamentoSaida orcamento(pagina);
   std::vector<PostTelegram> posts;

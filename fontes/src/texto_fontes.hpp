@@ -60,7 +60,7 @@ inline void anexar_palavras(std::string_view s, std::string& saida, bool& primei
   bool em_palavra = false;
   while (i < s.size()) {
     const std::size_t ini = i;
-    const char32_t cp = ler_cp(s, i);
+    const char32_t cp = ler_cp_qualquer(s, i);
     if (eh_espaco_branco(cp)) {
       em_palavra = false;
       continue;

@@ -116,7 +116,7 @@ bool fala_de_login(std::string_view texto) {
 }  // namespace
 
 std::expected<RespostaEnvelope, ErroIa> ler_envelope(std::string_view saida_bruta) {
-  const std::string saida = interno::valido(saida_bruta);
+  const std::string saida = reparar_utf8(saida_bruta);
   const std::string_view escolhido = aparar(escolher_texto(saida));
   Resultado<Envelope> envelope = std::unexpected(json::Erro{});
   if (auto lista = interno::lista_em_vez_de_objeto(escolhido, ENVELOPE.nome)) {

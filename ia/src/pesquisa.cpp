@@ -118,8 +118,8 @@ std::string montar_prompt(std::string_view produto, std::string_view detalhes) {
 std::expected<ResultadoPesquisa, ErroIa> pesquisar(Executor& executor,
                                                    std::string_view produto_bruto,
                                                    std::string_view detalhes_brutos) {
-  const std::string produto_valido = interno::valido(produto_bruto);
-  const std::string detalhes_validos = interno::valido(detalhes_brutos);
+  const std::string produto_valido = reparar_utf8(produto_bruto);
+  const std::string detalhes_validos = reparar_utf8(detalhes_brutos);
   const std::string_view produto = aparar(produto_valido);
   if (produto.empty() || interno::contar_caracteres(produto) > 200) {
     return std::unexpected(ErroIa{ErroIa::FormatoInvalido{"diga o produto em até 200 caracteres"}});

@@ -59,7 +59,7 @@ const std::array<Terminal, 5>& terminais() {
 }  // namespace
 
 SituacaoIa ler_auth_status(std::string_view saida_bruta) {
-  const std::string saida = interno::valido(saida_bruta);
+  const std::string saida = reparar_utf8(saida_bruta);
   const std::string_view aparado = aparar(saida);
   Resultado<AuthStatus> auth = std::unexpected(json::Erro{});
   if (auto lista = interno::lista_em_vez_de_objeto(aparado, AUTH.nome)) {

@@ -18,7 +18,7 @@ namespace zelvo::interno {
 // The first `n` characters (Unicode scalar values), never cutting one in half.
 inline std::string_view primeiros(std::string_view s, std::size_t n) {
   std::size_t i = 0;
-  for (std::size_t k = 0; k < n && i < s.size(); ++k) ler_cp(s, i);
+  for (std::size_t k = 0; k < n && i < s.size(); ++k) ler_cp_qualquer(s, i);
   return s.substr(0, i);
 }
 
@@ -26,15 +26,10 @@ inline std::size_t contar_caracteres(std::string_view s) {
   std::size_t i = 0;
   std::size_t k = 0;
   while (i < s.size()) {
-    ler_cp(s, i);
+    ler_cp_qualquer(s, i);
     ++k;
   }
   return k;
-}
-
-// Text from outside that is not valid UTF-8 is repaired before anything else looks at it.
-inline std::string valido(std::string_view s) {
-  return utf8_valido(s) ? std::string(s) : reparar_utf8(s);
 }
 
 // The system's text for an error number.

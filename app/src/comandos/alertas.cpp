@@ -22,7 +22,7 @@ std::optional<std::string_view> link_aceito(std::string_view url) {
   // Control characters are refused with the white space: the opener receives a C string, so a
   // NUL would open a shorter address than the one checked here.
   for (std::size_t i = 0; i < link.size();) {
-    const char32_t cp = ler_cp(link, i);
+    const char32_t cp = ler_cp_qualquer(link, i);
     if (eh_espaco_branco(cp) || eh_controle(cp)) return std::nullopt;
   }
   return link;

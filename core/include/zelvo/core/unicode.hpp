@@ -26,7 +26,7 @@ std::string minusculas(std::string_view texto);
 
 // Decodes the character at byte `i` and moves `i` past it; an ill-formed sequence reads as
 // U+FFFD (never past the end of the text).
-char32_t ler_cp(std::string_view texto, std::size_t& i);
+char32_t ler_cp_qualquer(std::string_view texto, std::size_t& i);
 
 // Canonical decomposition (NFD) of valid UTF-8, appended to `saida`.
 void decompor_nfd_em(std::string_view texto, std::string& saida);

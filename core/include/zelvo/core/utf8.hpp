@@ -15,8 +15,10 @@ bool utf8_valido(std::string_view s);
 // practice); valid input comes back unchanged.
 std::string reparar_utf8(std::string_view s);
 
-// Decodes the code point at byte `i` of valid UTF-8 and moves `i` past it.
-char32_t proximo_cp(std::string_view s, std::size_t& i);
+// Decodes the code point at byte `i` of valid UTF-8 and moves `i` past it. Nothing is checked:
+// other bytes give wrong values and may be read past the end, so text from outside is repaired
+// first or read with ler_cp_qualquer (unicode.hpp).
+char32_t ler_cp_valido(std::string_view s, std::size_t& i);
 
 // Appends `cp` encoded as UTF-8.
 void anexar_utf8(std::string& saida, char32_t cp);

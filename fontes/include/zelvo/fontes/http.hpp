@@ -1,8 +1,8 @@
 #pragma once
-// The one way the system reads a web page: an HTTP agent (configuration plus the connections,
-// DNS cache and TLS sessions kept for every thread that uses the agent) and one GET,
-// `baixar_html`, that only accepts a complete 200 answer whose body fits in 8 MiB. The body comes
-// back as valid UTF-8: ill-formed bytes are repaired here, at the boundary.
+// The one way the system reads a web page: an HTTP agent (configuration plus the connections
+// and DNS cache kept for every thread that uses the agent) and one GET, `baixar_html`, that only
+// accepts a complete 200 answer whose body fits in 8 MiB. The body comes back as valid UTF-8:
+// ill-formed bytes are repaired here, at the boundary.
 
 #include <chrono>
 #include <cstddef>

@@ -28,11 +28,6 @@ struct OpcoesAgente {
   std::vector<std::string> conectar_a;
   // What reading one fetched page may cost (buscar_canal, buscar_pelando).
   html::LimitesDocumento leitura;
-  // The fetch as it was before each easy handle kept its own connections: a new handle for every
-  // request and the connection cache in the share handle, which libcurl does not support across
-  // threads that run at the same time. Only the benchmark that measures both forms in one run
-  // sets it.
-  bool conexoes_no_share = false;
 };
 
 Agente agente_navegador(OpcoesAgente opcoes);
