@@ -31,6 +31,20 @@ std::optional<std::string> config(Banco& banco, std::string_view chave) {
   return std::move(*valor);
 }
 
+// While the database fails nothing is stored or announced, so a cycle with a database error must
+// not read as a quiet one: besides its summary line, the error counts as a failure of the status
+// line, once however many phases met the same error.
+struct ErrosBanco {
+  std::vector<std::string> linhas;
+  std::vector<std::pair<std::string, std::string>> falhas;
+
+  void anotar(const std::string& mensagem) {
+    linhas.push_back(fmt::format("erro no banco: {}", mensagem));
+    std::pair<std::string, std::string> falha{"banco", mensagem};
+    if (std::ranges::find(falhas, falha) == falhas.end()) falhas.push_back(std::move(falha));
+  }
+};
+
 void emitir_status(Aplicacao& aplicacao, const Status& copia) {
   aplicacao.emitir(EVENTO_STATUS, json_status(copia));
 }
@@ -110,7 +124,7 @@ void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
   const Instante agora = relogio.agora_parede();
   std::optional<Relatorio> telegram;
   std::optional<Relatorio> pelando;
-  std::vector<std::string> linhas_erro;
+  ErrosBanco erros;
   bool telegram_rodou = false;
   bool busca_rodou = false;
 
@@ -120,9 +134,8 @@ void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
   // written until the path leads to the open file again or the program is started again.
   const auto trocado = arquivo_trocado(banco);
   if (trocado) {
-    linhas_erro.push_back(fmt::format(
-        "erro no banco: {}; nada foi gravado neste ciclo (feche e abra o Zelvo de novo)",
-        *trocado));
+    erros.anotar(
+        fmt::format("{}; nada foi gravado neste ciclo (feche e abra o Zelvo de novo)", *trocado));
   }
 
   // A connection that met a read-only file stays read-only after the user mends the file; a new
@@ -136,14 +149,14 @@ void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
       trocado ? ResultadoBanco<std::vector<Canal>>(std::vector<Canal>{}) : ler_canais(banco);
   if (!canais) {
     telegram_rodou = true;
-    linhas_erro.push_back(fmt::format("erro no banco: {}", canais.error().mensagem()));
+    erros.anotar(canais.error().mensagem());
   } else if (!canais->empty()) {
     telegram_rodou = true;
     auto r = fase_telegram(banco, agentes.telegram, agora, OpcoesCiclo{});
     if (r) {
       telegram = std::move(*r);
     } else {
-      linhas_erro.push_back(fmt::format("erro no banco: {}", r.error().mensagem()));
+      erros.anotar(r.error().mensagem());
     }
   }
 
@@ -161,7 +174,7 @@ void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
     if (r) {
       pelando = std::move(*r);
     } else {
-      linhas_erro.push_back(fmt::format("erro no banco: {}", r.error().mensagem()));
+      erros.anotar(r.error().mensagem());
     }
   }
 
@@ -184,6 +197,7 @@ void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
 
   const auto nao_vistos = contar_nao_vistos(banco);
   aplicacao.atualizar_contador(nao_vistos ? *nao_vistos : 0);
+  aplicacao.marcar_falha_banco(!erros.linhas.empty());
 
   const std::uint64_t canais_ok = telegram ? telegram->lidos.size() : 0;
   std::vector<std::pair<std::string, std::string>> falhas;
@@ -192,7 +206,8 @@ void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
     falhas.insert(falhas.end(), r->falhas.begin(), r->falhas.end());
     linhas.push_back(linha_resumo(*r));
   }
-  linhas.insert(linhas.end(), linhas_erro.begin(), linhas_erro.end());
+  linhas.insert(linhas.end(), erros.linhas.begin(), erros.linhas.end());
+  falhas.insert(falhas.end(), erros.falhas.begin(), erros.falhas.end());
   // A term that could not be read is a failure of the cycle that the user must see: counted in
   // the status line and spelled out in its summary, once however many posts of either phase.
   std::vector<std::pair<std::string, std::string>> indecididos;

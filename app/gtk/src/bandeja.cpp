@@ -78,7 +78,8 @@ std::expected<void, std::string> Shell::criar_indicador() {
       novo_indicador(std::string(ID_BANDEJA).c_str(), icones_bandeja_.nome_para(n).c_str(),
                      APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icones_bandeja_.pasta.c_str());
   if (!indicador_) return std::unexpected(std::string("não foi possível criar o ícone da bandeja"));
-  app_indicator_set_title(indicador_, texto_dica_bandeja(n).c_str());
+  app_indicator_set_title(
+      indicador_, texto_dica_bandeja(n, falha_banco_.load(std::memory_order_relaxed)).c_str());
   app_indicator_set_menu(indicador_, GTK_MENU(menu_));
   // The middle click is the one click on the icon the indicator hands on.
   app_indicator_set_secondary_activate_target(indicador_, item_abrir_);

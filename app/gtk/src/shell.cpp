@@ -162,10 +162,15 @@ void Shell::atualizar_contador(std::uint64_t nao_vistos) {
   no_principal([eu = shared_from_this()] { eu->aplicar_contador(); });
 }
 
+void Shell::marcar_falha_banco(bool com_falha) {
+  if (falha_banco_.exchange(com_falha, std::memory_order_relaxed) == com_falha) return;
+  no_principal([eu = shared_from_this()] { eu->aplicar_contador(); });
+}
+
 void Shell::aplicar_contador() {
   const std::uint64_t n = contador_.load(std::memory_order_relaxed);
   if (indicador_) {
-    const std::string dica = texto_dica_bandeja(n);
+    const std::string dica = texto_dica_bandeja(n, falha_banco_.load(std::memory_order_relaxed));
     app_indicator_set_title(indicador_, dica.c_str());
     app_indicator_set_icon_full(indicador_, icones_bandeja_.nome_para(n).c_str(), dica.c_str());
   }
