@@ -198,6 +198,37 @@ TEST_F(Vigia, IntervaloMenorValeNaHoraMaiorSoNoProximoCiclo) {
   EXPECT_EQ(app_.contar("contador"), 2u);
 }
 
+// A suspend stops the monotonic clock and not the wall clock: a cycle whose time passed while
+// the machine slept runs on resume, with no awake time gone by; a smaller jump brings the cycle
+// forward by that much, and a clock put back delays nothing.
+TEST_F(Vigia, CicloVencidoPeloRelogioDeParedeRodaSemEsperarOTempoAcordado) {
+  iniciar();
+  relogio_.avancar_ate(turno());
+  const auto p2 = turno();
+  ASSERT_EQ(desde_inicio(p2), 125s);
+  ASSERT_EQ(app_.fins_de_ciclo().size(), 1u);
+
+  relogio_.saltar_parede(7h);  // suspended for 7 hours at 5 s
+  const auto p3 = turno();
+  ASSERT_EQ(app_.fins_de_ciclo().size(), 2u);
+  EXPECT_EQ(app_.fins_de_ciclo()[1].texto("ultima"), utc(parede(5s) + 7h));
+  EXPECT_EQ(desde_inicio(p3), 125s) << "the next one counts from this cycle";
+  EXPECT_EQ(app_.chamadas().back().texto("proxima"), utc(parede(125s) + 7h));
+
+  relogio_.saltar_parede(90s);  // 30 s of the wait left by the wall clock
+  relogio_.avancar(30s);
+  const auto p4 = turno();
+  ASSERT_EQ(app_.fins_de_ciclo().size(), 3u);
+  EXPECT_EQ(app_.fins_de_ciclo()[2].texto("ultima"), utc(parede(35s) + 7h + 90s));
+  EXPECT_EQ(desde_inicio(p4), 155s);
+
+  relogio_.saltar_parede(-1h);  // the clock put back: the awake deadline still holds
+  relogio_.avancar_ate(p4);
+  turno();
+  ASSERT_EQ(app_.fins_de_ciclo().size(), 4u);
+  EXPECT_EQ(app_.fins_de_ciclo()[3].texto("ultima"), utc(parede(155s) + 7h + 90s - 1h));
+}
+
 TEST_F(Vigia, PausaPulaOsCiclosAgendadosMasNaoAVarreduraForcada) {
   definir("pausado", "1");
   iniciar();

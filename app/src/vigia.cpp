@@ -250,13 +250,17 @@ void rodar_vigia(Aplicacao& aplicacao, Receptor<bool> receptor, Banco banco,
                                    ? opcoes.criar_agentes()
                                    : AgentesVigia{agente_navegador(), agente_identificado()};
   std::optional<Relogio::Ponto> ultima_busca;
+  // The schedule runs on awake time, and by the wall clock too: after a suspend longer than the
+  // wait, the cycle that fell due while the machine slept runs as soon as it resumes.
   Relogio::Ponto prazo = relogio.agora() + ESPERA_INICIAL;
+  Relogio::Parede prazo_parede = relogio.agora_parede() + ESPERA_INICIAL;
   for (;;) {
     const ConfigTurno config = ler_config_turno(banco);
     prazo = std::min(prazo, relogio.agora() + config.intervalo);
+    prazo_parede = std::min(prazo_parede, relogio.agora_parede() + config.intervalo);
     publicar_status(aplicacao, *status, config, prazo, relogio);
 
-    auto mensagem = receptor.receber_ate(prazo, relogio);
+    auto mensagem = receptor.receber_ate({prazo, prazo_parede}, relogio);
     bool forcado = false;
     if (mensagem) {
       if (*mensagem) continue;  // settings changed: read them again, no cycle
@@ -265,6 +269,7 @@ void rodar_vigia(Aplicacao& aplicacao, Receptor<bool> receptor, Banco banco,
       return;
     }
     prazo = relogio.agora() + config.intervalo;
+    prazo_parede = relogio.agora_parede() + config.intervalo;
     if (!forcado && config.pausado) continue;
     rodar_ciclo(aplicacao, *status, banco, agentes, forcado, ultima_busca, relogio);
   }
