@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "zelvo/app/vigia.hpp"
+#include "zelvo/app/ciclo.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
@@ -55,12 +55,14 @@ class Ciclo : public ::testing::Test {
     srv_.responder("/busca/" + consulta, testes::Resposta(testes::pagina_pelando(ofertas)));
   }
 
-  // One cycle on a thread of its own (as the watcher runs it); returns that thread's id.
+  // One cycle on a thread of its own (as the watcher runs it), with the settings stored now as
+  // its turn's; returns that thread's id.
   std::thread::id rodar(bool forcado = false) {
     std::thread::id id;
+    const ConfigTurno config = ler_config_turno(banco());
     std::thread t([&] {
       id = std::this_thread::get_id();
-      rodar_ciclo(app_, *status_, banco(), *agentes_, forcado, ultima_busca_, relogio_);
+      rodar_ciclo(app_, *status_, banco(), *agentes_, config, forcado, ultima_busca_, relogio_);
     });
     t.join();
     return id;

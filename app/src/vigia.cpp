@@ -1,19 +1,15 @@
 #include "zelvo/app/vigia.hpp"
 
-#include <fmt/format.h>
 #include <pthread.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <thread>
-#include <vector>
 
+#include "zelvo/app/ciclo.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/verificar.hpp"
-#include "zelvo/motor/fase_pelando.hpp"
-#include "zelvo/motor/fase_telegram.hpp"
-#include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
 
 namespace zelvo {
@@ -30,20 +26,6 @@ std::optional<std::string> config(Banco& banco, std::string_view chave) {
   if (!valor) return std::nullopt;  // a read error counts as no value
   return std::move(*valor);
 }
-
-// While the database fails nothing is stored or announced, so a cycle with a database error must
-// not read as a quiet one: besides its summary line, the error counts as a failure of the status
-// line, once however many phases met the same error.
-struct ErrosBanco {
-  std::vector<std::string> linhas;
-  std::vector<std::pair<std::string, std::string>> falhas;
-
-  void anotar(const std::string& mensagem) {
-    linhas.push_back(fmt::format("erro no banco: {}", mensagem));
-    std::pair<std::string, std::string> falha{"banco", mensagem};
-    if (std::ranges::find(falhas, falha) == falhas.end()) falhas.push_back(std::move(falha));
-  }
-};
 
 void emitir_status(Aplicacao& aplicacao, const Status& copia) {
   aplicacao.emitir(EVENTO_STATUS, json_status(copia));
@@ -109,140 +91,6 @@ void publicar_status(Aplicacao& aplicacao, StatusVigia& status, const ConfigTurn
   emitir_status(aplicacao, copia);
 }
 
-void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
-                 const AgentesVigia& agentes, bool forcado,
-                 std::optional<Relogio::Ponto>& ultima_busca, Relogio& relogio) {
-  {
-    std::optional<Status> copia;
-    if (auto guarda = status.travar()) {
-      (*guarda)->rodando = true;
-      copia = **guarda;
-    }
-    if (copia) emitir_status(aplicacao, *copia);
-  }
-
-  const Instante agora = relogio.agora_parede();
-  std::optional<Relatorio> telegram;
-  std::optional<Relatorio> pelando;
-  ErrosBanco erros;
-  bool telegram_rodou = false;
-  bool busca_rodou = false;
-
-  // Written into a file that was replaced or deleted, the alerts would be announced and then be
-  // gone at the next start. Opening the path again is no cure while the commands' connection
-  // still holds the old file: the journal files beside the path belong to it. So nothing is
-  // written until the path leads to the open file again or the program is started again.
-  const auto trocado = arquivo_trocado(banco);
-  if (trocado) {
-    erros.anotar(
-        fmt::format("{}; nada foi gravado neste ciclo (feche e abra o Zelvo de novo)", *trocado));
-  }
-
-  // A connection that met a read-only file stays read-only after the user mends the file; a new
-  // one writes again. When it still cannot, the phases say which file stops it.
-  if (!trocado && reabrir_para_gravar(banco)) {
-    if (auto novo = reabrir_banco(banco)) banco = std::move(*novo);
-  }
-
-  // A failure to read the channel list is a database failure of the phase, not "no channels".
-  auto canais =
-      trocado ? ResultadoBanco<std::vector<Canal>>(std::vector<Canal>{}) : ler_canais(banco);
-  if (!canais) {
-    telegram_rodou = true;
-    erros.anotar(canais.error().mensagem());
-  } else if (!canais->empty()) {
-    telegram_rodou = true;
-    auto r = fase_telegram(banco, agentes.telegram, agora, OpcoesCiclo{});
-    if (r) {
-      telegram = std::move(*r);
-    } else {
-      erros.anotar(r.error().mensagem());
-    }
-  }
-
-  const bool busca_ativa = config(banco, "busca_lojas") != "0";
-  const std::uint64_t intervalo_busca = ler_intervalo_busca(banco);
-  const auto agora_mono = relogio.agora();
-  const bool busca_devida =
-      forcado || !ultima_busca ||
-      std::chrono::duration_cast<std::chrono::seconds>(agora_mono - *ultima_busca).count() >=
-          static_cast<std::int64_t>(intervalo_busca * 60);
-  if (busca_ativa && busca_devida && !trocado) {
-    ultima_busca = agora_mono;
-    busca_rodou = true;
-    auto r = fase_pelando(banco, agentes.busca, agora, relogio);
-    if (r) {
-      pelando = std::move(*r);
-    } else {
-      erros.anotar(r.error().mensagem());
-    }
-  }
-
-  std::vector<const Relatorio*> relatorios;
-  if (telegram) relatorios.push_back(&*telegram);
-  if (pelando) relatorios.push_back(&*pelando);
-
-  std::vector<ItemPopup> itens;
-  for (const Relatorio* r : relatorios) {
-    for (const Achado& a : r->achados) {
-      if (!a.repetido) itens.push_back(item_do_alerta(a));
-    }
-  }
-  const std::uint64_t novos = itens.size();
-  if (novos > 0) {
-    aplicacao.mostrar_no_popup(std::move(itens));
-    if (auto som = ler_som_alerta(banco)) aplicacao.tocar_som(*som);
-    aplicacao.emitir(EVENTO_ALERTAS_NOVOS, fmt::format("{}", novos));
-  }
-
-  const auto nao_vistos = contar_nao_vistos(banco);
-  aplicacao.atualizar_contador(nao_vistos ? *nao_vistos : 0);
-  aplicacao.marcar_falha_banco(!erros.linhas.empty());
-
-  const std::uint64_t canais_ok = telegram ? telegram->lidos.size() : 0;
-  std::vector<std::pair<std::string, std::string>> falhas;
-  std::vector<std::string> linhas;
-  for (const Relatorio* r : relatorios) {
-    falhas.insert(falhas.end(), r->falhas.begin(), r->falhas.end());
-    linhas.push_back(linha_resumo(*r));
-  }
-  linhas.insert(linhas.end(), erros.linhas.begin(), erros.linhas.end());
-  falhas.insert(falhas.end(), erros.falhas.begin(), erros.falhas.end());
-  // A term that could not be read is a failure of the cycle that the user must see: counted in
-  // the status line and spelled out in its summary, once however many posts of either phase.
-  std::vector<std::pair<std::string, std::string>> indecididos;
-  for (const Relatorio* r : relatorios) {
-    for (const auto& nota : r->termos_indecididos) {
-      if (std::ranges::find(indecididos, nota) == indecididos.end()) indecididos.push_back(nota);
-    }
-  }
-  for (const auto& [monitor, mensagem] : indecididos) {
-    linhas.push_back(fmt::format("{}: {}", monitor, mensagem));
-  }
-  falhas.insert(falhas.end(), indecididos.begin(), indecididos.end());
-  if (!telegram_rodou && !busca_rodou && !trocado) linhas.emplace_back("nenhum canal cadastrado");
-  std::string resumo;
-  for (std::size_t i = 0; i < linhas.size(); ++i) {
-    if (i > 0) resumo += " || ";
-    resumo += linhas[i];
-  }
-
-  std::optional<Status> copia;
-  if (auto guarda = status.travar()) {
-    Status& s = **guarda;
-    s.rodando = false;
-    s.ultima = agora;
-    s.canais_ok = canais_ok;
-    s.falhas = std::move(falhas);
-    s.novos_na_ultima = novos;
-    s.resumo = std::move(resumo);
-    if (busca_rodou) s.busca_ultima = agora;
-    s.busca_ativa = busca_ativa;
-    copia = s;
-  }
-  if (copia) emitir_status(aplicacao, *copia);
-}
-
 void rodar_vigia(Aplicacao& aplicacao, Receptor<bool> receptor, Banco banco,
                  StatusCompartilhado status, const OpcoesVigia& opcoes) {
   Relogio& relogio = *opcoes.relogio;
@@ -271,7 +119,7 @@ void rodar_vigia(Aplicacao& aplicacao, Receptor<bool> receptor, Banco banco,
     prazo = relogio.agora() + config.intervalo;
     prazo_parede = relogio.agora_parede() + config.intervalo;
     if (!forcado && config.pausado) continue;
-    rodar_ciclo(aplicacao, *status, banco, agentes, forcado, ultima_busca, relogio);
+    rodar_ciclo(aplicacao, *status, banco, agentes, config, forcado, ultima_busca, relogio);
   }
 }
 

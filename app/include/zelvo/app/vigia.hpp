@@ -2,7 +2,7 @@
 // The watcher: one long-lived thread "vigia" that keeps the schedule of the monitoring cycles,
 // re-reads the monitoring settings at every turn, waits on its wake-up channel (false: scan now;
 // true: the settings changed) and publishes its state in the shared `Status`. The cycle itself
-// (both phases, the announcement of new alerts and the summary) runs on that thread too.
+// (zelvo/app/ciclo.hpp) runs on that thread too.
 
 #include <chrono>
 #include <cstdint>
@@ -69,11 +69,5 @@ void rodar_vigia(Aplicacao& aplicacao, Receptor<bool> receptor, Banco banco,
 // Writes the settings of the turn and the next deadline into the status and emits "status".
 void publicar_status(Aplicacao& aplicacao, StatusVigia& status, const ConfigTurno& config,
                      Relogio::Ponto prazo, Relogio& relogio);
-
-// One monitoring cycle. `ultima_busca` is the monotonic instant at which the store search last
-// started (none after start-up); the cycle sets it when it runs the search.
-void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
-                 const AgentesVigia& agentes, bool forcado,
-                 std::optional<Relogio::Ponto>& ultima_busca, Relogio& relogio);
 
 }  // namespace zelvo
