@@ -12,6 +12,7 @@
 #include "zelvo/app/ciclo.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/aplicacao_gravadora.hpp"
 #include "zelvo/testes/ciclo.hpp"

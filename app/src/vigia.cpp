@@ -10,7 +10,6 @@
 #include "zelvo/app/ciclo.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/verificar.hpp"
-#include "zelvo/store/canais.hpp"
 
 namespace zelvo {
 
@@ -21,55 +20,11 @@ using namespace std::chrono_literals;
 // The first cycle comes this long after the thread starts, not during the start-up itself.
 constexpr auto ESPERA_INICIAL = 5s;
 
-std::optional<std::string> config(Banco& banco, std::string_view chave) {
-  auto valor = ler_config(banco, chave);
-  if (!valor) return std::nullopt;  // a read error counts as no value
-  return std::move(*valor);
-}
-
 void emitir_status(Aplicacao& aplicacao, const Status& copia) {
   aplicacao.emitir(EVENTO_STATUS, json_status(copia));
 }
 
 }  // namespace
-
-std::optional<std::uint64_t> ler_decimal_sem_sinal(std::string_view texto) {
-  if (!texto.empty() && texto.front() == '+') texto.remove_prefix(1);
-  if (texto.empty()) return std::nullopt;
-  std::uint64_t valor = 0;
-  for (char c : texto) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digito = static_cast<std::uint64_t>(c - '0');
-    if (valor > (UINT64_MAX - digito) / 10) return std::nullopt;
-    valor = valor * 10 + digito;
-  }
-  return valor;
-}
-
-std::uint64_t ler_intervalo_busca(Banco& banco) {
-  const auto texto = config(banco, "busca_intervalo_min");
-  const auto v = texto ? ler_decimal_sem_sinal(*texto) : std::nullopt;
-  if (!v) return 30;
-  return std::clamp<std::uint64_t>(*v, 15, 1440);
-}
-
-ConfigTurno ler_config_turno(Banco& banco) {
-  ConfigTurno c;
-  c.pausado = config(banco, "pausado") == "1";
-  const auto intervalo = config(banco, "intervalo_min");
-  const auto v = intervalo ? ler_decimal_sem_sinal(*intervalo) : std::nullopt;
-  if (v) c.intervalo = std::chrono::minutes(*v == 0 ? 1 : std::min<std::uint64_t>(*v, 60));
-  c.busca_ativa = config(banco, "busca_lojas") != "0";
-  c.busca_intervalo_min = ler_intervalo_busca(banco);
-  return c;
-}
-
-std::optional<std::string> ler_som_alerta(Banco& banco) {
-  const auto som = config(banco, "som_alerta");
-  if (som == "nenhum") return std::nullopt;
-  if (som == "sino") return "sino";
-  return "plim";
-}
 
 void publicar_status(Aplicacao& aplicacao, StatusVigia& status, const ConfigTurno& config,
                      Relogio::Ponto prazo, Relogio& relogio) {

@@ -8,7 +8,7 @@
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/texto.hpp"
 #include "zelvo/store/alertas.hpp"
-#include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 #include "zelvo/store/monitores.hpp"
 
 namespace zelvo {

@@ -11,10 +11,12 @@
 #include <utility>
 
 #include "gobjeto.hpp"
+#include "zelvo/app/ajustes.hpp"
 #include "zelvo/app/bandeja.hpp"
 #include "zelvo/app/conexao_comandos.hpp"
 #include "zelvo/app/inicio_sistema.hpp"
 #include "zelvo/app/manifesto.hpp"
+#include "zelvo/app/pausa.hpp"
 #include "zelvo/app/sons.hpp"
 #include "zelvo/app/vigia.hpp"
 #include "zelvo/core/verificar.hpp"
@@ -233,8 +235,7 @@ std::expected<void, std::string> Shell::configurar(const std::filesystem::path& 
   if (auto semeado = semear_canais(*banco); !semeado) {
     return std::unexpected(semeado.error().mensagem());
   }
-  const auto valor = ler_config(*banco, "pausado");
-  const bool pausado = pausado_na_config(valor ? *valor : std::nullopt);
+  const bool pausado = ler(*banco, PAUSADO);
   const std::uint64_t nao_vistos = contar_nao_vistos(*banco).value_or(0);
 
   auto vigia = iniciar_vigia(shared_from_this(), caminho);
@@ -284,10 +285,7 @@ void Shell::ao_menu(std::string_view id) {
 void Shell::alternar_pausa(bool pausado) {
   if (!estado_) return;
   // Refused for a file that was replaced or deleted; the watcher's summary says what happened.
-  if (auto banco = travar_conexao_dos_comandos(estado_->conexao)) {
-    (void)gravar_config(**banco, "pausado", pausado ? "1" : "0");
-  }
-  (void)estado_->canal_vigia.enviar(true);
+  (void)aplicar_pausa(*this, *estado_, pausado);
 }
 
 }  // namespace zelvo::interno

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "zelvo/app/ajustes.hpp"
 #include "zelvo/app/aplicacao.hpp"
 #include "zelvo/app/status.hpp"
 #include "zelvo/core/fila_mensagens.hpp"
@@ -29,26 +30,6 @@ struct AgentesVigia {
   Agente telegram;
   Agente busca;
 };
-
-// The monitoring settings of one turn of the watcher.
-struct ConfigTurno {
-  bool pausado = false;
-  std::chrono::seconds intervalo{120};
-  bool busca_ativa = true;
-  std::uint64_t busca_intervalo_min = 30;
-
-  bool operator==(const ConfigTurno&) const = default;
-};
-
-// An optional "+" and one or more digits 0-9, nothing else, fitting in 64 bits.
-std::optional<std::uint64_t> ler_decimal_sem_sinal(std::string_view texto);
-
-// Each setting read on its own; a missing key or a database error gives its default.
-ConfigTurno ler_config_turno(Banco& banco);
-// `busca_intervalo_min` clamped to 15..1440; 30 without a usable value.
-std::uint64_t ler_intervalo_busca(Banco& banco);
-// "plim" or "sino"; none for "nenhum" (silence); "plim" for anything else or a read failure.
-std::optional<std::string> ler_som_alerta(Banco& banco);
 
 struct OpcoesVigia {
   Relogio* relogio = &relogio_real();
