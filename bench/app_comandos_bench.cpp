@@ -67,7 +67,7 @@ const fs::path& arquivo_grande() {
 }
 
 void BM_Alertas200_Tabela100k(benchmark::State& state) {
-  auto [emissor, receptor] = criar_fila<bool>();
+  auto [emissor, receptor] = criar_fila<AvisoVigia>();
   Estado estado{std::move(emissor), std::make_shared<StatusVigia>(), arquivo_grande(),
                 Envenenavel<Banco>(abrir(arquivo_grande()))};
   FilaPopup fila;
@@ -114,7 +114,7 @@ double vezes_alertas_anterior = 0;
 // and as they are now, in turns, so that both see the same load; the reply is the same text
 // either way (the writer and the check are held to their former forms by the core tests).
 void BM_Alertas200AntesEDepois_Tabela100k(benchmark::State& state) {
-  auto [emissor, receptor] = criar_fila<bool>();
+  auto [emissor, receptor] = criar_fila<AvisoVigia>();
   Estado estado{std::move(emissor), std::make_shared<StatusVigia>(), arquivo_grande(),
                 Envenenavel<Banco>(abrir(arquivo_grande()))};
   FilaPopup fila;

@@ -40,7 +40,7 @@ class Vigia : public ::testing::Test {
 
   void iniciar() {
     t0_ = relogio_.agora();
-    auto [emissor, receptor] = criar_fila<bool>();
+    auto [emissor, receptor] = criar_fila<AvisoVigia>();
     emissor_.emplace(std::move(emissor));
     thread_ = std::thread([this, receptor = std::move(receptor)]() mutable {
       rodar_vigia(app_, std::move(receptor), tmp_.abrir(), status_, OpcoesVigia{&relogio_, {}});
@@ -55,7 +55,7 @@ class Vigia : public ::testing::Test {
     return prazo.value_or(Relogio::Ponto{});
   }
 
-  void enviar(bool valor) { ASSERT_TRUE(emissor_->enviar(valor)); }
+  void enviar(AvisoVigia valor) { ASSERT_TRUE(emissor_->enviar(valor)); }
 
   // Seconds since the start on the fake clock.
   seconds desde_inicio(Relogio::Ponto p) const { return duration_cast<seconds>(p - t0_); }
@@ -72,7 +72,7 @@ class Vigia : public ::testing::Test {
   RelogioFalso relogio_{W0};
   StatusCompartilhado status_ = std::make_shared<StatusVigia>();
   testes::AplicacaoGravadora app_{status_.get()};
-  std::optional<Emissor<bool>> emissor_;
+  std::optional<Emissor<AvisoVigia>> emissor_;
   std::thread thread_;
   std::uint64_t vistas_ = 0;
   Relogio::Ponto t0_{};
@@ -138,14 +138,14 @@ TEST_F(Vigia, IntervaloMenorValeNaHoraMaiorSoNoProximoCiclo) {
 
   relogio_.avancar(10min);
   definir("intervalo_min", "1");
-  enviar(true);
+  enviar(AvisoVigia::ajustes_mudaram);
   const auto p3 = turno();
   EXPECT_EQ(desde_inicio(p3), 5s + 11min);  // within 1 minute of that turn
   EXPECT_EQ(app_.contar("contador"), 1u) << "a settings message runs no cycle";
   EXPECT_EQ(app_.chamadas().back().campo("intervalo_min").como_u64(), 1u);
 
   definir("intervalo_min", "60");
-  enviar(true);
+  enviar(AvisoVigia::ajustes_mudaram);
   EXPECT_EQ(turno(), p3) << "a longer interval leaves the pending deadline";
   relogio_.avancar_ate(p3);
   const auto p4 = turno();
@@ -201,7 +201,7 @@ TEST_F(Vigia, PausaPulaOsCiclosAgendadosMasNaoAVarreduraForcada) {
   EXPECT_EQ(app_.contar("contador"), 0u) << "scheduled cycles are skipped, the first included";
 
   relogio_.avancar(30s);  // 155 s
-  enviar(false);
+  enviar(AvisoVigia::escanear_agora);
   const auto p4 = turno();
   EXPECT_EQ(desde_inicio(p4), 275s);
   ASSERT_EQ(app_.fins_de_ciclo().size(), 1u);
@@ -214,7 +214,7 @@ TEST_F(Vigia, VarreduraForcadaEmpurraOProximoCicloUmIntervalo) {
   relogio_.avancar_ate(turno());
   EXPECT_EQ(desde_inicio(turno()), 125s);
   relogio_.avancar(60s);  // 65 s
-  enviar(false);
+  enviar(AvisoVigia::escanear_agora);
   EXPECT_EQ(desde_inicio(turno()), 185s);
   ASSERT_EQ(app_.fins_de_ciclo().size(), 2u);
   const auto fim = app_.fins_de_ciclo()[1];
@@ -227,8 +227,8 @@ TEST_F(Vigia, DuasVarredurasPedidasDuranteUmCicloDaoDoisCiclosForcados) {
   auto enviado = std::make_shared<std::atomic<bool>>(false);
   app_.ao_chamar = [this, enviado](const testes::Chamada& c) {
     if (c.tipo == "status" && c.rodando() && !enviado->exchange(true)) {
-      (void)emissor_->enviar(false);
-      (void)emissor_->enviar(false);
+      (void)emissor_->enviar(AvisoVigia::escanear_agora);
+      (void)emissor_->enviar(AvisoVigia::escanear_agora);
     }
   };
   iniciar();
@@ -266,7 +266,7 @@ TEST_F(Vigia, BuscaDeLojasNoPrimeiroNosForcadosEDepoisDoSeuIntervalo) {
   // cycle at 60 min 15 s, 30 minutes after the previous scheduled search, does not search; the
   // one at 62 min 15 s, 30 minutes after the forced one, does.
   relogio_.avancar(10s);
-  enviar(false);
+  enviar(AvisoVigia::escanear_agora);
   for (int j = 0; j <= 14; ++j) relogio_.avancar_ate(turno());
   turno();
   fins = app_.fins_de_ciclo();
@@ -285,7 +285,7 @@ TEST_F(Vigia, BuscaDesligadaNaoRodaNemNoCicloForcado) {
   iniciar();
   relogio_.avancar_ate(turno());
   turno();
-  enviar(false);
+  enviar(AvisoVigia::escanear_agora);
   turno();
   const auto fins = app_.fins_de_ciclo();
   ASSERT_EQ(fins.size(), 2u);
@@ -323,7 +323,7 @@ TEST(IniciarVigia, ThreadPublicaOStatusEAcabaQuandoOEmissorSai) {
   ASSERT_TRUE(app->aguardar("status", 1));
   std::weak_ptr<testes::AplicacaoGravadora> fraco = app;
   StatusCompartilhado status = r->second;
-  r->first = Emissor<bool>{};  // the last sender goes: the thread ends and lets the shell go
+  r->first = Emissor<AvisoVigia>{};  // the last sender goes: the thread ends and lets the shell go
   app.reset();
   const auto limite = steady_clock::now() + 20s;
   while (!fraco.expired() && steady_clock::now() < limite) std::this_thread::sleep_for(10ms);

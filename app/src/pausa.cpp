@@ -15,7 +15,7 @@ std::expected<void, std::string> aplicar_pausa(Aplicacao& aplicacao, Estado& est
   }
   aplicacao.marcar_item_pausa(pausado);
   // A failed send means the watcher has ended: what was written stays.
-  (void)estado.canal_vigia.enviar(true);
+  (void)estado.canal_vigia.enviar(AvisoVigia::ajustes_mudaram);
   return {};
 }
 

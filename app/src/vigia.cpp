@@ -46,7 +46,7 @@ void publicar_status(Aplicacao& aplicacao, StatusVigia& status, const ConfigTurn
   emitir_status(aplicacao, copia);
 }
 
-void rodar_vigia(Aplicacao& aplicacao, Receptor<bool> receptor, Banco banco,
+void rodar_vigia(Aplicacao& aplicacao, Receptor<AvisoVigia> receptor, Banco banco,
                  StatusCompartilhado status, const OpcoesVigia& opcoes) {
   Relogio& relogio = *opcoes.relogio;
   const AgentesVigia agentes = opcoes.criar_agentes
@@ -66,7 +66,7 @@ void rodar_vigia(Aplicacao& aplicacao, Receptor<bool> receptor, Banco banco,
     auto mensagem = receptor.receber_ate({prazo, prazo_parede}, relogio);
     bool forcado = false;
     if (mensagem) {
-      if (*mensagem) continue;  // settings changed: read them again, no cycle
+      if (*mensagem == AvisoVigia::ajustes_mudaram) continue;  // read them again, no cycle
       forcado = true;
     } else if (mensagem.error() == FimEspera::fechada) {
       return;
@@ -78,10 +78,10 @@ void rodar_vigia(Aplicacao& aplicacao, Receptor<bool> receptor, Banco banco,
   }
 }
 
-std::expected<std::pair<Emissor<bool>, StatusCompartilhado>, ErroBanco> iniciar_vigia(
+std::expected<std::pair<Emissor<AvisoVigia>, StatusCompartilhado>, ErroBanco> iniciar_vigia(
     std::shared_ptr<Aplicacao> aplicacao, const std::filesystem::path& caminho) {
   ZELVO_TENTAR(Banco banco, abrir_banco(caminho));
-  auto [emissor, receptor] = criar_fila<bool>();
+  auto [emissor, receptor] = criar_fila<AvisoVigia>();
   auto status = std::make_shared<StatusVigia>();
   try {
     std::thread vigia([aplicacao = std::move(aplicacao), receptor = std::move(receptor),

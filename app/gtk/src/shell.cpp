@@ -270,7 +270,7 @@ void Shell::ao_menu(std::string_view id) {
       mostrar_janela_principal();
       return;
     case AcaoBandeja::escanear:
-      if (estado_) (void)estado_->canal_vigia.enviar(false);
+      if (estado_) (void)estado_->canal_vigia.enviar(AvisoVigia::escanear_agora);
       return;
     case AcaoBandeja::alternar_pausa:
       if (item_pausa_) {

@@ -17,7 +17,7 @@ namespace zelvo::comandos {
 namespace {
 
 // A failed send means the watcher has ended: what was written stays, and the command succeeds.
-void avisar_vigia(Estado& estado, bool mensagem) { (void)estado.canal_vigia.enviar(mensagem); }
+void avisar_vigia(Estado& estado, AvisoVigia aviso) { (void)estado.canal_vigia.enviar(aviso); }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ ResultadoComando status(Aplicacao& aplicacao, Estado& estado) {
 }
 
 ResultadoComando escanear_agora(Estado& estado) {
-  avisar_vigia(estado, false);
+  avisar_vigia(estado, AvisoVigia::escanear_agora);
   return std::string(JSON_NULO);
 }
 
@@ -54,7 +54,7 @@ ResultadoComando definir_intervalo(Estado& estado, std::uint64_t minutos) {
     ZELVO_TENTAR(auto banco, travar_banco(estado));
     ZELVO_TENTAR_VOID(em_texto(gravar(*banco, INTERVALO, minutos)));
   }
-  avisar_vigia(estado, true);
+  avisar_vigia(estado, AvisoVigia::ajustes_mudaram);
   return json_natural(minutos);
 }
 
@@ -65,7 +65,7 @@ ResultadoComando definir_busca_lojas(Estado& estado, bool ligada, std::uint64_t 
   ZELVO_TENTAR_VOID(em_texto(gravar(*banco, INTERVALO_BUSCA, intervalo_min)));
   // Sent with the lock still held: the send never blocks and the watcher never waits on this
   // connection.
-  avisar_vigia(estado, true);
+  avisar_vigia(estado, AvisoVigia::ajustes_mudaram);
   return std::string(JSON_NULO);
 }
 

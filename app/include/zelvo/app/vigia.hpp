@@ -1,7 +1,7 @@
 #pragma once
 // The watcher: one long-lived thread "vigia" that keeps the schedule of the monitoring cycles,
-// re-reads the monitoring settings at every turn, waits on its wake-up channel (false: scan now;
-// true: the settings changed) and publishes its state in the shared `Status`. The cycle itself
+// re-reads the monitoring settings at every turn, waits on its wake-up channel (AvisoVigia) and
+// publishes its state in the shared `Status`. The cycle itself
 // (zelvo/app/ciclo.hpp) runs on that thread too.
 
 #include <chrono>
@@ -17,6 +17,7 @@
 
 #include "zelvo/app/ajustes.hpp"
 #include "zelvo/app/aplicacao.hpp"
+#include "zelvo/app/aviso_vigia.hpp"
 #include "zelvo/app/status.hpp"
 #include "zelvo/core/fila_mensagens.hpp"
 #include "zelvo/core/relogio.hpp"
@@ -40,11 +41,11 @@ struct OpcoesVigia {
 // Opens the watcher's own connection and starts the thread; the channel's sending side and the
 // shared status go to the application state. The thread is never joined: it ends when the last
 // sender is gone.
-std::expected<std::pair<Emissor<bool>, StatusCompartilhado>, ErroBanco> iniciar_vigia(
+std::expected<std::pair<Emissor<AvisoVigia>, StatusCompartilhado>, ErroBanco> iniciar_vigia(
     std::shared_ptr<Aplicacao> aplicacao, const std::filesystem::path& caminho);
 
 // The body of the thread; returns when the channel is closed.
-void rodar_vigia(Aplicacao& aplicacao, Receptor<bool> receptor, Banco banco,
+void rodar_vigia(Aplicacao& aplicacao, Receptor<AvisoVigia> receptor, Banco banco,
                  StatusCompartilhado status, const OpcoesVigia& opcoes = {});
 
 // Writes the settings of the turn and the next deadline into the status and emits "status".
