@@ -65,7 +65,7 @@ const fs::path& arquivo_grande() {
 }
 
 void BM_Alertas200_Tabela100k(benchmark::State& state) {
-  auto [emissor, receptor] = criar_fila<bool>();
+  auto [emissor, receptor] = criar_fila<AvisoVigia>();
   Estado estado{std::move(emissor), std::make_shared<StatusVigia>(), arquivo_grande(),
                 Envenenavel<Banco>(abrir(arquivo_grande()))};
   FilaPopup fila;

@@ -57,14 +57,6 @@ TEST(IconeBandeja, SoOCliqueEsquerdoSoltoMostraAJanela) {
   }
 }
 
-TEST(ItemPausa, SoOTextoUmMarca) {
-  EXPECT_TRUE(pausado_na_config(std::string("1")));
-  for (const char* v : {"true", " 1", "1 ", "01", "0", ""}) {
-    EXPECT_FALSE(pausado_na_config(std::string(v))) << '"' << v << '"';
-  }
-  EXPECT_FALSE(pausado_na_config(std::nullopt));
-}
-
 TEST(ArgMinimizado, SoOTextoExatoEmQualquerPosicao) {
   struct Caso {
     std::vector<const char*> argv;

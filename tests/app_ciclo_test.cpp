@@ -9,9 +9,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "zelvo/app/vigia.hpp"
+#include "zelvo/app/ciclo.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/aplicacao_gravadora.hpp"
 #include "zelvo/testes/ciclo.hpp"
@@ -56,12 +57,14 @@ class Ciclo : public ::testing::Test {
     srv_.responder("/busca/" + consulta, testes::Resposta(testes::pagina_pelando(ofertas)));
   }
 
-  // One cycle on a thread of its own (as the watcher runs it); returns that thread's id.
+  // One cycle on a thread of its own (as the watcher runs it), with the settings stored now as
+  // its turn's; returns that thread's id.
   std::thread::id rodar(bool forcado = false) {
     std::thread::id id;
+    const ConfigTurno config = ler_config_turno(banco());
     std::thread t([&] {
       id = std::this_thread::get_id();
-      rodar_ciclo(app_, *status_, banco(), *agentes_, forcado, ultima_busca_, relogio_);
+      rodar_ciclo(app_, *status_, banco(), *agentes_, config, forcado, ultima_busca_, relogio_);
     });
     t.join();
     return id;
@@ -98,12 +101,12 @@ TEST_F(Ciclo, OrdemDasChamadasDeUmCicloComAlertasNovos) {
   std::vector<std::string> tipos;
   for (const auto& c : chamadas) tipos.push_back(c.tipo);
   EXPECT_EQ(tipos, (std::vector<std::string>{"status", "popup", "som", "alertas-novos", "contador",
-                                             "status"}));
+                                             "falha_banco", "status"}));
   for (const auto& c : chamadas) {
     EXPECT_EQ(c.thread, thread) << c.tipo;
     EXPECT_TRUE(c.status_livre) << c.tipo << " was called with the Status lock held";
   }
-  ASSERT_EQ(chamadas.size(), 6u);
+  ASSERT_EQ(chamadas.size(), 7u);
   EXPECT_TRUE(chamadas[0].rodando());
   ASSERT_EQ(chamadas[1].itens.size(), 2u);  // Telegram first, then the store search
   EXPECT_EQ(chamadas[1].itens[0].titulo, "Televisor LG 55 polegadas");
@@ -115,21 +118,22 @@ TEST_F(Ciclo, OrdemDasChamadasDeUmCicloComAlertasNovos) {
   EXPECT_EQ(chamadas[2].carga, "plim");
   EXPECT_EQ(chamadas[3].carga, "2");
   EXPECT_EQ(chamadas[4].carga, "2");
-  EXPECT_FALSE(chamadas[5].rodando());
-  EXPECT_EQ(chamadas[5].campo("novos_na_ultima").como_u64(), 2u);
-  EXPECT_EQ(chamadas[5].campo("canais_ok").como_u64(), 2u);
-  EXPECT_EQ(chamadas[5].texto("ultima"), texto_instante_fracao(W0));
-  EXPECT_EQ(chamadas[5].texto("busca_ultima"), texto_instante_fracao(W0));
+  EXPECT_EQ(chamadas[5].carga, "0");
+  EXPECT_FALSE(chamadas[6].rodando());
+  EXPECT_EQ(chamadas[6].campo("novos_na_ultima").como_u64(), 2u);
+  EXPECT_EQ(chamadas[6].campo("canais_ok").como_u64(), 2u);
+  EXPECT_EQ(chamadas[6].texto("ultima"), texto_instante_fracao(W0));
+  EXPECT_EQ(chamadas[6].texto("busca_ultima"), texto_instante_fracao(W0));
 
   // The same pages again: only repeats of the store search, nothing announced.
   relogio_.avancar(40min);
   rodar();
   const auto segunda = app_.chamadas();
-  ASSERT_EQ(segunda.size(), 9u);
-  EXPECT_EQ(segunda[6].tipo, "status");
-  EXPECT_EQ(segunda[7].tipo, "contador");
-  EXPECT_EQ(segunda[7].carga, "2");
-  EXPECT_EQ(segunda[8].campo("novos_na_ultima").como_u64(), 0u);
+  ASSERT_EQ(segunda.size(), 11u);
+  EXPECT_EQ(segunda[7].tipo, "status");
+  EXPECT_EQ(segunda[8].tipo, "contador");
+  EXPECT_EQ(segunda[8].carga, "2");
+  EXPECT_EQ(segunda[10].campo("novos_na_ultima").como_u64(), 0u);
   EXPECT_EQ(status().resumo,
             "canais ok 2/2 | falhas [] | descansando [] | posts novos 0 | achados 0 (novos 0) || "
             "canais ok 1/1 | falhas [] | descansando [] | posts novos 1 | achados 1 (novos 0)");
@@ -244,7 +248,8 @@ TEST_F(Ciclo, ListaDeCanaisIlegivelViraLinhaDeErroDoBanco) {
   rodar();
   EXPECT_EQ(status().resumo, "erro no banco: " + erro.error().mensagem());
   EXPECT_EQ(status().canais_ok, 0u);
-  EXPECT_TRUE(status().falhas.empty());
+  using Falha = std::pair<std::string, std::string>;
+  EXPECT_EQ(status().falhas, (std::vector<Falha>{{"banco", erro.error().mensagem()}}));
 }
 
 // The second alert of the Telegram phase cannot be stored: nothing of that channel stays, and
@@ -272,9 +277,74 @@ TEST_F(Ciclo, FaseTelegramFalhaEABuscaSegue) {
   EXPECT_EQ(app_.contar("alertas-novos"), 0u);
   EXPECT_EQ(s.novos_na_ultima, 0u);
   const auto chamadas = app_.chamadas();
-  ASSERT_EQ(chamadas.size(), 3u);
+  ASSERT_EQ(chamadas.size(), 4u);
   EXPECT_EQ(chamadas[1].tipo, "contador");
   EXPECT_EQ(chamadas[1].carga, "0");
+  EXPECT_EQ(chamadas[2].tipo, "falha_banco");
+  EXPECT_EQ(chamadas[2].carga, "1");
+}
+
+// A database error in any phase leaves a failure the status line counts and the tray's title
+// shows, for as long as it lasts: the same error in both phases is one failure, and the first
+// cycle without it clears both.
+TEST_F(Ciclo, ErroDoBancoEmQualquerFaseEUmaFalhaVisivelEnquantoDura) {
+  struct Caso {
+    const char* nome;
+    const char* quebra;
+    const char* conserto;
+    std::size_t linhas_erro;
+  };
+  const Caso casos[] = {
+      {"lista de canais", "UPDATE canais SET ativo = 'sim'", "UPDATE canais SET ativo = 1", 1},
+      {"fase do Telegram",
+       "CREATE TRIGGER quebra BEFORE INSERT ON alertas WHEN NEW.origem LIKE '@%' "
+       "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END",
+       "DROP TRIGGER quebra", 1},
+      {"busca nas lojas",
+       "CREATE TRIGGER quebra BEFORE INSERT ON alertas WHEN NEW.origem LIKE 'Pelando %' "
+       "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END",
+       "DROP TRIGGER quebra", 1},
+      {"as duas fases",
+       "CREATE TRIGGER quebra BEFORE INSERT ON alertas "
+       "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END",
+       "DROP TRIGGER quebra", 2},
+  };
+  testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
+  std::int64_t post = 10;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    sql("DELETE FROM alertas");
+    sql("DELETE FROM canais");
+    canal("ofertastv", {post_tv(post++)});
+    busca("televisor",
+          {{std::to_string(post++), "Televisor Philips 50", "R$ 1.999,00", "Magalu", "2 h"}});
+    sql(c.quebra);
+    rodar(true);
+    const Status s = status();
+    ASSERT_EQ(s.falhas.size(), 1u) << s.resumo;
+    EXPECT_EQ(s.falhas[0].first, "banco");
+    std::size_t linhas = 0;
+    for (std::size_t i = s.resumo.find("erro no banco: "); i != std::string::npos;
+         i = s.resumo.find("erro no banco: ", i + 1)) {
+      EXPECT_NE(s.resumo.find(s.falhas[0].second, i), std::string::npos) << s.resumo;
+      ++linhas;
+    }
+    EXPECT_EQ(linhas, c.linhas_erro) << s.resumo;
+    // What the page reads: the event's list of failures.
+    const auto fim = app_.fins_de_ciclo().back();
+    ASSERT_TRUE(fim.campo("falhas").como_lista());
+    EXPECT_EQ(fim.campo("falhas").como_lista()->size(), 1u) << fim.carga;
+    auto chamadas = app_.chamadas();
+    ASSERT_GE(chamadas.size(), 2u);
+    EXPECT_EQ(chamadas[chamadas.size() - 2].tipo, "falha_banco");
+    EXPECT_EQ(chamadas[chamadas.size() - 2].carga, "1");
+
+    sql(c.conserto);
+    rodar(true);
+    EXPECT_TRUE(status().falhas.empty()) << status().resumo;
+    chamadas = app_.chamadas();
+    EXPECT_EQ(chamadas[chamadas.size() - 2].carga, "0") << "the tray's title clears";
+  }
 }
 
 TEST_F(Ciclo, BuscaEmDescansoContaComoRodada) {
@@ -400,6 +470,8 @@ TEST_P(CicloArquivoTrocado, NadaEGravadoNemAnunciadoEOMotivoApareceNoResumo) {
   EXPECT_EQ(app_.contar("alertas-novos"), 1u);
   EXPECT_EQ(status().novos_na_ultima, 0u);
   const std::string motivo = apagar ? "foi apagado" : "foi trocado por outro";
+  ASSERT_EQ(status().falhas.size(), 1u);
+  EXPECT_EQ(status().falhas[0].first, "banco");
   EXPECT_EQ(status().resumo,
             fmt::format("erro no banco: o arquivo do banco {} {} com o Zelvo aberto; nada foi "
                         "gravado neste ciclo (feche e abra o Zelvo de novo)",

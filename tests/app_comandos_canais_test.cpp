@@ -119,7 +119,7 @@ TEST(Canais, ConexaoEnvenenadaENenhumaChamadaAoShell) {
   ASSERT_TRUE(amb.chamar("remover_canal", nome_json("x_nada")));
   // The channel commands neither touch the shell nor wake the watcher, and leave the lock free.
   EXPECT_EQ(amb.app().chamadas().size(), 0u);
-  EXPECT_EQ(amb.mensagens_vigia(), std::vector<bool>{});
+  EXPECT_EQ(amb.mensagens_vigia(), std::vector<AvisoVigia>{});
   EXPECT_FALSE(amb.estado().conexao.ocupada());
 
   amb.envenenar_conexao();

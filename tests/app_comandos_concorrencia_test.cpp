@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 #include "zelvo/store/monitores.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/comandos.hpp"

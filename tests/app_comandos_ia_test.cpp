@@ -13,6 +13,7 @@
 #include "zelvo/core/json.hpp"
 #include "zelvo/ia/testes/ferramenta_falsa.hpp"
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 #include "zelvo/store/monitores.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/comandos.hpp"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 #include "zelvo/testes/comandos.hpp"
 
 namespace zelvo {

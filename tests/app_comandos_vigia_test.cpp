@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/comandos.hpp"
 
@@ -182,7 +183,7 @@ TEST(Ajustes, LimitesAceitosGravamEAcordamOVigia) {
   EXPECT_EQ(amb.chamar("definir_busca_lojas", R"({"ligada":true,"intervaloMin":1440})"), "null");
   EXPECT_EQ(config(amb, "busca_lojas"), "1");
   EXPECT_EQ(config(amb, "busca_intervalo_min"), "1440");
-  EXPECT_EQ(amb.mensagens_vigia(), (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(amb.mensagens_vigia(), (std::vector<AvisoVigia>(4, AvisoVigia::ajustes_mudaram)));
   // The sound wakes nobody: the watcher reads it after each cycle.
   EXPECT_EQ(amb.chamar("definir_som", R"({"som":"nenhum"})"), "null");
   EXPECT_EQ(config(amb, "som_alerta"), "nenhum");
@@ -202,7 +203,7 @@ TEST(Ajustes, LimitesAceitosGravamEAcordamOVigia) {
 // The tray item is set with the lock free and before the watcher hears of it.
 TEST(DefinirPausa, ItemDaBandejaDepoisOVigia) {
   AmbienteComandos amb;
-  std::vector<std::vector<bool>> mensagens_no_item;
+  std::vector<std::vector<AvisoVigia>> mensagens_no_item;
   amb.app().ao_chamar = [&](const Chamada& c) {
     if (c.tipo == "item_pausa") mensagens_no_item.push_back(amb.mensagens_vigia());
   };
@@ -210,7 +211,7 @@ TEST(DefinirPausa, ItemDaBandejaDepoisOVigia) {
     SCOPED_TRACE(pausado);
     EXPECT_EQ(amb.chamar("definir_pausa", fmt::format(R"({{"pausado":{}}})", pausado)), "null");
     EXPECT_EQ(config(amb, "pausado"), pausado ? "1" : "0");
-    EXPECT_EQ(amb.mensagens_vigia(), std::vector<bool>{true});
+    EXPECT_EQ(amb.mensagens_vigia(), std::vector<AvisoVigia>{AvisoVigia::ajustes_mudaram});
   }
   const auto chamadas = amb.app().chamadas();
   ASSERT_EQ(chamadas.size(), 2u);
@@ -220,13 +221,13 @@ TEST(DefinirPausa, ItemDaBandejaDepoisOVigia) {
     EXPECT_EQ(c.tipo, "item_pausa");
     EXPECT_TRUE(c.conexao_livre);
   }
-  EXPECT_EQ(mensagens_no_item, (std::vector<std::vector<bool>>{{}, {}}));
+  EXPECT_EQ(mensagens_no_item, (std::vector<std::vector<AvisoVigia>>{{}, {}}));
 }
 
 TEST(EscanearAgora, MandaFalsoMesmoSemVigia) {
   AmbienteComandos amb;
   EXPECT_EQ(amb.chamar("escanear_agora"), "null");
-  EXPECT_EQ(amb.mensagens_vigia(), std::vector<bool>{false});
+  EXPECT_EQ(amb.mensagens_vigia(), std::vector<AvisoVigia>{AvisoVigia::escanear_agora});
   amb.encerrar_vigia();
   EXPECT_EQ(amb.chamar("escanear_agora"), "null");
   // The settings are still written when nobody listens.

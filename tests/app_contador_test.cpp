@@ -56,6 +56,13 @@ TEST(DicaBandeja, ZeroUmEMuitos) {
             "Zelvo — 18446744073709551615 alertas não lidos");
 }
 
+TEST(DicaBandeja, ErroNoBancoVemPrimeiro) {
+  EXPECT_EQ(texto_dica_bandeja(0, true), "Zelvo — erro no banco de dados");
+  EXPECT_EQ(texto_dica_bandeja(1, true), "Zelvo — erro no banco de dados · 1 alerta não lido");
+  EXPECT_EQ(texto_dica_bandeja(3, true), "Zelvo — erro no banco de dados · 3 alertas não lidos");
+  EXPECT_EQ(texto_dica_bandeja(3, false), "Zelvo — 3 alertas não lidos");
+}
+
 TEST(DesenharSelo, TresEmLado16) {
   const auto selo = desenhar_selo(3, 16);
   ASSERT_EQ(selo.size(), 16u * 16 * 4);

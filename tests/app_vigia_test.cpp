@@ -7,6 +7,7 @@
 
 #include "zelvo/app/vigia.hpp"
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 #include "zelvo/testes/aplicacao_gravadora.hpp"
 #include "zelvo/testes/ciclo.hpp"
 
@@ -19,52 +20,6 @@ using namespace std::chrono_literals;
 const Instante W0 = sys_days{2026y / 3 / 1} + 12h;
 
 std::string utc(Instante t) { return texto_instante_fracao(t); }
-
-TEST(LerDecimalSemSinal, SoMaisOpcionalEDigitos) {
-  EXPECT_EQ(ler_decimal_sem_sinal("7"), 7u);
-  EXPECT_EQ(ler_decimal_sem_sinal("+7"), 7u);
-  EXPECT_EQ(ler_decimal_sem_sinal("007"), 7u);
-  EXPECT_EQ(ler_decimal_sem_sinal("18446744073709551615"), UINT64_MAX);
-  for (const char* ruim :
-       {"", "+", "-5", " 7", "7 ", "abc", "1e3", "18446744073709551616", "++1"}) {
-    EXPECT_EQ(ler_decimal_sem_sinal(ruim), std::nullopt) << ruim;
-  }
-}
-
-TEST(ConfigTurno, ValoresPadraoELimites) {
-  testes::BancoTemporario tmp;
-  Banco banco = tmp.abrir();
-  EXPECT_EQ(ler_config_turno(banco), (ConfigTurno{false, 120s, true, 30}));
-
-  struct Caso {
-    const char* intervalo;
-    seconds esperado;
-  };
-  for (const Caso c : {Caso{"0", 60s}, Caso{"90", 3600s}, Caso{"+7", 420s}, Caso{"60", 3600s},
-                       Caso{"-5", 120s}, Caso{" 7", 120s}, Caso{"abc", 120s}, Caso{"", 120s}}) {
-    ASSERT_TRUE(gravar_config(banco, "intervalo_min", c.intervalo));
-    EXPECT_EQ(ler_config_turno(banco).intervalo, c.esperado) << c.intervalo;
-  }
-  struct CasoBusca {
-    const char* valor;
-    std::uint64_t esperado;
-  };
-  for (const CasoBusca c : {CasoBusca{"5", 15}, CasoBusca{"2000", 1440}, CasoBusca{"45", 45},
-                            CasoBusca{"x", 30}, CasoBusca{"15", 15}, CasoBusca{"1440", 1440},
-                            CasoBusca{"+20", 20}, CasoBusca{"-20", 30}, CasoBusca{"", 30}}) {
-    ASSERT_TRUE(gravar_config(banco, "busca_intervalo_min", c.valor));
-    EXPECT_EQ(ler_config_turno(banco).busca_intervalo_min, c.esperado) << c.valor;
-    EXPECT_EQ(ler_intervalo_busca(banco), c.esperado) << c.valor;
-  }
-  ASSERT_TRUE(gravar_config(banco, "busca_lojas", "false"));
-  ASSERT_TRUE(gravar_config(banco, "pausado", "true"));
-  EXPECT_TRUE(ler_config_turno(banco).busca_ativa);
-  EXPECT_FALSE(ler_config_turno(banco).pausado);
-  ASSERT_TRUE(gravar_config(banco, "busca_lojas", "0"));
-  ASSERT_TRUE(gravar_config(banco, "pausado", "1"));
-  EXPECT_FALSE(ler_config_turno(banco).busca_ativa);
-  EXPECT_TRUE(ler_config_turno(banco).pausado);
-}
 
 // The watcher thread on a fake clock, over an empty database (a cycle there reads no page), with
 // the recording stand-in for the shell.
@@ -85,7 +40,7 @@ class Vigia : public ::testing::Test {
 
   void iniciar() {
     t0_ = relogio_.agora();
-    auto [emissor, receptor] = criar_fila<bool>();
+    auto [emissor, receptor] = criar_fila<AvisoVigia>();
     emissor_.emplace(std::move(emissor));
     thread_ = std::thread([this, receptor = std::move(receptor)]() mutable {
       rodar_vigia(app_, std::move(receptor), tmp_.abrir(), status_, OpcoesVigia{&relogio_, {}});
@@ -100,7 +55,7 @@ class Vigia : public ::testing::Test {
     return prazo.value_or(Relogio::Ponto{});
   }
 
-  void enviar(bool valor) { ASSERT_TRUE(emissor_->enviar(valor)); }
+  void enviar(AvisoVigia valor) { ASSERT_TRUE(emissor_->enviar(valor)); }
 
   // Seconds since the start on the fake clock.
   seconds desde_inicio(Relogio::Ponto p) const { return duration_cast<seconds>(p - t0_); }
@@ -117,7 +72,7 @@ class Vigia : public ::testing::Test {
   RelogioFalso relogio_{W0};
   StatusCompartilhado status_ = std::make_shared<StatusVigia>();
   testes::AplicacaoGravadora app_{status_.get()};
-  std::optional<Emissor<bool>> emissor_;
+  std::optional<Emissor<AvisoVigia>> emissor_;
   std::thread thread_;
   std::uint64_t vistas_ = 0;
   Relogio::Ponto t0_{};
@@ -183,19 +138,50 @@ TEST_F(Vigia, IntervaloMenorValeNaHoraMaiorSoNoProximoCiclo) {
 
   relogio_.avancar(10min);
   definir("intervalo_min", "1");
-  enviar(true);
+  enviar(AvisoVigia::ajustes_mudaram);
   const auto p3 = turno();
   EXPECT_EQ(desde_inicio(p3), 5s + 11min);  // within 1 minute of that turn
   EXPECT_EQ(app_.contar("contador"), 1u) << "a settings message runs no cycle";
   EXPECT_EQ(app_.chamadas().back().campo("intervalo_min").como_u64(), 1u);
 
   definir("intervalo_min", "60");
-  enviar(true);
+  enviar(AvisoVigia::ajustes_mudaram);
   EXPECT_EQ(turno(), p3) << "a longer interval leaves the pending deadline";
   relogio_.avancar_ate(p3);
   const auto p4 = turno();
   EXPECT_EQ(p4 - p3, 60min);
   EXPECT_EQ(app_.contar("contador"), 2u);
+}
+
+// A suspend stops the monotonic clock and not the wall clock: a cycle whose time passed while
+// the machine slept runs on resume, with no awake time gone by; a smaller jump brings the cycle
+// forward by that much, and a clock put back delays nothing.
+TEST_F(Vigia, CicloVencidoPeloRelogioDeParedeRodaSemEsperarOTempoAcordado) {
+  iniciar();
+  relogio_.avancar_ate(turno());
+  const auto p2 = turno();
+  ASSERT_EQ(desde_inicio(p2), 125s);
+  ASSERT_EQ(app_.fins_de_ciclo().size(), 1u);
+
+  relogio_.saltar_parede(7h);  // suspended for 7 hours at 5 s
+  const auto p3 = turno();
+  ASSERT_EQ(app_.fins_de_ciclo().size(), 2u);
+  EXPECT_EQ(app_.fins_de_ciclo()[1].texto("ultima"), utc(parede(5s) + 7h));
+  EXPECT_EQ(desde_inicio(p3), 125s) << "the next one counts from this cycle";
+  EXPECT_EQ(app_.chamadas().back().texto("proxima"), utc(parede(125s) + 7h));
+
+  relogio_.saltar_parede(90s);  // 30 s of the wait left by the wall clock
+  relogio_.avancar(30s);
+  const auto p4 = turno();
+  ASSERT_EQ(app_.fins_de_ciclo().size(), 3u);
+  EXPECT_EQ(app_.fins_de_ciclo()[2].texto("ultima"), utc(parede(35s) + 7h + 90s));
+  EXPECT_EQ(desde_inicio(p4), 155s);
+
+  relogio_.saltar_parede(-1h);  // the clock put back: the awake deadline still holds
+  relogio_.avancar_ate(p4);
+  turno();
+  ASSERT_EQ(app_.fins_de_ciclo().size(), 4u);
+  EXPECT_EQ(app_.fins_de_ciclo()[3].texto("ultima"), utc(parede(155s) + 7h + 90s - 1h));
 }
 
 TEST_F(Vigia, PausaPulaOsCiclosAgendadosMasNaoAVarreduraForcada) {
@@ -215,7 +201,7 @@ TEST_F(Vigia, PausaPulaOsCiclosAgendadosMasNaoAVarreduraForcada) {
   EXPECT_EQ(app_.contar("contador"), 0u) << "scheduled cycles are skipped, the first included";
 
   relogio_.avancar(30s);  // 155 s
-  enviar(false);
+  enviar(AvisoVigia::escanear_agora);
   const auto p4 = turno();
   EXPECT_EQ(desde_inicio(p4), 275s);
   ASSERT_EQ(app_.fins_de_ciclo().size(), 1u);
@@ -228,7 +214,7 @@ TEST_F(Vigia, VarreduraForcadaEmpurraOProximoCicloUmIntervalo) {
   relogio_.avancar_ate(turno());
   EXPECT_EQ(desde_inicio(turno()), 125s);
   relogio_.avancar(60s);  // 65 s
-  enviar(false);
+  enviar(AvisoVigia::escanear_agora);
   EXPECT_EQ(desde_inicio(turno()), 185s);
   ASSERT_EQ(app_.fins_de_ciclo().size(), 2u);
   const auto fim = app_.fins_de_ciclo()[1];
@@ -241,8 +227,8 @@ TEST_F(Vigia, DuasVarredurasPedidasDuranteUmCicloDaoDoisCiclosForcados) {
   auto enviado = std::make_shared<std::atomic<bool>>(false);
   app_.ao_chamar = [this, enviado](const testes::Chamada& c) {
     if (c.tipo == "status" && c.rodando() && !enviado->exchange(true)) {
-      (void)emissor_->enviar(false);
-      (void)emissor_->enviar(false);
+      (void)emissor_->enviar(AvisoVigia::escanear_agora);
+      (void)emissor_->enviar(AvisoVigia::escanear_agora);
     }
   };
   iniciar();
@@ -280,7 +266,7 @@ TEST_F(Vigia, BuscaDeLojasNoPrimeiroNosForcadosEDepoisDoSeuIntervalo) {
   // cycle at 60 min 15 s, 30 minutes after the previous scheduled search, does not search; the
   // one at 62 min 15 s, 30 minutes after the forced one, does.
   relogio_.avancar(10s);
-  enviar(false);
+  enviar(AvisoVigia::escanear_agora);
   for (int j = 0; j <= 14; ++j) relogio_.avancar_ate(turno());
   turno();
   fins = app_.fins_de_ciclo();
@@ -299,7 +285,7 @@ TEST_F(Vigia, BuscaDesligadaNaoRodaNemNoCicloForcado) {
   iniciar();
   relogio_.avancar_ate(turno());
   turno();
-  enviar(false);
+  enviar(AvisoVigia::escanear_agora);
   turno();
   const auto fins = app_.fins_de_ciclo();
   ASSERT_EQ(fins.size(), 2u);
@@ -337,7 +323,7 @@ TEST(IniciarVigia, ThreadPublicaOStatusEAcabaQuandoOEmissorSai) {
   ASSERT_TRUE(app->aguardar("status", 1));
   std::weak_ptr<testes::AplicacaoGravadora> fraco = app;
   StatusCompartilhado status = r->second;
-  r->first = Emissor<bool>{};  // the last sender goes: the thread ends and lets the shell go
+  r->first = Emissor<AvisoVigia>{};  // the last sender goes: the thread ends and lets the shell go
   app.reset();
   const auto limite = steady_clock::now() + 20s;
   while (!fraco.expired() && steady_clock::now() < limite) std::this_thread::sleep_for(10ms);

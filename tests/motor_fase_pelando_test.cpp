@@ -15,6 +15,7 @@
 #include "zelvo/motor/fase_pelando.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 #include "zelvo/testes/ciclo.hpp"
 #include "zelvo/testes/servidor_https.hpp"
 

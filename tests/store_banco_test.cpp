@@ -18,6 +18,7 @@
 #include "store_apoio.hpp"
 #include "zelvo/store/banco.hpp"
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 
 namespace zelvo {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "store_apoio.hpp"
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 
 namespace zelvo {
 namespace {
@@ -35,27 +36,6 @@ class CanaisTeste : public ::testing::Test {
     return {};
   }
 };
-
-TEST_F(CanaisTeste, ConfigGravaLeESubstitui) {
-  EXPECT_EQ(ler_config(banco, "pausado").value(), std::nullopt);
-  ASSERT_TRUE(gravar_config(banco, "pausado", "1").has_value());
-  ASSERT_TRUE(gravar_config(banco, "pausado", "0").has_value());
-  EXPECT_EQ(ler_config(banco, "pausado").value(), "0");
-  EXPECT_EQ(teste::valor(testes::nativo(banco), "SELECT count(*) FROM config"), "1");
-  ASSERT_TRUE(gravar_config(banco, "ia_modelo", "").has_value());
-  EXPECT_EQ(ler_config(banco, "ia_modelo").value(), "");
-  // Keys are data, never SQL.
-  ASSERT_TRUE(gravar_config(banco, "x'); DROP TABLE config; --", "v").has_value());
-  EXPECT_EQ(ler_config(banco, "x'); DROP TABLE config; --").value(), "v");
-}
-
-TEST_F(CanaisTeste, ConfigComValorNaoTextoEErroSqlite) {
-  // The column's text affinity turns numbers into text; a blob stays what it is.
-  teste::executar(banco.conexao(), "INSERT INTO config VALUES ('intervalo_min', X'35')");
-  auto r = ler_config(banco, "intervalo_min");
-  ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(std::holds_alternative<ErroBanco::Sqlite>(r.error().erro));
-}
 
 TEST_F(CanaisTeste, SemeiaUmaVezSo) {
   auto n = semear_canais(banco);

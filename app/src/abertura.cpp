@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "zelvo/app/bandeja.hpp"
+#include "zelvo/app/ajustes.hpp"
 #include "zelvo/app/conexao_comandos.hpp"
 #include "zelvo/app/vigia.hpp"
 #include "zelvo/store/alertas.hpp"
@@ -18,8 +18,7 @@ std::expected<Abertura, std::string> abrir_aplicacao(std::shared_ptr<Aplicacao> 
   if (auto semeado = semear_canais(*banco); !semeado) {
     return std::unexpected(semeado.error().mensagem());
   }
-  const auto valor = ler_config(*banco, "pausado");
-  const bool pausado = pausado_na_config(valor ? *valor : std::nullopt);
+  const bool pausado = ler(*banco, PAUSADO);
   const std::uint64_t nao_vistos = contar_nao_vistos(*banco).value_or(0);
 
   auto vigia = iniciar_vigia(std::move(aplicacao), caminho);

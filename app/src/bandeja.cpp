@@ -30,8 +30,6 @@ AcaoBandeja ao_clicar_icone_bandeja(const EventoIconeBandeja& evento) {
   return clique_esquerdo_solto ? AcaoBandeja::mostrar_janela : AcaoBandeja::nada;
 }
 
-bool pausado_na_config(const std::optional<std::string>& valor) { return valor == "1"; }
-
 bool tem_arg_minimizado(std::span<const std::string_view> argumentos) {
   return std::ranges::find(argumentos, ARG_MINIMIZADO) != argumentos.end();
 }

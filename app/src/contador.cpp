@@ -60,10 +60,15 @@ std::uint32_t arredondar_u32(double v) {
 
 }  // namespace
 
-std::string texto_dica_bandeja(std::uint64_t n) {
+std::string texto_dica_bandeja(std::uint64_t n, bool falha_banco) {
+  const std::string nao_lidos =
+      n == 1 ? std::string("1 alerta não lido") : fmt::format("{} alertas não lidos", n);
+  if (falha_banco) {
+    return n == 0 ? "Zelvo — erro no banco de dados"
+                  : fmt::format("Zelvo — erro no banco de dados · {}", nao_lidos);
+  }
   if (n == 0) return "Zelvo — monitorando";
-  if (n == 1) return "Zelvo — 1 alerta não lido";
-  return fmt::format("Zelvo — {} alertas não lidos", n);
+  return "Zelvo — " + nao_lidos;
 }
 
 std::vector<std::uint8_t> desenhar_selo(std::uint64_t n, std::uint32_t lado) {

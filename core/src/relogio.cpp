@@ -1,5 +1,6 @@
 #include "zelvo/core/relogio.hpp"
 
+#include <algorithm>
 #include <thread>
 
 namespace zelvo {
@@ -11,9 +12,15 @@ class RelogioReal final : public Relogio {
   Ponto agora() override { return std::chrono::steady_clock::now(); }
   Parede agora_parede() override { return std::chrono::system_clock::now(); }
   void dormir(Duracao d) override { std::this_thread::sleep_for(d); }
-  bool esperar_ate(std::unique_lock<std::mutex>& trava, std::condition_variable& cv, Ponto prazo,
-                   const std::function<bool()>& pronto) override {
-    return cv.wait_until(trava, prazo, pronto);
+  bool esperar_ate(std::unique_lock<std::mutex>& trava, std::condition_variable& cv,
+                   const Prazo& prazo, const std::function<bool()>& pronto) override {
+    if (!prazo.parede) return cv.wait_until(trava, prazo.monotono, pronto);
+    for (;;) {
+      if (pronto()) return true;
+      const Ponto agora = std::chrono::steady_clock::now();
+      if (agora >= prazo.monotono || agora_parede() >= *prazo.parede) return false;
+      cv.wait_until(trava, std::min(prazo.monotono, agora + PASSO_PAREDE));
+    }
   }
 };
 
@@ -49,16 +56,17 @@ void RelogioFalso::dormir(Duracao d) {
 }
 
 bool RelogioFalso::esperar_ate(std::unique_lock<std::mutex>& trava, std::condition_variable& cv,
-                               Ponto prazo, const std::function<bool()>& pronto) {
+                               const Prazo& prazo, const std::function<bool()>& pronto) {
   {
     std::lock_guard t(m_);
     ++esperas_;
-    ultimo_prazo_ = prazo;
+    ultimo_prazo_ = prazo.monotono;
   }
   mudou_.notify_all();
   for (;;) {
     if (pronto()) return true;
-    if (agora() >= prazo) return false;
+    if (agora() >= prazo.monotono) return false;
+    if (prazo.parede && agora_parede() >= *prazo.parede) return false;
     cv.wait_for(trava, std::chrono::milliseconds(1));
   }
 }
@@ -67,6 +75,14 @@ void RelogioFalso::avancar(Duracao d) {
   {
     std::lock_guard trava(m_);
     if (d > Duracao::zero()) agora_ += d;
+  }
+  mudou_.notify_all();
+}
+
+void RelogioFalso::saltar_parede(Duracao d) {
+  {
+    std::lock_guard trava(m_);
+    parede0_ += std::chrono::duration_cast<Parede::duration>(d);
   }
   mudou_.notify_all();
 }

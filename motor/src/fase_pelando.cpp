@@ -12,7 +12,7 @@
 #include "zelvo/core/texto.hpp"
 #include "zelvo/fontes/falha_conexao.hpp"
 #include "zelvo/store/alertas.hpp"
-#include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 #include "zelvo/store/monitores.hpp"
 #include "zelvo/store/transacao.hpp"
 

@@ -25,9 +25,13 @@ struct DadosItem {
 
 }  // namespace
 
-IconeBandeja::IconeBandeja(const std::atomic<std::uint64_t>& contador, Presenca& presenca,
+IconeBandeja::IconeBandeja(const std::atomic<std::uint64_t>& contador,
+                           const std::atomic<bool>& falha_banco, Presenca& presenca,
                            std::function<void(std::string_view id)> ao_menu)
-    : contador_(contador), presenca_(presenca), ao_menu_(std::move(ao_menu)) {}
+    : contador_(contador),
+      falha_banco_(falha_banco),
+      presenca_(presenca),
+      ao_menu_(std::move(ao_menu)) {}
 
 std::expected<void, std::string> IconeBandeja::criar_bandeja(const ImagemRgba& icone,
                                                              bool pausado) {
@@ -85,7 +89,8 @@ std::expected<void, std::string> IconeBandeja::criar_indicador() {
       novo_indicador(std::string(ID_BANDEJA).c_str(), icones_bandeja_.nome_para(n).c_str(),
                      APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icones_bandeja_.pasta.c_str());
   if (!indicador_) return std::unexpected(std::string("não foi possível criar o ícone da bandeja"));
-  app_indicator_set_title(indicador_, texto_dica_bandeja(n).c_str());
+  app_indicator_set_title(
+      indicador_, texto_dica_bandeja(n, falha_banco_.load(std::memory_order_relaxed)).c_str());
   app_indicator_set_menu(indicador_, GTK_MENU(menu_));
   // The middle click is the one click on the icon the indicator hands on.
   app_indicator_set_secondary_activate_target(indicador_, item_abrir_);
@@ -102,7 +107,7 @@ void IconeBandeja::refazer_indicador() {
 
 void IconeBandeja::mostrar_contador(std::uint64_t n) {
   if (indicador_) {
-    const std::string dica = texto_dica_bandeja(n);
+    const std::string dica = texto_dica_bandeja(n, falha_banco_.load(std::memory_order_relaxed));
     app_indicator_set_title(indicador_, dica.c_str());
     app_indicator_set_icon_full(indicador_, icones_bandeja_.nome_para(n).c_str(), dica.c_str());
   }

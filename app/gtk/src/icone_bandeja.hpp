@@ -21,8 +21,10 @@ namespace zelvo::interno {
 
 class IconeBandeja {
  public:
-  // `contador` is read whenever an indicator is made; `ao_menu` hears the id of the entry chosen.
-  IconeBandeja(const std::atomic<std::uint64_t>& contador, Presenca& presenca,
+  // `contador` and `falha_banco` (a cycle's database failure lasts) are read whenever an
+  // indicator is made; `ao_menu` hears the id of the entry chosen.
+  IconeBandeja(const std::atomic<std::uint64_t>& contador, const std::atomic<bool>& falha_banco,
+               Presenca& presenca,
                std::function<void(std::string_view id)> ao_menu);
   IconeBandeja(const IconeBandeja&) = delete;
   IconeBandeja& operator=(const IconeBandeja&) = delete;
@@ -41,6 +43,7 @@ class IconeBandeja {
   std::expected<void, std::string> criar_indicador();
 
   const std::atomic<std::uint64_t>& contador_;
+  const std::atomic<bool>& falha_banco_;
   Presenca& presenca_;
   std::function<void(std::string_view)> ao_menu_;
   IconesBandeja icones_bandeja_;

@@ -11,14 +11,15 @@
 
 #include "gobjeto.hpp"
 #include "zelvo/app/abertura.hpp"
+#include "zelvo/app/ajustes.hpp"
 #include "zelvo/app/bandeja.hpp"
 #include "zelvo/app/conexao_comandos.hpp"
 #include "zelvo/app/inicio_sistema.hpp"
 #include "zelvo/app/manifesto.hpp"
+#include "zelvo/app/pausa.hpp"
 #include "zelvo/app/sons.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/verificar.hpp"
-#include "zelvo/store/canais.hpp"
 
 namespace zelvo::interno {
 
@@ -43,7 +44,7 @@ Shell::Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone)
       janelas_(paginas_, opcoes_, icone_),
       presenca_([this](Bandeja agora) { bandeja_mudou(agora); },
                 [this] { icone_bandeja_.refazer_indicador(); }),
-      icone_bandeja_(contador_, presenca_, [this](std::string_view id) { ao_menu(id); }) {
+      icone_bandeja_(contador_, falha_banco_, presenca_, [this](std::string_view id) { ao_menu(id); }) {
   marcar_thread_principal();
 }
 
@@ -117,6 +118,11 @@ void Shell::tocar_som(std::string_view nome) { zelvo::tocar_som(nome); }
 
 void Shell::atualizar_contador(std::uint64_t nao_vistos) {
   contador_.store(nao_vistos, std::memory_order_relaxed);
+  no_principal([eu = shared_from_this()] { eu->aplicar_contador(); });
+}
+
+void Shell::marcar_falha_banco(bool com_falha) {
+  if (falha_banco_.exchange(com_falha, std::memory_order_relaxed) == com_falha) return;
   no_principal([eu = shared_from_this()] { eu->aplicar_contador(); });
 }
 
@@ -198,7 +204,7 @@ void Shell::ao_menu(std::string_view id) {
       mostrar_janela_principal();
       return;
     case AcaoBandeja::escanear:
-      if (estado_) (void)estado_->canal_vigia.enviar(false);
+      if (estado_) (void)estado_->canal_vigia.enviar(AvisoVigia::escanear_agora);
       return;
     case AcaoBandeja::alternar_pausa:
       if (const auto marcada = icone_bandeja_.pausa_marcada()) alternar_pausa(*marcada);
@@ -211,10 +217,7 @@ void Shell::ao_menu(std::string_view id) {
 void Shell::alternar_pausa(bool pausado) {
   if (!estado_) return;
   // Refused for a file that was replaced or deleted; the watcher's summary says what happened.
-  if (auto banco = travar_conexao_dos_comandos(estado_->conexao)) {
-    (void)gravar_config(**banco, "pausado", pausado ? "1" : "0");
-  }
-  (void)estado_->canal_vigia.enviar(true);
+  (void)aplicar_pausa(*this, *estado_, pausado);
 }
 
 }  // namespace zelvo::interno

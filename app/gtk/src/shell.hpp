@@ -77,6 +77,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   void mostrar_janela_principal() override;
   void tocar_som(std::string_view nome) override;
   void atualizar_contador(std::uint64_t nao_vistos) override;
+  void marcar_falha_banco(bool com_falha) override;
   void marcar_item_pausa(bool marcado) override;
   std::expected<void, std::string> abrir_link(std::string_view link) override;
   std::expected<void, std::string> ativar_inicio_sistema() override;
@@ -116,6 +117,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   std::unique_ptr<FilaPopup> fila_;
   std::unique_ptr<Estado> estado_;
   std::atomic<std::uint64_t> contador_{0};
+  std::atomic<bool> falha_banco_{false};
 
   Presenca presenca_;
   IconeBandeja icone_bandeja_;

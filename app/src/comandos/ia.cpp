@@ -4,16 +4,14 @@
 #include <utility>
 #include <vector>
 
+#include "zelvo/app/ajustes.hpp"
 #include "zelvo/core/tentar.hpp"
-#include "zelvo/store/canais.hpp"
 #include "zelvo/store/monitores.hpp"
 
 namespace zelvo::comandos {
 
 namespace {
 
-constexpr std::string_view IA_ATIVA = "ia_ativa";
-constexpr std::string_view IA_MODELO = "ia_modelo";
 constexpr std::uint64_t LIMITE_PESQUISAS = 200;
 
 constexpr std::string_view SEM_FERRAMENTA = "Claude Code não encontrado neste computador.";
@@ -26,12 +24,6 @@ PortaIa& porta_de(Estado& estado) { return estado.ia ? *estado.ia : *porta_ia_do
 
 std::unexpected<std::string> recusa(std::string_view texto) {
   return std::unexpected(std::string(texto));
-}
-
-// On only for exactly "1"; a failed read counts as off and is not reported.
-bool ia_ligada(Banco& banco) {
-  const auto valor = ler_config(banco, IA_ATIVA);
-  return valor && *valor == "1";
 }
 
 std::optional<PesquisaGravada> achar_pesquisa(std::vector<PesquisaGravada> lista, std::int64_t id) {
@@ -47,12 +39,12 @@ ResultadoComando ia_status(Aplicacao&, Estado& estado) {
   IaStatus resposta{porta_de(estado).situacao(), false};
   {
     ZELVO_TENTAR(auto banco, travar_banco(estado));
-    resposta.ativa = ia_ligada(*banco);
+    resposta.ativa = ler(*banco, IA_ATIVA);
     // A tool that answers normally without a login (it expired, say) switches the research
     // off; a missing tool or a failed query leaves the switch alone.
     const SituacaoIa& s = resposta.situacao;
     if (resposta.ativa && s.instalado && !s.logado && !s.erro) {
-      ZELVO_TENTAR_VOID(em_texto(gravar_config(*banco, IA_ATIVA, "0")));
+      ZELVO_TENTAR_VOID(em_texto(gravar(*banco, IA_ATIVA, false)));
       resposta.ativa = false;
     }
   }
@@ -67,7 +59,7 @@ ResultadoComando ia_definir_ativa(Aplicacao&, Estado& estado, bool ativa) {
     if (!situacao.logado) return recusa(SEM_LOGIN);
   }
   ZELVO_TENTAR(auto banco, travar_banco(estado));
-  ZELVO_TENTAR_VOID(em_texto(gravar_config(*banco, IA_ATIVA, ativa ? "1" : "0")));
+  ZELVO_TENTAR_VOID(em_texto(gravar(*banco, IA_ATIVA, ativa)));
   return json_booleano(ativa);
 }
 
@@ -84,10 +76,10 @@ ResultadoComando pesquisar_preco(Aplicacao&, Estado& estado, const std::string& 
   std::optional<std::string> modelo;
   {
     ZELVO_TENTAR(auto banco, travar_banco(estado));
-    if (!ia_ligada(*banco)) return recusa(IA_DESLIGADA);
+    if (!ler(*banco, IA_ATIVA)) return recusa(IA_DESLIGADA);
     // Only proves that the monitor exists, before the tool's time and cost are spent.
     if (monitor_id) ZELVO_TENTAR_VOID(em_texto(ler_monitor(*banco, *monitor_id)));
-    ZELVO_TENTAR(modelo, em_texto(ler_config(*banco, IA_MODELO)));
+    ZELVO_TENTAR(modelo, em_texto(ler_modelo_ia(*banco)));
   }
 
   // The long run holds no lock; the page's texts reach the tool on its standard input only.

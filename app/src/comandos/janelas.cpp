@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "zelvo/app/vigia.hpp"
+#include "zelvo/app/ajustes.hpp"
 #include "zelvo/core/tentar.hpp"
 
 namespace zelvo::comandos {

@@ -7,25 +7,17 @@
 #include <string_view>
 #include <utility>
 
-#include "zelvo/app/vigia.hpp"
+#include "zelvo/app/ajustes.hpp"
+#include "zelvo/app/pausa.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/utf8.hpp"
-#include "zelvo/store/canais.hpp"
 
 namespace zelvo::comandos {
 
 namespace {
 
-constexpr std::uint64_t INTERVALO_MIN = 1;
-constexpr std::uint64_t INTERVALO_MAX = 60;
-constexpr std::uint64_t BUSCA_MIN = 15;
-constexpr std::uint64_t BUSCA_MAX = 1440;
-constexpr std::array<std::string_view, 3> SONS = {"plim", "sino", "nenhum"};
-
 // A failed send means the watcher has ended: what was written stays, and the command succeeds.
-void avisar_vigia(Estado& estado, bool mensagem) { (void)estado.canal_vigia.enviar(mensagem); }
-
-std::string_view chave_booleana(bool valor) { return valor ? "1" : "0"; }
+void avisar_vigia(Estado& estado, AvisoVigia aviso) { (void)estado.canal_vigia.enviar(aviso); }
 
 }  // namespace
 
@@ -40,60 +32,47 @@ ResultadoComando status(Aplicacao& aplicacao, Estado& estado) {
   completo.banco = reparar_utf8(estado.caminho_banco.string());
   {
     auto banco = estado.conexao.travar();
-    completo.som = banco ? ler_som_alerta(**banco).value_or("nenhum") : "nenhum";
+    const std::string silencio(SOM_SILENCIO);
+    completo.som = banco ? ler_som_alerta(**banco).value_or(silencio) : silencio;
   }
   return json_status_completo(completo);
 }
 
 ResultadoComando escanear_agora(Estado& estado) {
-  avisar_vigia(estado, false);
+  avisar_vigia(estado, AvisoVigia::escanear_agora);
   return std::string(JSON_NULO);
 }
 
 ResultadoComando definir_pausa(Aplicacao& aplicacao, Estado& estado, bool pausado) {
-  {
-    ZELVO_TENTAR(auto banco, travar_banco(estado));
-    ZELVO_TENTAR_VOID(em_texto(gravar_config(*banco, "pausado", chave_booleana(pausado))));
-  }
-  aplicacao.marcar_item_pausa(pausado);
-  avisar_vigia(estado, true);
+  ZELVO_TENTAR_VOID(aplicar_pausa(aplicacao, estado, pausado));
   return std::string(JSON_NULO);
 }
 
 ResultadoComando definir_intervalo(Estado& estado, std::uint64_t minutos) {
-  if (minutos < INTERVALO_MIN || minutos > INTERVALO_MAX) {
-    return std::unexpected(
-        fmt::format("intervalo: use de {} a {} minutos", INTERVALO_MIN, INTERVALO_MAX));
-  }
+  ZELVO_TENTAR_VOID(conferir(INTERVALO, minutos));
   {
     ZELVO_TENTAR(auto banco, travar_banco(estado));
-    ZELVO_TENTAR_VOID(em_texto(gravar_config(*banco, "intervalo_min", std::to_string(minutos))));
+    ZELVO_TENTAR_VOID(em_texto(gravar(*banco, INTERVALO, minutos)));
   }
-  avisar_vigia(estado, true);
+  avisar_vigia(estado, AvisoVigia::ajustes_mudaram);
   return json_natural(minutos);
 }
 
 ResultadoComando definir_busca_lojas(Estado& estado, bool ligada, std::uint64_t intervalo_min) {
-  if (intervalo_min < BUSCA_MIN || intervalo_min > BUSCA_MAX) {
-    return std::unexpected(
-        fmt::format("intervalo da busca: use de {} a {} minutos", BUSCA_MIN, BUSCA_MAX));
-  }
+  ZELVO_TENTAR_VOID(conferir(INTERVALO_BUSCA, intervalo_min));
   ZELVO_TENTAR(auto banco, travar_banco(estado));
-  ZELVO_TENTAR_VOID(em_texto(gravar_config(*banco, "busca_lojas", chave_booleana(ligada))));
-  ZELVO_TENTAR_VOID(
-      em_texto(gravar_config(*banco, "busca_intervalo_min", std::to_string(intervalo_min))));
+  ZELVO_TENTAR_VOID(em_texto(gravar(*banco, BUSCA_LOJAS, ligada)));
+  ZELVO_TENTAR_VOID(em_texto(gravar(*banco, INTERVALO_BUSCA, intervalo_min)));
   // Sent with the lock still held: the send never blocks and the watcher never waits on this
   // connection.
-  avisar_vigia(estado, true);
+  avisar_vigia(estado, AvisoVigia::ajustes_mudaram);
   return std::string(JSON_NULO);
 }
 
 ResultadoComando definir_som(Estado& estado, const std::string& som) {
-  if (std::find(SONS.begin(), SONS.end(), som) == SONS.end()) {
-    return std::unexpected("som desconhecido: " + som);
-  }
+  ZELVO_TENTAR_VOID(conferir_som(som));
   ZELVO_TENTAR(auto banco, travar_banco(estado));
-  ZELVO_TENTAR_VOID(em_texto(gravar_config(*banco, "som_alerta", som)));
+  ZELVO_TENTAR_VOID(em_texto(gravar_som_alerta(*banco, som)));
   return std::string(JSON_NULO);
 }
 

@@ -94,6 +94,20 @@ describe('status line', () => {
       rodando: true,
       escanear: false,
     },
+    {
+      // The watcher's status after a cycle whose database failed: nothing was stored, and the line
+      // must not read as a quiet, healthy cycle.
+      nome: 'a database failure counts as a failure',
+      s: {
+        ...base,
+        canais_ok: 0,
+        falhas: [['banco', 'database or disk is full']],
+        proxima: atras(-120),
+        resumo: 'erro no banco: database or disk is full',
+      },
+      texto: 'Última varredura há 3 min · 0 canais · 1 com falha · nada novo · próxima em 2 min',
+      titulo: 'erro no banco: database or disk is full',
+    },
     { nome: 'a null summary gives an empty tooltip', s: { ...base, resumo: null }, texto: 'Última varredura há 3 min · 5 canais · nada novo' },
   ];
 

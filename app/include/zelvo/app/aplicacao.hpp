@@ -52,6 +52,8 @@ class Aplicacao {
   virtual void tocar_som(std::string_view nome) = 0;
   // The number of unread alerts, for the tray icon and the main window's icon.
   virtual void atualizar_contador(std::uint64_t nao_vistos) = 0;
+  // Whether the watcher's last cycle met a database error, for the tray's title.
+  virtual void marcar_falha_banco(bool com_falha) = 0;
   // The tick of the tray's pause item.
   virtual void marcar_item_pausa(bool marcado) = 0;
 

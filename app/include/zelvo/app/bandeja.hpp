@@ -1,9 +1,8 @@
 #pragma once
 // The tray's rules that need no window: the menu's entries and their two orders, what a menu
-// entry or a click on the icon asks for, the starting tick of the pause item and the launch flag.
+// entry or a click on the icon asks for and the launch flag.
 
 #include <array>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,10 +49,6 @@ struct EventoIconeBandeja {
 
 // Only a left click, on its release, shows the main window; every other event is ignored.
 AcaoBandeja ao_clicar_icone_bandeja(const EventoIconeBandeja& evento);
-
-// The pause item starts ticked only for the stored text "1"; a missing key, any other text and a
-// read failure (pass none) leave it unticked.
-bool pausado_na_config(const std::optional<std::string>& valor);
 
 // True when some argument, the program's path included, is exactly "--minimizado".
 bool tem_arg_minimizado(std::span<const std::string_view> argumentos);

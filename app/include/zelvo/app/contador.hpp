@@ -15,8 +15,10 @@
 
 namespace zelvo {
 
-// "Zelvo — monitorando", "Zelvo — 1 alerta não lido", "Zelvo — {} alertas não lidos".
-std::string texto_dica_bandeja(std::uint64_t nao_vistos);
+// "Zelvo — monitorando", "Zelvo — 1 alerta não lido", "Zelvo — {} alertas não lidos". While the
+// watcher's last cycle met a database error the title says so first, and the count, if any,
+// follows.
+std::string texto_dica_bandeja(std::uint64_t nao_vistos, bool falha_banco = false);
 
 // A red disc of `lado` × `lado` RGBA pixels with the count in white (a digit, or "9+" from 10 on).
 std::vector<std::uint8_t> desenhar_selo(std::uint64_t n, std::uint32_t lado);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "zelvo/app/aviso_vigia.hpp"
 #include "zelvo/app/status.hpp"
 #include "zelvo/core/fila_mensagens.hpp"
 #include "zelvo/core/trava_envenenavel.hpp"
@@ -14,7 +15,7 @@
 namespace zelvo {
 
 struct Estado {
-  Emissor<bool> canal_vigia;  // false: scan now; true: the settings changed
+  Emissor<AvisoVigia> canal_vigia;
   StatusCompartilhado status_vigia;
   std::filesystem::path caminho_banco;
   Envenenavel<Banco> conexao;  // the command layer's own connection

@@ -1,8 +1,8 @@
 #pragma once
 // The watcher: one long-lived thread "vigia" that keeps the schedule of the monitoring cycles,
-// re-reads the monitoring settings at every turn, waits on its wake-up channel (false: scan now;
-// true: the settings changed) and publishes its state in the shared `Status`. The cycle itself
-// (both phases, the announcement of new alerts and the summary) runs on that thread too.
+// re-reads the monitoring settings at every turn, waits on its wake-up channel (AvisoVigia) and
+// publishes its state in the shared `Status`. The cycle itself
+// (zelvo/app/ciclo.hpp) runs on that thread too.
 
 #include <chrono>
 #include <cstdint>
@@ -15,7 +15,9 @@
 #include <string_view>
 #include <utility>
 
+#include "zelvo/app/ajustes.hpp"
 #include "zelvo/app/aplicacao.hpp"
+#include "zelvo/app/aviso_vigia.hpp"
 #include "zelvo/app/status.hpp"
 #include "zelvo/core/fila_mensagens.hpp"
 #include "zelvo/core/relogio.hpp"
@@ -30,26 +32,6 @@ struct AgentesVigia {
   Agente busca;
 };
 
-// The monitoring settings of one turn of the watcher.
-struct ConfigTurno {
-  bool pausado = false;
-  std::chrono::seconds intervalo{120};
-  bool busca_ativa = true;
-  std::uint64_t busca_intervalo_min = 30;
-
-  bool operator==(const ConfigTurno&) const = default;
-};
-
-// An optional "+" and one or more digits 0-9, nothing else, fitting in 64 bits.
-std::optional<std::uint64_t> ler_decimal_sem_sinal(std::string_view texto);
-
-// Each setting read on its own; a missing key or a database error gives its default.
-ConfigTurno ler_config_turno(Banco& banco);
-// `busca_intervalo_min` clamped to 15..1440; 30 without a usable value.
-std::uint64_t ler_intervalo_busca(Banco& banco);
-// "plim" or "sino"; none for "nenhum" (silence); "plim" for anything else or a read failure.
-std::optional<std::string> ler_som_alerta(Banco& banco);
-
 struct OpcoesVigia {
   Relogio* relogio = &relogio_real();
   // Builds the two agents when the thread starts.
@@ -59,21 +41,15 @@ struct OpcoesVigia {
 // Opens the watcher's own connection and starts the thread; the channel's sending side and the
 // shared status go to the application state. The thread is never joined: it ends when the last
 // sender is gone.
-std::expected<std::pair<Emissor<bool>, StatusCompartilhado>, ErroBanco> iniciar_vigia(
+std::expected<std::pair<Emissor<AvisoVigia>, StatusCompartilhado>, ErroBanco> iniciar_vigia(
     std::shared_ptr<Aplicacao> aplicacao, const std::filesystem::path& caminho);
 
 // The body of the thread; returns when the channel is closed.
-void rodar_vigia(Aplicacao& aplicacao, Receptor<bool> receptor, Banco banco,
+void rodar_vigia(Aplicacao& aplicacao, Receptor<AvisoVigia> receptor, Banco banco,
                  StatusCompartilhado status, const OpcoesVigia& opcoes = {});
 
 // Writes the settings of the turn and the next deadline into the status and emits "status".
 void publicar_status(Aplicacao& aplicacao, StatusVigia& status, const ConfigTurno& config,
                      Relogio::Ponto prazo, Relogio& relogio);
-
-// One monitoring cycle. `ultima_busca` is the monotonic instant at which the store search last
-// started (none after start-up); the cycle sets it when it runs the search.
-void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
-                 const AgentesVigia& agentes, bool forcado,
-                 std::optional<Relogio::Ponto>& ultima_busca, Relogio& relogio);
 
 }  // namespace zelvo

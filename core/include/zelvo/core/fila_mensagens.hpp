@@ -108,8 +108,9 @@ class Receptor {
   Receptor& operator=(const Receptor&) = delete;
   ~Receptor() { soltar(); }
 
-  // Next message; waits until `prazo` on `relogio`'s monotonic clock (not at all when it passed).
-  [[nodiscard]] std::expected<T, FimEspera> receber_ate(Relogio::Ponto prazo, Relogio& relogio) {
+  // Next message; waits until `prazo` on `relogio`'s clocks (not at all when it passed).
+  [[nodiscard]] std::expected<T, FimEspera> receber_ate(const Relogio::Prazo& prazo,
+                                                        Relogio& relogio) {
     if (!e_) return std::unexpected(FimEspera::fechada);
     std::unique_lock trava(e_->m);
     relogio.esperar_ate(trava, e_->cv, prazo,

@@ -20,19 +20,36 @@ class Relogio {
   using Duracao = std::chrono::steady_clock::duration;
   using Parede = std::chrono::system_clock::time_point;
 
+  // A deadline on the monotonic clock and, when given, on the wall clock too: a wait ends at the
+  // first of them. The monotonic clock stands still while the machine is suspended and the wall
+  // clock does not, so only the wall deadline notices that a suspend outlasted the wait.
+  struct Prazo {
+    Ponto monotono;
+    std::optional<Parede> parede;
+
+    // Implicit: most waits have a monotonic deadline only.
+    Prazo(Ponto m) : monotono(m) {}
+    Prazo(Ponto m, Parede p) : monotono(m), parede(p) {}
+  };
+
   virtual ~Relogio() = default;
 
   virtual Ponto agora() = 0;          // monotonic now
   virtual Parede agora_parede() = 0;  // wall-clock now (UTC)
   virtual void dormir(Duracao d) = 0;
 
-  // Waits on `cv` (with `trava` held on entry and on return) until `pronto()` holds or the
-  // monotonic clock reaches `prazo`; a deadline already passed returns at once. Returns
-  // `pronto()`. Whoever makes `pronto()` true must notify `cv` while holding, or after having
-  // held, the mutex of `trava`.
+  // Waits on `cv` (with `trava` held on entry and on return) until `pronto()` holds or `prazo`
+  // is reached; a deadline already passed returns at once. Returns `pronto()`. Whoever makes
+  // `pronto()` true must notify `cv` while holding, or after having held, the mutex of `trava`.
+  // The real clock meets a wall deadline within a few seconds (`PASSO_PAREDE`).
   virtual bool esperar_ate(std::unique_lock<std::mutex>& trava, std::condition_variable& cv,
-                           Ponto prazo, const std::function<bool()>& pronto) = 0;
+                           const Prazo& prazo, const std::function<bool()>& pronto) = 0;
 };
+
+// How often the real clock looks at the wall clock during a wait with a wall deadline: no timer
+// of the monotonic clock fires across a suspend, so this bounds how late such a wait ends after
+// the machine resumes.
+inline constexpr std::chrono::seconds PASSO_PAREDE{5};
 
 // The process's real clocks.
 Relogio& relogio_real();
@@ -48,10 +65,12 @@ class RelogioFalso final : public Relogio {
   Ponto agora() override;
   Parede agora_parede() override;
   void dormir(Duracao d) override;
-  bool esperar_ate(std::unique_lock<std::mutex>& trava, std::condition_variable& cv, Ponto prazo,
-                   const std::function<bool()>& pronto) override;
+  bool esperar_ate(std::unique_lock<std::mutex>& trava, std::condition_variable& cv,
+                   const Prazo& prazo, const std::function<bool()>& pronto) override;
 
   void avancar(Duracao d);
+  // Moves the wall clock alone, forwards or backwards, as a suspend or a clock correction does.
+  void saltar_parede(Duracao d);
   // Moves to `p` (never backwards).
   void avancar_ate(Ponto p);
 

@@ -1,5 +1,5 @@
 #pragma once
-// Settings (the key/value table `config`) and the Telegram channels with their read bookkeeping.
+// The Telegram channels with their read bookkeeping.
 
 #include <array>
 #include <cstdint>
@@ -28,11 +28,6 @@ inline constexpr std::array<std::string_view, 10> CANAIS_PADRAO = {
     "focandoeletro", "ofertasthautec", "xetdaspromocoes", "urubupromo", "promo_imperdivel",
     "escolhasegura", "EconoMister",    "pelandobr",       "pechinchou", "cuponomia",
 };
-
-[[nodiscard]] ResultadoBanco<std::optional<std::string>> ler_config(Banco& banco,
-                                                                    std::string_view chave);
-[[nodiscard]] ResultadoBanco<void> gravar_config(Banco& banco, std::string_view chave,
-                                                 std::string_view valor);
 
 // Ordered by name without regard to ASCII letter case.
 [[nodiscard]] ResultadoBanco<std::vector<Canal>> ler_canais(Banco& banco);

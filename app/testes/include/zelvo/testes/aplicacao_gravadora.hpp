@@ -25,7 +25,7 @@
 namespace zelvo::testes {
 
 struct Chamada {
-  std::string tipo;   // the event's name, or "popup", "som", "contador"
+  std::string tipo;   // the event's name, or "popup", "som", "contador", "falha_banco"
   std::string carga;  // the event's JSON, the sound's name or the count
   std::vector<ItemPopup> itens;
   std::thread::id thread;
@@ -125,6 +125,9 @@ class AplicacaoGravadora final : public Aplicacao {
   void tocar_som(std::string_view nome) override { gravar(chamada("som", std::string(nome))); }
   void atualizar_contador(std::uint64_t nao_vistos) override {
     gravar(chamada("contador", std::to_string(nao_vistos)));
+  }
+  void marcar_falha_banco(bool com_falha) override {
+    gravar(chamada("falha_banco", com_falha ? "1" : "0"));
   }
 
   std::vector<Chamada> chamadas() const {

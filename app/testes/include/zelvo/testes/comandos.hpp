@@ -31,7 +31,7 @@ namespace zelvo::testes {
 class AmbienteComandos {
  public:
   AmbienteComandos() {
-    auto [emissor, receptor] = criar_fila<bool>();
+    auto [emissor, receptor] = criar_fila<AvisoVigia>();
     receptor_ = std::move(receptor);
     estado_.reset(new Estado{std::move(emissor), std::make_shared<StatusVigia>(), tmp_.caminho(),
                              Envenenavel<Banco>(conexao_dos_comandos(tmp_.abrir()).value())});
@@ -97,8 +97,8 @@ class AmbienteComandos {
   }
 
   // What was sent on the watcher channel so far, in order.
-  std::vector<bool> mensagens_vigia() {
-    std::vector<bool> saida;
+  std::vector<AvisoVigia> mensagens_vigia() {
+    std::vector<AvisoVigia> saida;
     Relogio& relogio = relogio_real();
     while (auto m = receptor_.receber_ate(relogio.agora(), relogio)) {
       saida.push_back(*m);
@@ -106,7 +106,7 @@ class AmbienteComandos {
     return saida;
   }
   // The watcher is gone: later sends fail.
-  void encerrar_vigia() { receptor_ = Receptor<bool>(); }
+  void encerrar_vigia() { receptor_ = Receptor<AvisoVigia>(); }
 
   // A thread ends abnormally while holding the database lock.
   void envenenar_conexao() {
@@ -122,7 +122,7 @@ class AmbienteComandos {
  private:
   BancoTemporario tmp_;
   std::optional<Banco> lateral_;
-  Receptor<bool> receptor_;
+  Receptor<AvisoVigia> receptor_;
   std::unique_ptr<Estado> estado_;
   FilaPopup fila_;
   std::shared_ptr<AplicacaoGravadora> app_;
