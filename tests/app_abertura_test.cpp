@@ -10,6 +10,7 @@
 
 #include "zelvo/app/abertura.hpp"
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/aplicacao_gravadora.hpp"
 #include "zelvo/testes/ciclo.hpp"

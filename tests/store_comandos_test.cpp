@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "store_apoio.hpp"
-#include "zelvo/store/canais.hpp"
+#include "zelvo/store/config.hpp"
 #include "zelvo/store/transacao.hpp"
 
 namespace zelvo {

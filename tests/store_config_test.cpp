@@ -10,7 +10,7 @@ namespace {
 
 class ConfigTeste : public ::testing::Test {
  protected:
-  teste::PastaTemporaria pasta;
+  teste::PastaDeTeste pasta;
   Banco banco = teste::abrir(pasta / "zelvo.db");
 };
 
