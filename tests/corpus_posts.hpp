@@ -113,7 +113,7 @@ inline std::vector<std::string> ler_linhas(const std::string& caminho) {
   return linhas;
 }
 
-namespace detalhe {
+namespace interno {
 inline void campo(std::string& s, const char* nome, const std::optional<std::int64_t>& v) {
   s += nome;
   s += v ? std::to_string(*v) : std::string("-");
@@ -135,11 +135,11 @@ inline void campo(std::string& s, const char* nome, const std::optional<Loja>& l
   s += nome;
   s += loja ? std::string(chave_da_loja(*loja)) : std::string("-");
 }
-}  // namespace detalhe
+}  // namespace interno
 
 // Every field of `a`, in the order of its declaration.
 inline std::string descrever(const Analise& a) {
-  using detalhe::campo;
+  using interno::campo;
   std::string s;
   campo(s, "preco=", a.preco);
   campo(s, " de=", a.de);
@@ -164,7 +164,7 @@ inline std::string descrever(const Analise& a) {
 
 // Every field of `a` but the monitor, which the line names by its place.
 inline std::string descrever(const AlertaCandidato& a) {
-  using detalhe::campo;
+  using interno::campo;
   std::string s;
   campo(s, "preco=", a.preco);
   campo(s, " chave=", a.chave);

@@ -460,8 +460,8 @@ TEST(PrepararHtml, DesenhosSoDeFormasPerdemAsFormas) {
   };
   for (const Caso& c : casos) {
     const std::string esperado = c.esperado.empty() ? c.entrada : c.esperado;
-    EXPECT_EQ(fontes_interno::preparar_html(c.entrada, true), esperado) << c.nome;
-    EXPECT_EQ(fontes_interno::preparar_html(c.entrada, false), c.entrada) << c.nome;
+    EXPECT_EQ(interno::preparar_html(c.entrada, true), esperado) << c.nome;
+    EXPECT_EQ(interno::preparar_html(c.entrada, false), c.entrada) << c.nome;
   }
 }
 

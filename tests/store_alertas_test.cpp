@@ -33,9 +33,9 @@ AlertaCandidato candidato(std::int64_t monitor_id, std::string chave,
 
 class AlertasTeste : public ::testing::Test {
  protected:
-  teste::PastaDeTeste pasta;
-  Banco banco = teste::abrir(pasta / "zelvo.db");
-  const Instante t = teste::instante_base();
+  testes::PastaDeTeste pasta;
+  Banco banco = testes::abrir(pasta / "zelvo.db");
+  const Instante t = testes::instante_base();
 
   std::optional<AlertaGravado> inserir(const AlertaCandidato& c, Instante quando) {
     ContextoAlerta ctx{"https://t.me/canal/1", "canal", "texto do post", quando};
@@ -95,8 +95,8 @@ TEST_F(AlertasTeste, RegraDeRepeticaoComAsDuasJanelas) {
       {"mínimo ignora os sem preço", {{M, sem, 1 * DIA}, {M, 500, 2 * DIA}}, 499, false},
   };
   for (const auto& c : casos) {
-    teste::PastaDeTeste p;
-    Banco b = teste::abrir(p / "dedupe.db");
+    testes::PastaDeTeste p;
+    Banco b = testes::abrir(p / "dedupe.db");
     for (const auto& a : c.anteriores) {
       // Inserted directly, bypassing the rule under test.
       sql::Comando cmd =
@@ -128,7 +128,7 @@ TEST_F(AlertasTeste, SequenciaDePrecosPeloInserir) {
     auto r = inserir(candidato(1, "produto:amazon:B0X", preco), t);
     EXPECT_EQ(r.has_value(), gravado) << preco;
   }
-  EXPECT_EQ(teste::valor(testes::nativo(banco), "SELECT count(*) FROM alertas"), "3");
+  EXPECT_EQ(testes::valor(testes::nativo(banco), "SELECT count(*) FROM alertas"), "3");
 }
 
 // The statements of `prefixo` that `acao` runs on the connection, in order.
@@ -152,7 +152,7 @@ std::vector<std::string> comandos_de(Banco& banco, std::string_view prefixo, Aca
 
 std::string plano(Banco& banco, const std::string& sql) {
   std::string detalhes;
-  for (const auto& linha : teste::linhas(testes::nativo(banco), "EXPLAIN QUERY PLAN " + sql)) {
+  for (const auto& linha : testes::linhas(testes::nativo(banco), "EXPLAIN QUERY PLAN " + sql)) {
     detalhes += linha + "\n";
   }
   return detalhes;
@@ -213,7 +213,7 @@ TEST_F(AlertasTeste, InserirDevolveORegistroEGravaAsColunas) {
   EXPECT_FALSE(g.visto);
 
   EXPECT_EQ(
-      teste::valor(testes::nativo(banco), "SELECT preco, loja, criado_em, visto FROM alertas"),
+      testes::valor(testes::nativo(banco), "SELECT preco, loja, criado_em, visto FROM alertas"),
       "NULL|mercadolivre|2026-06-01T12:00:00Z|0");
   auto lidos = ler_alertas(banco, 10).value();
   ASSERT_EQ(lidos.size(), 1u);
@@ -225,7 +225,7 @@ TEST_F(AlertasTeste, InserirDevolveORegistroEGravaAsColunas) {
   auto sem_loja = inserir(candidato(7, "produto:y", 5'000), t);
   ASSERT_TRUE(sem_loja.has_value());
   EXPECT_EQ(sem_loja->loja, std::nullopt);
-  EXPECT_EQ(teste::valor(testes::nativo(banco), "SELECT loja FROM alertas WHERE id = 2"), "NULL");
+  EXPECT_EQ(testes::valor(testes::nativo(banco), "SELECT loja FROM alertas WHERE id = 2"), "NULL");
   EXPECT_EQ(ler_alertas(banco, 1).value().at(0).loja, std::nullopt);
 }
 
@@ -257,21 +257,21 @@ TEST_F(AlertasTeste, MarcarVistos) {
   for (const auto& a : lidos) EXPECT_TRUE(a.visto);
 
   // Any non-zero integer is seen.
-  teste::executar(banco.conexao(), "UPDATE alertas SET visto = 7 WHERE id = 1");
+  testes::executar(banco.conexao(), "UPDATE alertas SET visto = 7 WHERE id = 1");
   EXPECT_TRUE(ler_alertas(banco, 10).value().back().visto);
 }
 
 TEST_F(AlertasTeste, LinhaComValorDoTipoErradoFalhaALista) {
   ASSERT_TRUE(inserir(candidato(1, "k", 1'000), t).has_value());
   // An unreadable instant is the epoch, not a failure.
-  teste::executar(banco.conexao(), "UPDATE alertas SET criado_em = 'quando?'");
+  testes::executar(banco.conexao(), "UPDATE alertas SET criado_em = 'quando?'");
   EXPECT_EQ(ler_alertas(banco, 10).value().at(0).criado_em, Instante{});
 
   for (const char* sql : {"UPDATE alertas SET preco = 'R$ 10'", "UPDATE alertas SET preco = 2.5",
                           "UPDATE alertas SET preco = 1, loja = X'00'",
                           "UPDATE alertas SET loja = NULL, visto = 'sim'",
                           "UPDATE alertas SET visto = 0, monitor_id = 'um'"}) {
-    teste::executar(banco.conexao(), sql);
+    testes::executar(banco.conexao(), sql);
     auto r = ler_alertas(banco, 10);
     ASSERT_FALSE(r.has_value()) << sql;
     EXPECT_TRUE(std::holds_alternative<ErroBanco::Sqlite>(r.error().erro)) << sql;
@@ -282,12 +282,12 @@ TEST_F(AlertasTeste, LinhaComValorDoTipoErradoFalhaALista) {
 // through its own: SQLite's locking with the busy time-out keeps both going, and every alert
 // turns from unread to seen exactly once.
 TEST(AlertasConcorrencia, DuasConexoesEscrevendoELendo) {
-  teste::PastaDeTeste pasta;
+  testes::PastaDeTeste pasta;
   const auto arquivo = pasta / "zelvo.db";
-  Banco vigia = teste::abrir(arquivo);
-  Banco comandos = teste::abrir(arquivo);
+  Banco vigia = testes::abrir(arquivo);
+  Banco comandos = testes::abrir(arquivo);
   constexpr int N = 400;
-  const Instante t = teste::instante_base();
+  const Instante t = testes::instante_base();
 
   std::vector<std::string> erros_escrita, erros_leitura;
   std::vector<std::int64_t> ids;
@@ -355,9 +355,9 @@ TEST(AlertasConcorrencia, DuasConexoesEscrevendoELendo) {
 // A child process inserts alerts in a burst and reports each id that returned; it is killed
 // mid-burst. The file must be intact and hold every reported insert.
 TEST(AlertasDurabilidade, ProcessoMortoNoMeioDeUmaRajada) {
-  teste::PastaDeTeste pasta;
+  testes::PastaDeTeste pasta;
   const auto arquivo = pasta / "zelvo.db";
-  { teste::abrir(arquivo); }
+  { testes::abrir(arquivo); }
 
   int canal[2];
   ASSERT_EQ(pipe(canal), 0);
@@ -367,7 +367,7 @@ TEST(AlertasDurabilidade, ProcessoMortoNoMeioDeUmaRajada) {
     close(canal[0]);
     auto banco = abrir_banco(arquivo);
     if (!banco) _exit(2);
-    const Instante t = teste::instante_base();
+    const Instante t = testes::instante_base();
     for (int i = 0; i < 1'000'000; ++i) {
       ContextoAlerta ctx{"link", "canal", "um texto de post razoavelmente longo", t};
       auto r = inserir_alerta(*banco, candidato(1, "k" + std::to_string(i), 1'000), ctx);
@@ -402,10 +402,10 @@ TEST(AlertasDurabilidade, ProcessoMortoNoMeioDeUmaRajada) {
   }
   close(canal[0]);
 
-  Banco banco = teste::abrir(arquivo);
-  EXPECT_EQ(teste::valor(testes::nativo(banco), "PRAGMA integrity_check"), "ok");
+  Banco banco = testes::abrir(arquivo);
+  EXPECT_EQ(testes::valor(testes::nativo(banco), "PRAGMA integrity_check"), "ok");
   std::set<std::int64_t> gravados;
-  for (const auto& linha : teste::linhas(testes::nativo(banco), "SELECT id FROM alertas")) {
+  for (const auto& linha : testes::linhas(testes::nativo(banco), "SELECT id FROM alertas")) {
     gravados.insert(std::stoll(linha));
   }
   for (std::int64_t id : confirmados) EXPECT_TRUE(gravados.contains(id)) << id;

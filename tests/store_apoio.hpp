@@ -12,7 +12,7 @@
 #include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/pasta_de_teste.hpp"
 
-namespace zelvo::teste {
+namespace zelvo::testes {
 
 using testes::PastaDeTeste;
 
@@ -27,8 +27,6 @@ inline void executar(sql::Conexao& c, const std::string& sql) {
   auto r = c.executar(sql);
   ASSERT_TRUE(r.has_value()) << sql << ": " << (r ? "" : r.error().mensagem);
 }
-
-using testes::linhas;
 
 inline std::string valor(sqlite3* db, const std::string& sql) {
   auto v = linhas(db, sql);
@@ -50,4 +48,4 @@ inline Instante instante_base() {
   return Instante(sys_days{year{2026} / 6 / 1} + hours{12});
 }
 
-}  // namespace zelvo::teste
+}  // namespace zelvo::testes

@@ -23,7 +23,7 @@
 namespace zelvo {
 namespace {
 
-using teste::PastaDeTeste;
+using testes::PastaDeTeste;
 
 const char* const ESQUEMA =
     "SELECT type || ':' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name";
@@ -124,11 +124,11 @@ TEST(AbrirBanco, CriaPastasQueFaltamEPreparaAConexao) {
   EXPECT_FALSE(std::filesystem::exists(pasta / "a/b/c/zelvo-platform"));
 
   sqlite3* db = testes::nativo(*banco);
-  EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
-  EXPECT_EQ(teste::valor(db, "PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(teste::valor(db, "PRAGMA foreign_keys"), "1");
+  EXPECT_EQ(testes::valor(db, "PRAGMA user_version"), "2");
+  EXPECT_EQ(testes::valor(db, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(testes::valor(db, "PRAGMA foreign_keys"), "1");
   EXPECT_EQ(
-      teste::linhas(db, ESQUEMA),
+      testes::linhas(db, ESQUEMA),
       (std::vector<std::string>{"table:alertas", "index:alertas_dedupe", "index:alertas_nao_vistos",
                                 "table:canais", "table:config", "table:monitores",
                                 "index:pesquisas_monitor", "table:pesquisas_preco"}));
@@ -181,20 +181,21 @@ TEST(Migracoes, ArquivoNaVersao1RecebeSoOLote2EGuardaAsLinhas) {
   PastaDeTeste pasta;
   const auto arquivo = pasta / "v1.db";
   {
-    auto c = teste::conexao_crua(arquivo);
-    teste::executar(c, std::string(MIGRACOES[0]) + "PRAGMA user_version = 1;");
-    teste::executar(c,
-                    "INSERT INTO monitores (cfg, criado_em, atualizado_em) VALUES ('{}', 'a', 'b');"
-                    "INSERT INTO config VALUES ('pausado', '1');"
-                    "INSERT INTO canais (nome) VALUES ('urubupromo');");
+    auto c = testes::conexao_crua(arquivo);
+    testes::executar(c, std::string(MIGRACOES[0]) + "PRAGMA user_version = 1;");
+    testes::executar(
+        c,
+        "INSERT INTO monitores (cfg, criado_em, atualizado_em) VALUES ('{}', 'a', 'b');"
+        "INSERT INTO config VALUES ('pausado', '1');"
+        "INSERT INTO canais (nome) VALUES ('urubupromo');");
   }
-  auto banco = teste::abrir(arquivo);
+  auto banco = testes::abrir(arquivo);
   sqlite3* db = testes::nativo(banco);
-  EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
-  EXPECT_EQ(teste::valor(db, "SELECT count(*) FROM pesquisas_preco"), "0");
-  EXPECT_EQ(teste::valor(db, "SELECT id, cfg FROM monitores"), "1|{}");
-  EXPECT_EQ(teste::valor(db, "SELECT valor FROM config WHERE chave = 'pausado'"), "1");
-  EXPECT_EQ(teste::valor(db, "SELECT nome, ativo FROM canais"), "urubupromo|1");
+  EXPECT_EQ(testes::valor(db, "PRAGMA user_version"), "2");
+  EXPECT_EQ(testes::valor(db, "SELECT count(*) FROM pesquisas_preco"), "0");
+  EXPECT_EQ(testes::valor(db, "SELECT id, cfg FROM monitores"), "1|{}");
+  EXPECT_EQ(testes::valor(db, "SELECT valor FROM config WHERE chave = 'pausado'"), "1");
+  EXPECT_EQ(testes::valor(db, "SELECT nome, ativo FROM canais"), "urubupromo|1");
 }
 
 TEST(Migracoes, VersaoAtualOuPosteriorFicaComoEsta) {
@@ -202,12 +203,12 @@ TEST(Migracoes, VersaoAtualOuPosteriorFicaComoEsta) {
     PastaDeTeste pasta;
     const auto arquivo = pasta / "v.db";
     {
-      auto c = teste::conexao_crua(arquivo);
-      teste::executar(c, fmt::format("CREATE TABLE outra (x); PRAGMA user_version = {};", versao));
+      auto c = testes::conexao_crua(arquivo);
+      testes::executar(c, fmt::format("CREATE TABLE outra (x); PRAGMA user_version = {};", versao));
     }
-    auto banco = teste::abrir(arquivo);
-    EXPECT_EQ(teste::valor(testes::nativo(banco), "PRAGMA user_version"), std::to_string(versao));
-    EXPECT_EQ(teste::linhas(testes::nativo(banco), ESQUEMA),
+    auto banco = testes::abrir(arquivo);
+    EXPECT_EQ(testes::valor(testes::nativo(banco), "PRAGMA user_version"), std::to_string(versao));
+    EXPECT_EQ(testes::linhas(testes::nativo(banco), ESQUEMA),
               std::vector<std::string>{"table:outra"});
   }
 }
@@ -216,12 +217,12 @@ TEST(Migracoes, VersaoNegativaContaComoZero) {
   PastaDeTeste pasta;
   const auto arquivo = pasta / "neg.db";
   {
-    auto c = teste::conexao_crua(arquivo);
-    teste::executar(c, "PRAGMA user_version = -3;");
+    auto c = testes::conexao_crua(arquivo);
+    testes::executar(c, "PRAGMA user_version = -3;");
   }
-  auto banco = teste::abrir(arquivo);
-  EXPECT_EQ(teste::valor(testes::nativo(banco), "PRAGMA user_version"), "2");
-  EXPECT_EQ(teste::linhas(testes::nativo(banco), ESQUEMA).size(), 8u);
+  auto banco = testes::abrir(arquivo);
+  EXPECT_EQ(testes::valor(testes::nativo(banco), "PRAGMA user_version"), "2");
+  EXPECT_EQ(testes::linhas(testes::nativo(banco), ESQUEMA).size(), 8u);
 }
 
 // A file written by an earlier build (both batches, no index of unread alerts) gets the index on
@@ -231,40 +232,40 @@ TEST(Migracoes, ArquivoDaVersao2GanhaOIndiceDosNaoVistosSemMudarAVersao) {
   PastaDeTeste pasta;
   const auto arquivo = pasta / "anterior.db";
   {
-    auto c = teste::conexao_crua(arquivo);
-    teste::executar(c, std::string(MIGRACOES[0]) + std::string(MIGRACOES[1]) +
-                           "PRAGMA user_version = 2; PRAGMA journal_mode = WAL;"
-                           "INSERT INTO alertas (monitor_id, chave, titulo, motivo, link, origem, "
-                           "texto, criado_em) VALUES (1, 'k', 't', 'm', 'l', 'o', 'x', 'c');");
+    auto c = testes::conexao_crua(arquivo);
+    testes::executar(c, std::string(MIGRACOES[0]) + std::string(MIGRACOES[1]) +
+                            "PRAGMA user_version = 2; PRAGMA journal_mode = WAL;"
+                            "INSERT INTO alertas (monitor_id, chave, titulo, motivo, link, origem, "
+                            "texto, criado_em) VALUES (1, 'k', 't', 'm', 'l', 'o', 'x', 'c');");
   }
-  { auto banco = teste::abrir(arquivo); }
+  { auto banco = testes::abrir(arquivo); }
 
-  auto c = teste::conexao_crua(arquivo);
+  auto c = testes::conexao_crua(arquivo);
   sqlite3* db = c.nativo();
-  EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
-  EXPECT_EQ(teste::valor(db, "SELECT sql FROM sqlite_master WHERE name = 'alertas_nao_vistos'"),
+  EXPECT_EQ(testes::valor(db, "PRAGMA user_version"), "2");
+  EXPECT_EQ(testes::valor(db, "SELECT sql FROM sqlite_master WHERE name = 'alertas_nao_vistos'"),
             "CREATE INDEX alertas_nao_vistos ON alertas(id) WHERE visto = 0");
-  EXPECT_EQ(teste::valor(db, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(testes::valor(db, "PRAGMA integrity_check"), "ok");
   // What the earlier build runs on it, with the index maintained underneath.
-  teste::executar(c, "UPDATE alertas SET visto = 1 WHERE id = 1 AND visto = 0");
-  EXPECT_EQ(teste::valor(db, "SELECT COUNT(*) FROM alertas WHERE visto = 0"), "0");
-  EXPECT_EQ(teste::valor(db,
-                         "SELECT COUNT(*) FROM alertas INDEXED BY alertas_nao_vistos "
-                         "WHERE visto = 0"),
+  testes::executar(c, "UPDATE alertas SET visto = 1 WHERE id = 1 AND visto = 0");
+  EXPECT_EQ(testes::valor(db, "SELECT COUNT(*) FROM alertas WHERE visto = 0"), "0");
+  EXPECT_EQ(testes::valor(db,
+                          "SELECT COUNT(*) FROM alertas INDEXED BY alertas_nao_vistos "
+                          "WHERE visto = 0"),
             "0");
 
   // Opening again changes nothing.
-  { auto banco = teste::abrir(arquivo); }
-  EXPECT_EQ(teste::linhas(db, ESQUEMA).size(), 8u);
-  EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
+  { auto banco = testes::abrir(arquivo); }
+  EXPECT_EQ(testes::linhas(db, ESQUEMA).size(), 8u);
+  EXPECT_EQ(testes::valor(db, "PRAGMA user_version"), "2");
 }
 
 TEST(Migracoes, LoteQueFalhaDeixaOArquivoIntactoEAConexaoFechada) {
   PastaDeTeste pasta;
   const auto arquivo = pasta / "conflito.db";
   {
-    auto c = teste::conexao_crua(arquivo);
-    teste::executar(c, "CREATE TABLE monitores (x); INSERT INTO monitores VALUES ('guardado');");
+    auto c = testes::conexao_crua(arquivo);
+    testes::executar(c, "CREATE TABLE monitores (x); INSERT INTO monitores VALUES ('guardado');");
   }
   auto banco = abrir_banco(arquivo);
   ASSERT_FALSE(banco.has_value());
@@ -272,26 +273,26 @@ TEST(Migracoes, LoteQueFalhaDeixaOArquivoIntactoEAConexaoFechada) {
   EXPECT_NE(banco.error().mensagem().find("monitores"), std::string::npos)
       << banco.error().mensagem();
 
-  auto c = teste::conexao_crua(arquivo);
-  EXPECT_EQ(teste::valor(c.nativo(), "PRAGMA user_version"), "0");
-  EXPECT_EQ(teste::linhas(c.nativo(), ESQUEMA), std::vector<std::string>{"table:monitores"});
-  EXPECT_EQ(teste::valor(c.nativo(), "SELECT x FROM monitores"), "guardado");
+  auto c = testes::conexao_crua(arquivo);
+  EXPECT_EQ(testes::valor(c.nativo(), "PRAGMA user_version"), "0");
+  EXPECT_EQ(testes::linhas(c.nativo(), ESQUEMA), std::vector<std::string>{"table:monitores"});
+  EXPECT_EQ(testes::valor(c.nativo(), "SELECT x FROM monitores"), "guardado");
   // No connection is left holding the batch's transaction: a write goes through at once.
   sqlite3_busy_timeout(c.nativo(), 0);
-  teste::executar(c, "INSERT INTO monitores VALUES ('depois')");
+  testes::executar(c, "INSERT INTO monitores VALUES ('depois')");
 }
 
 TEST(Migracoes, FalhaNoLote2GuardaOLote1) {
   PastaDeTeste pasta;
   const auto arquivo = pasta / "meio.db";
   {
-    auto c = teste::conexao_crua(arquivo);
-    teste::executar(c, "CREATE TABLE pesquisas_preco (x);");
+    auto c = testes::conexao_crua(arquivo);
+    testes::executar(c, "CREATE TABLE pesquisas_preco (x);");
   }
   ASSERT_FALSE(abrir_banco(arquivo).has_value());
-  auto c = teste::conexao_crua(arquivo);
-  EXPECT_EQ(teste::valor(c.nativo(), "PRAGMA user_version"), "1");
-  EXPECT_EQ(teste::linhas(c.nativo(), ESQUEMA),
+  auto c = testes::conexao_crua(arquivo);
+  EXPECT_EQ(testes::valor(c.nativo(), "PRAGMA user_version"), "1");
+  EXPECT_EQ(testes::linhas(c.nativo(), ESQUEMA),
             (std::vector<std::string>{"table:alertas", "index:alertas_dedupe", "table:canais",
                                       "table:config", "table:monitores", "table:pesquisas_preco"}));
 }
@@ -299,12 +300,12 @@ TEST(Migracoes, FalhaNoLote2GuardaOLote1) {
 TEST(AbrirBanco, DuasConexoesNoMesmoArquivo) {
   PastaDeTeste pasta;
   const auto arquivo = pasta / "dois.db";
-  auto a = teste::abrir(arquivo);
-  auto b = teste::abrir(arquivo);
+  auto a = testes::abrir(arquivo);
+  auto b = testes::abrir(arquivo);
   for (sqlite3* db : {testes::nativo(a), testes::nativo(b)}) {
-    EXPECT_EQ(teste::valor(db, "PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(teste::valor(db, "PRAGMA foreign_keys"), "1");
-    EXPECT_EQ(teste::valor(db, "PRAGMA user_version"), "2");
+    EXPECT_EQ(testes::valor(db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(testes::valor(db, "PRAGMA foreign_keys"), "1");
+    EXPECT_EQ(testes::valor(db, "PRAGMA user_version"), "2");
   }
 }
 
@@ -500,7 +501,7 @@ TEST(AbrirBanco, FalhaNomeiaOArquivoEACausa) {
       {"arquivo danificado",
        [](const std::filesystem::path& base) {
          const auto arquivo = base / "zelvo.db";
-         (void)teste::abrir(arquivo);
+         (void)testes::abrir(arquivo);
          // The first page's tree, which holds the schema, gets a page type that does not exist.
          std::fstream f(arquivo, std::ios::binary | std::ios::in | std::ios::out);
          f.seekp(100);

@@ -15,8 +15,8 @@ using namespace std::chrono_literals;
 
 class CanaisTeste : public ::testing::Test {
  protected:
-  teste::PastaDeTeste pasta;
-  Banco banco = teste::abrir(pasta / "zelvo.db");
+  testes::PastaDeTeste pasta;
+  Banco banco = testes::abrir(pasta / "zelvo.db");
 
   std::vector<std::string> nomes() {
     auto canais = ler_canais(banco);
@@ -91,8 +91,8 @@ TEST_F(CanaisTeste, InserirIgnoraCaixaEReligaOCanal) {
 TEST_F(CanaisTeste, OperacoesSobreCanalInexistente) {
   EXPECT_FALSE(excluir_canal(banco, "ninguem").value());
   EXPECT_FALSE(definir_canal_ativo(banco, "ninguem", true).value());
-  EXPECT_TRUE(registrar_leitura_canal(banco, "ninguem", 5, teste::instante_base()).has_value());
-  EXPECT_TRUE(registrar_falha_canal(banco, "ninguem", "erro", std::nullopt, teste::instante_base())
+  EXPECT_TRUE(registrar_leitura_canal(banco, "ninguem", 5, testes::instante_base()).has_value());
+  EXPECT_TRUE(registrar_falha_canal(banco, "ninguem", "erro", std::nullopt, testes::instante_base())
                   .has_value());
   EXPECT_TRUE(nomes().empty());
 
@@ -105,7 +105,7 @@ TEST_F(CanaisTeste, OperacoesSobreCanalInexistente) {
 
 TEST_F(CanaisTeste, LeituraSoAvancaOUltimoPost) {
   ASSERT_TRUE(inserir_canal(banco, "a").value());
-  const Instante t = teste::instante_base();
+  const Instante t = testes::instante_base();
   ASSERT_TRUE(registrar_leitura_canal(banco, "a", 0, t).has_value());
   EXPECT_EQ(canal("a").ultimo_post, 0);
   struct Passo {
@@ -119,7 +119,7 @@ TEST_F(CanaisTeste, LeituraSoAvancaOUltimoPost) {
 
 TEST_F(CanaisTeste, FalhaELeituraCuidamDoErroEDoDescanso) {
   ASSERT_TRUE(inserir_canal(banco, "a").value());
-  const Instante t = teste::instante_base();
+  const Instante t = testes::instante_base();
   ASSERT_TRUE(registrar_leitura_canal(banco, "a", 10, t).has_value());
 
   // The stored text has whole seconds: a fraction is dropped.
@@ -129,7 +129,7 @@ TEST_F(CanaisTeste, FalhaELeituraCuidamDoErroEDoDescanso) {
   EXPECT_EQ(c.descanso_ate, t + 900s);
   EXPECT_EQ(c.ultima_leitura, t + 1s);
   EXPECT_EQ(c.ultimo_post, 10);
-  EXPECT_EQ(teste::valor(testes::nativo(banco), "SELECT descanso_ate FROM canais"),
+  EXPECT_EQ(testes::valor(testes::nativo(banco), "SELECT descanso_ate FROM canais"),
             "2026-06-01T12:15:00Z");
 
   ASSERT_TRUE(registrar_falha_canal(banco, "a", "sem prévia", std::nullopt, t + 2s).has_value());
@@ -148,9 +148,9 @@ TEST_F(CanaisTeste, FalhaELeituraCuidamDoErroEDoDescanso) {
 
 TEST_F(CanaisTeste, LinhaComValoresInesperados) {
   // An unreadable instant reads as none; a wrong type fails the whole listing.
-  teste::executar(banco.conexao(),
-                  "INSERT INTO canais (nome, ultima_leitura, descanso_ate) VALUES ('a', 'ontem', "
-                  "'1970-01-01T03:00:00+03:00')");
+  testes::executar(banco.conexao(),
+                   "INSERT INTO canais (nome, ultima_leitura, descanso_ate) VALUES ('a', 'ontem', "
+                   "'1970-01-01T03:00:00+03:00')");
   Canal c = canal("a");
   EXPECT_EQ(c.ultima_leitura, std::nullopt);
   EXPECT_EQ(c.descanso_ate, Instante{});
@@ -159,7 +159,7 @@ TEST_F(CanaisTeste, LinhaComValoresInesperados) {
                           "UPDATE canais SET ativo = 1, ultimo_post = 'x'",
                           "UPDATE canais SET ultimo_post = 1, ultimo_erro = X'00'",
                           "UPDATE canais SET ultimo_erro = NULL, nome = X'61'"}) {
-    teste::executar(banco.conexao(), sql);
+    testes::executar(banco.conexao(), sql);
     auto r = ler_canais(banco);
     ASSERT_FALSE(r.has_value()) << sql;
     EXPECT_TRUE(std::holds_alternative<ErroBanco::Sqlite>(r.error().erro)) << sql;

@@ -31,8 +31,8 @@ class ComandosGuardados : public ::testing::Test {
     return n;
   }
 
-  teste::PastaDeTeste pasta_;
-  Banco banco_ = teste::abrir(pasta_ / "zelvo.db");
+  testes::PastaDeTeste pasta_;
+  Banco banco_ = testes::abrir(pasta_ / "zelvo.db");
 };
 
 TEST_F(ComandosGuardados, CadaTextoPreparadoUmaVezEDevolvidoLimpo) {
@@ -84,8 +84,8 @@ TEST_F(ComandosGuardados, TextosFeitosNaHoraNaoCrescemSemFim) {
 }
 
 TEST(Transacao, GuardaSoOQueFoiConfirmado) {
-  teste::PastaDeTeste pasta;
-  Banco banco = teste::abrir(pasta / "zelvo.db");
+  testes::PastaDeTeste pasta;
+  Banco banco = testes::abrir(pasta / "zelvo.db");
   {
     Transacao t(banco);
     ASSERT_TRUE(t.antes_de_gravar());
@@ -100,7 +100,7 @@ TEST(Transacao, GuardaSoOQueFoiConfirmado) {
     ASSERT_TRUE(t.confirmar());
   }
   // Seen from another connection: only the confirmed writes reached the file.
-  Banco outra = teste::abrir(pasta / "zelvo.db");
+  Banco outra = testes::abrir(pasta / "zelvo.db");
   EXPECT_EQ(*ler_config(outra, "desfeita"), std::nullopt);
   EXPECT_EQ(*ler_config(outra, "confirmada"), "2");
   EXPECT_EQ(sqlite3_get_autocommit(testes::nativo(banco)), 1);

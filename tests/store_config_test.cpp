@@ -10,8 +10,8 @@ namespace {
 
 class ConfigTeste : public ::testing::Test {
  protected:
-  teste::PastaDeTeste pasta;
-  Banco banco = teste::abrir(pasta / "zelvo.db");
+  testes::PastaDeTeste pasta;
+  Banco banco = testes::abrir(pasta / "zelvo.db");
 };
 
 TEST_F(ConfigTeste, GravaLeESubstitui) {
@@ -19,7 +19,7 @@ TEST_F(ConfigTeste, GravaLeESubstitui) {
   ASSERT_TRUE(gravar_config(banco, "pausado", "1").has_value());
   ASSERT_TRUE(gravar_config(banco, "pausado", "0").has_value());
   EXPECT_EQ(ler_config(banco, "pausado").value(), "0");
-  EXPECT_EQ(teste::valor(testes::nativo(banco), "SELECT count(*) FROM config"), "1");
+  EXPECT_EQ(testes::valor(testes::nativo(banco), "SELECT count(*) FROM config"), "1");
   ASSERT_TRUE(gravar_config(banco, "ia_modelo", "").has_value());
   EXPECT_EQ(ler_config(banco, "ia_modelo").value(), "");
   // Keys are data, never SQL.
@@ -29,7 +29,7 @@ TEST_F(ConfigTeste, GravaLeESubstitui) {
 
 TEST_F(ConfigTeste, ValorNaoTextoEErroSqlite) {
   // The column's text affinity turns numbers into text; a blob stays what it is.
-  teste::executar(banco.conexao(), "INSERT INTO config VALUES ('intervalo_min', X'35')");
+  testes::executar(banco.conexao(), "INSERT INTO config VALUES ('intervalo_min', X'35')");
   auto r = ler_config(banco, "intervalo_min");
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(std::holds_alternative<ErroBanco::Sqlite>(r.error().erro));

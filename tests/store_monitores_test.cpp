@@ -45,16 +45,16 @@ PesquisaPreco pesquisa(std::string produto, std::int64_t alvo) {
 
 class MonitoresTeste : public ::testing::Test {
  protected:
-  teste::PastaDeTeste pasta;
-  Banco banco = teste::abrir(pasta / "zelvo.db");
-  const Instante t = teste::instante_base();
+  testes::PastaDeTeste pasta;
+  Banco banco = testes::abrir(pasta / "zelvo.db");
+  const Instante t = testes::instante_base();
 
   std::int64_t gravar(const MonitorCfg& m, Instante quando) {
     auto r = gravar_monitor(banco, m, quando);
     EXPECT_TRUE(r.has_value()) << r.error().mensagem();
     return r.value_or(-1);
   }
-  std::string coluna(const std::string& sql) { return teste::valor(testes::nativo(banco), sql); }
+  std::string coluna(const std::string& sql) { return testes::valor(testes::nativo(banco), sql); }
 };
 
 TEST_F(MonitoresTeste, GravaNovoELeDeVoltaComOId) {
@@ -125,9 +125,9 @@ TEST_F(MonitoresTeste, RecusasAoGravar) {
 TEST_F(MonitoresTeste, IdDaLinhaValeMaisQueODoDocumento) {
   MonitorCfg m = produto("Fone");
   m.id = 77;
-  teste::executar(banco.conexao(),
-                  "INSERT INTO monitores (id, cfg, criado_em, atualizado_em) VALUES (5, '" +
-                      json_do_monitor(m) + "', 'x', 'x')");
+  testes::executar(banco.conexao(),
+                   "INSERT INTO monitores (id, cfg, criado_em, atualizado_em) VALUES (5, '" +
+                       json_do_monitor(m) + "', 'x', 'x')");
   auto lidos = ler_monitores(banco).value();
   ASSERT_EQ(lidos.size(), 1u);
   EXPECT_EQ(lidos[0].id, 5);
@@ -139,9 +139,9 @@ TEST_F(MonitoresTeste, IdDaLinhaValeMaisQueODoDocumento) {
 
 TEST_F(MonitoresTeste, DocumentoCorrompidoDerrubaTodasAsLeituras) {
   gravar(produto("Fone"), t);
-  teste::executar(banco.conexao(),
-                  "INSERT INTO monitores (id, cfg, criado_em, atualizado_em) VALUES (9, 'não é "
-                  "json', 'x', 'x')");
+  testes::executar(banco.conexao(),
+                   "INSERT INTO monitores (id, cfg, criado_em, atualizado_em) VALUES (9, 'não é "
+                   "json', 'x', 'x')");
   auto verificar = [](const ErroBanco& e) {
     const auto* c = std::get_if<ErroBanco::MonitorCorrompido>(&e.erro);
     ASSERT_NE(c, nullptr) << e.depuracao();
@@ -157,7 +157,7 @@ TEST_F(MonitoresTeste, DocumentoCorrompidoDerrubaTodasAsLeituras) {
   EXPECT_EQ(ler_monitores(banco).value().size(), 1u);
 
   // A document that is not text is a database error, not a corrupt document.
-  teste::executar(banco.conexao(), "UPDATE monitores SET cfg = X'7B7D'");
+  testes::executar(banco.conexao(), "UPDATE monitores SET cfg = X'7B7D'");
   auto r = ler_monitores(banco);
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(std::holds_alternative<ErroBanco::Sqlite>(r.error().erro)) << r.error().depuracao();
@@ -172,8 +172,8 @@ TEST_F(MonitoresTeste, AtivosCompiladosEmOrdemDeId) {
   // A switched-off monitor that would not compile does no harm.
   MonitorCfg invalido = desligado;
   invalido.casamento = {};
-  teste::executar(banco.conexao(), "UPDATE monitores SET cfg = '" + json_do_monitor(invalido) +
-                                       "' WHERE id = " + std::to_string(id_b));
+  testes::executar(banco.conexao(), "UPDATE monitores SET cfg = '" + json_do_monitor(invalido) +
+                                        "' WHERE id = " + std::to_string(id_b));
 
   auto ativos = monitores_ativos(banco);
   ASSERT_TRUE(ativos.has_value()) << ativos.error().mensagem();
@@ -185,8 +185,8 @@ TEST_F(MonitoresTeste, AtivosCompiladosEmOrdemDeId) {
 
   // An active one that does not compile fails the whole call.
   invalido.ativo = true;
-  teste::executar(banco.conexao(), "UPDATE monitores SET cfg = '" + json_do_monitor(invalido) +
-                                       "' WHERE id = " + std::to_string(id_b));
+  testes::executar(banco.conexao(), "UPDATE monitores SET cfg = '" + json_do_monitor(invalido) +
+                                        "' WHERE id = " + std::to_string(id_b));
   auto r = monitores_ativos(banco);
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(std::holds_alternative<ErroBanco::Monitor>(r.error().erro));
@@ -236,17 +236,17 @@ TEST_F(MonitoresTeste, PesquisasGravadasEListadas) {
 TEST_F(MonitoresTeste, PesquisaComColunasInesperadas) {
   ASSERT_TRUE(gravar_pesquisa(banco, pesquisa("Fone", 1'000), std::nullopt, std::nullopt, t));
   // An integer cost reads as a float, an unreadable instant as the epoch.
-  teste::executar(banco.conexao(), "UPDATE pesquisas_preco SET custo_usd = 2, criado_em = '?'");
+  testes::executar(banco.conexao(), "UPDATE pesquisas_preco SET custo_usd = 2, criado_em = '?'");
   auto lida = ler_pesquisas(banco, std::nullopt, 10).value();
   EXPECT_EQ(lida[0].custo_usd, 2.0);
   EXPECT_EQ(lida[0].criado_em, Instante{});
 
-  teste::executar(banco.conexao(), "UPDATE pesquisas_preco SET aplicada = 'sim'");
+  testes::executar(banco.conexao(), "UPDATE pesquisas_preco SET aplicada = 'sim'");
   auto r = ler_pesquisas(banco, std::nullopt, 10);
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(std::holds_alternative<ErroBanco::Sqlite>(r.error().erro));
 
-  teste::executar(banco.conexao(), "UPDATE pesquisas_preco SET aplicada = 0, dados = '[1]'");
+  testes::executar(banco.conexao(), "UPDATE pesquisas_preco SET aplicada = 0, dados = '[1]'");
   r = ler_pesquisas(banco, std::nullopt, 10);
   ASSERT_FALSE(r.has_value());
   const auto* c = std::get_if<ErroBanco::PesquisaCorrompida>(&r.error().erro);

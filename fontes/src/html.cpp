@@ -29,9 +29,9 @@ namespace {
 const GumboNode* gumbo(const No* no) { return reinterpret_cast<const GumboNode*>(no); }
 const No* no_de(const GumboNode* no) { return reinterpret_cast<const No*>(no); }
 
-using fontes_interno::eh_espaco_ascii;
-using fontes_interno::iguais_sem_caixa;
-using fontes_interno::minuscula_ascii;
+using zelvo::interno::eh_espaco_ascii;
+using zelvo::interno::iguais_sem_caixa;
+using zelvo::interno::minuscula_ascii;
 
 // ----- selector text
 
@@ -463,8 +463,8 @@ std::expected<Documento, ErroDocumento> Documento::ler(std::string_view texto,
   // The tree points into the text it was parsed from (the written names of unknown elements,
   // for one): the document keeps that text, whoever owns the caller's.
   std::string preparado =
-      utf8_valido(texto) ? fontes_interno::preparar_html(texto, limites.sem_desenhos)
-                         : fontes_interno::preparar_html(reparar_utf8(texto), limites.sem_desenhos);
+      utf8_valido(texto) ? zelvo::interno::preparar_html(texto, limites.sem_desenhos)
+                         : zelvo::interno::preparar_html(reparar_utf8(texto), limites.sem_desenhos);
   auto impl = std::make_unique<Impl>(std::move(preparado), limites);
   Impl& d = *impl;
   if (!d.arena.cobrar(d.texto.capacity())) return std::unexpected(erro_de_memoria(limites));

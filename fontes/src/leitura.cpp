@@ -2,7 +2,7 @@
 
 #include <semaphore>
 
-namespace zelvo::fontes_interno {
+namespace zelvo::interno {
 
 namespace {
 
@@ -16,4 +16,4 @@ std::counting_semaphore<VAGAS_DE_LEITURA>& vagas() {
 VagaDeLeitura::VagaDeLeitura() { vagas().acquire(); }
 VagaDeLeitura::~VagaDeLeitura() { vagas().release(); }
 
-}  // namespace zelvo::fontes_interno
+}  // namespace zelvo::interno

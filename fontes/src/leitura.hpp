@@ -6,7 +6,7 @@
 
 #include "zelvo/fontes/html.hpp"
 
-namespace zelvo::fontes_interno {
+namespace zelvo::interno {
 
 // The Telegram phase fetches every channel at once, and a parse costs many times its page (up to
 // the document's budget, html.hpp). At most this many pages are parsed at the same time in the
@@ -48,4 +48,4 @@ class OrcamentoSaida {
   bool esgotado_ = false;
 };
 
-}  // namespace zelvo::fontes_interno
+}  // namespace zelvo::interno

@@ -88,8 +88,7 @@ std::string url_busca_pelando(std::string_view consulta) {
   std::string r = fmt::format("{}/busca/", BASE_PELANDO);
   for (const char c : minus) {
     const auto b = static_cast<unsigned char>(c);
-    if ((c >= 'a' && c <= 'z') || fontes_interno::eh_digito(c) || c == '-' || c == '.' ||
-        c == '_') {
+    if ((c >= 'a' && c <= 'z') || interno::eh_digito(c) || c == '-' || c == '.' || c == '_') {
       r.push_back(c);
     } else {
       r += fmt::format("%{:02X}", b);
@@ -101,7 +100,7 @@ std::string url_busca_pelando(std::string_view consulta) {
 std::string texto_normalizado(const html::No* el) {
   std::string r;
   bool primeira = true;
-  html::textos(el, [&](std::string_view t) { fontes_interno::anexar_palavras(t, r, primeira); });
+  html::textos(el, [&](std::string_view t) { interno::anexar_palavras(t, r, primeira); });
   return r;
 }
 
@@ -112,7 +111,7 @@ std::optional<std::int64_t> minutos_relativos(std::string_view texto) {
   const std::size_t espaco = t.find(' ');
   if (espaco == std::string::npos) return std::nullopt;
   const std::optional<std::int64_t> conta =
-      fontes_interno::ler_inteiro(std::string_view(t).substr(0, espaco));
+      interno::ler_inteiro(std::string_view(t).substr(0, espaco));
   if (!conta) return std::nullopt;
   const std::optional<std::int64_t> fator =
       fator_da_unidade(aparar(std::string_view(t).substr(espaco + 1)));
@@ -168,9 +167,9 @@ namespace interno {
 
 std::expected<std::vector<OfertaPelando>, html::ErroDocumento> extrair_ofertas(
     std::string_view pagina, const html::LimitesDocumento& limites) {
-  const fontes_interno::VagaDeLeitura vaga;
+  const interno::VagaDeLeitura vaga;
   ZELVO_TENTAR(const html::Documento doc, html::Documento::ler(pagina, limites));
-  fontes_interno::OrcamentoSaida orcamento(pagina);
+  interno::OrcamentoSaida orcamento(pagina);
   std::unordered_set<std::string> vistos;
   std::vector<OfertaPelando> ofertas;
   for (const html::Elemento& card : doc.selecionar(sel_oferta())) {
@@ -179,7 +178,7 @@ std::expected<std::vector<OfertaPelando>, html::ErroDocumento> extrair_ofertas(
     // Only a new deal number reads texts: nested cards cost at most their distinct titles.
     const std::size_t custo =
         o->titulo.size() + o->texto_preco.size() + (o->loja ? o->loja->size() : 0);
-    if (!orcamento.gastar(custo)) return std::unexpected(fontes_interno::OrcamentoSaida::erro());
+    if (!orcamento.gastar(custo)) return std::unexpected(interno::OrcamentoSaida::erro());
     ofertas.push_back(std::move(*o));
   }
   return ofertas;

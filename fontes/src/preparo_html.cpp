@@ -9,7 +9,7 @@
 
 #include "texto_fontes.hpp"
 
-namespace zelvo::fontes_interno {
+namespace zelvo::interno {
 
 namespace {
 
@@ -378,4 +378,4 @@ std::string preparar_html(std::string_view t, bool sem_desenhos) {
   return concluir(t.size());
 }
 
-}  // namespace zelvo::fontes_interno
+}  // namespace zelvo::interno

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvo::fontes_interno {
+namespace zelvo::interno {
 
 // `texto` (valid UTF-8) cut before the start tag that nests past 4,096 levels, and with the
 // attributes of a tag past 64 left out (see preparo_html.cpp). With `sem_desenhos`, the shapes
@@ -11,4 +11,4 @@ namespace zelvo::fontes_interno {
 // element and its white space stay where they were.
 std::string preparar_html(std::string_view texto, bool sem_desenhos = false);
 
-}  // namespace zelvo::fontes_interno
+}  // namespace zelvo::interno

@@ -17,8 +17,8 @@
 
 namespace zelvo {
 
-using fontes_interno::minuscula_ascii;
-using fontes_interno::minusculas_ascii;
+using interno::minuscula_ascii;
+using interno::minusculas_ascii;
 
 namespace {
 
@@ -27,7 +27,7 @@ bool eh_letra_ascii(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 bool nome_valido(std::string_view c) {
   if (c.size() < 4 || c.size() > 32 || !eh_letra_ascii(c[0])) return false;
   for (char ch : c) {
-    if (!eh_letra_ascii(ch) && !fontes_interno::eh_digito(ch) && ch != '_') return false;
+    if (!eh_letra_ascii(ch) && !interno::eh_digito(ch) && ch != '_') return false;
   }
   return c != "joinchat";
 }
@@ -149,7 +149,7 @@ bool host_ignorado(std::string_view host) {
 }
 
 // Every text and element walked is charged to `orcamento`; nothing once it ran out.
-std::string texto_do_post(const html::No* bloco, fontes_interno::OrcamentoSaida& orcamento) {
+std::string texto_do_post(const html::No* bloco, interno::OrcamentoSaida& orcamento) {
   std::string bruto;
   html::percorrer(
       bloco,
@@ -172,8 +172,7 @@ std::string texto_do_post(const html::No* bloco, fontes_interno::OrcamentoSaida&
     primeira_linha = false;
     std::string linha;
     bool primeira = true;
-    fontes_interno::anexar_palavras(std::string_view(bruto).substr(ini, fim - ini), linha,
-                                    primeira);
+    interno::anexar_palavras(std::string_view(bruto).substr(ini, fim - ini), linha, primeira);
     if (!linha.empty()) {
       // No line feeds before the first word: the text is trimmed at both ends.
       if (!texto.empty()) texto.append(std::min<std::size_t>(quebras, 2), '\n');
@@ -217,13 +216,13 @@ namespace interno {
 
 std::expected<std::vector<PostTelegram>, html::ErroDocumento> extrair_posts(
     std::string_view pagina, const html::LimitesDocumento& limites) {
-  const fontes_interno::VagaDeLeitura vaga;
+  const interno::VagaDeLeitura vaga;
   // No selector of this reader picks an SVG element, and the text of a post keeps a drawing's
   // white space: the bubble tail of every post need not be parsed.
   html::LimitesDocumento leitura = limites;
   leitura.sem_desenhos = true;
   ZELVO_TENTAR(const html::Documento doc, html::Documento::ler(pagina, leitura));
-  fontes_interno::OrcamentoSaida orcamento(pagina);
+  interno::OrcamentoSaida orcamento(pagina);
   std::vector<PostTelegram> posts;
   std::optional<std::string> referencia;
   std::unordered_set<std::string_view> vistos;
@@ -233,8 +232,7 @@ std::expected<std::vector<PostTelegram>, html::ErroDocumento> extrair_posts(
     const std::size_t barra = data_post.rfind('/');
     if (barra == std::string_view::npos) continue;
     const std::string_view canal = data_post.substr(0, barra);
-    const std::optional<std::int64_t> numero =
-        fontes_interno::ler_inteiro(data_post.substr(barra + 1));
+    const std::optional<std::int64_t> numero = interno::ler_inteiro(data_post.substr(barra + 1));
     if (!numero) continue;
     const std::string canal_min = minusculas_ascii(canal);
     if (!referencia) referencia = canal_min;
@@ -244,7 +242,7 @@ std::expected<std::vector<PostTelegram>, html::ErroDocumento> extrair_posts(
     const std::optional<html::Elemento> bloco = doc.primeiro_em(msg, sel_texto_mensagem());
     if (!bloco) continue;
     std::string texto = texto_do_post(bloco->no, orcamento);
-    if (orcamento.esgotado()) return std::unexpected(fontes_interno::OrcamentoSaida::erro());
+    if (orcamento.esgotado()) return std::unexpected(interno::OrcamentoSaida::erro());
     if (texto.empty()) continue;
 
     PostTelegram post;
@@ -255,7 +253,7 @@ std::expected<std::vector<PostTelegram>, html::ErroDocumento> extrair_posts(
     for (const html::Elemento& a : doc.selecionar_em(msg, sel_link())) {
       const std::string_view href = html::atributo(a.no, "href").value_or("");
       if (!orcamento.gastar(href.size() + 1)) {
-        return std::unexpected(fontes_interno::OrcamentoSaida::erro());
+        return std::unexpected(interno::OrcamentoSaida::erro());
       }
       juntar_link(href, post.links, vistos);
     }

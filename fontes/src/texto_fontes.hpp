@@ -10,7 +10,7 @@
 #include "zelvo/core/unicode.hpp"
 #include "zelvo/core/utf8.hpp"
 
-namespace zelvo::fontes_interno {
+namespace zelvo::interno {
 
 inline char minuscula_ascii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
@@ -74,4 +74,4 @@ inline void anexar_palavras(std::string_view s, std::string& saida, bool& primei
   }
 }
 
-}  // namespace zelvo::fontes_interno
+}  // namespace zelvo::interno
