@@ -525,6 +525,85 @@ verificar "pop-up: o pedido de fechar só o esconde" invisivel "$POPUP"
 kill -TERM "$pid"
 wait "$pid"
 
+# --- the real pop-up once the pointer has been on it --------------------------------------------
+# Hidden under the pointer (✕, Abrir oferta) or redrawn under it, the pop-up must still close by
+# itself once the pointer is elsewhere, and no sooner than its full time: 12 s after the later of
+# the pointer's leaving and the new alert. The pointer goes into the program's own main window, or
+# to the bare desktop.
+novo_usuario ponteiro
+nome_prog=ponteiro
+iniciar ponteiro "$teste"
+esperar 20 visivel "$PRINCIPAL"
+esperar 15 grep -q 'zelvo-teste: pronto' "$u/ponteiro.err"
+esperar 30 grep -q 'zelvo: pintada' "$u/ponteiro.err"
+# Points of the pop-up, from its right edge when X is negative: its ✕, the first item's "Abrir
+# oferta" and that item's title.
+declare -A ponto_popup=([✕]="-25 23" [Abrir oferta]="-63 89" [repousa]="84 57")
+declare -A ponto_tela=([principal]="400 300" [área de trabalho]="50 400")
+declare -A linhas_popup=([1]="1 linha" [3]="3 linhas" [4]="3 linhas e +1")
+apontar_popup() {  # apontar_popup X Y
+  local x y w h
+  IFS=, read -r x y w h <<<"$(geometria "$(janela "$POPUP")")"
+  xdotool mousemove --sync $(($1 < 0 ? x + w + $1 : x + $1)) $((y + $2))
+}
+# Shown, and placed by its page: the same geometry twice in a row.
+popup_assentado() {
+  local g
+  g=$(geometria "$(janela "$POPUP")")
+  visivel "$POPUP" && sleep 0.3 && test "$(geometria "$(janela "$POPUP")")" = "$g"
+}
+# Alerts before the new one ("popup N": 4 shows 3 lines and "+1"), what the pointer does, where
+# it goes.
+casos_ponteiro=(
+  "1|✕|principal"
+  "3|Abrir oferta|principal"
+  "4|✕|principal"
+  "4|Abrir oferta|principal"
+  "1|repousa|área de trabalho"
+  "3|repousa|principal"
+  "3|repousa|área de trabalho"
+  "4|repousa|principal"
+)
+i=0
+for caso in "${casos_ponteiro[@]}"; do
+  IFS='|' read -r n acao destino <<<"$caso"
+  i=$((i + 1))
+  d="pop-up real (${linhas_popup[$n]}, $acao, $destino)"
+  captura=
+  xdotool mousemove --sync ${ponto_tela[área de trabalho]}
+  ordenar "$pid" "fechar"
+  esperar 5 invisivel "$POPUP"
+  ordenar "$pid" "popup $n"
+  esperar 15 popup_assentado
+  apontar_popup ${ponto_popup[$acao]}
+  if [ "$acao" = repousa ]; then
+    ordenar "$pid" "popup 1"
+    sleep 2
+    import -window root "$saida/ponteiro.$i.antes.png"
+    xdotool mousemove --sync ${ponto_tela[$destino]}
+    t0=$(date +%s%N)
+  else
+    xdotool click 1
+    esperar 5 invisivel "$POPUP"
+    verificar "$d: o clique fecha o pop-up" invisivel "$POPUP"
+    xdotool mousemove --sync ${ponto_tela[$destino]}
+    ordenar "$pid" "popup 1"
+    esperar 10 visivel "$POPUP"
+    t0=$(date +%s%N)
+    import -window root "$saida/ponteiro.$i.antes.png" &
+    captura=$!
+  fi
+  esperar 13 invisivel "$POPUP"
+  ms=$((($(date +%s%N) - t0) / 1000000))
+  # Never before the full time less any delay of this script's own clock reading.
+  verificar "$d: o pop-up some entre 10 e 13 s depois ($ms ms)" \
+    condicao 'invisivel "$POPUP" && test "$ms" -ge 10000'
+  [ -n "$captura" ] && wait "$captura"
+  import -window root "$saida/ponteiro.$i.depois.png"
+done
+kill -TERM "$pid"
+wait "$pid"
+
 # --- the web process ends: the pop-up hides, both pages load again ---------------------------
 # The engine's one web process serves both pages. It is killed while a pop-up shows, twice in a
 # row: each time the pop-up must go, with its queue emptied, the main page load again and answer,

@@ -90,6 +90,27 @@ void mostrar_fora_da_tela(GtkWidget* janela) {
   gtk_widget_show_all(janela);
 }
 
+// The pop-up page holds its countdown while the pointer rests on it, and the engine's own enter
+// and leave do not always tell it that the pointer has gone (alerta.js says how). The window's
+// crossings do, in the server's order: after an enter, or a leave into one of its own inner
+// windows, the pointer is on it; after any other leave, and once it is hidden, it is not (the
+// server's leave for a window hidden under the pointer comes after the hiding).
+void seguir_ponteiro(GtkWidget* janela, Shell* shell) {
+  gtk_widget_add_events(janela, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+  const auto cruzou = +[](GtkWidget* w, GdkEventCrossing* e, gpointer s) {
+    const bool dentro = gtk_widget_get_mapped(w) &&
+                        (e->type == GDK_ENTER_NOTIFY || e->detail == GDK_NOTIFY_INFERIOR);
+    static_cast<Shell*>(s)->emitir_para(JANELA_POPUP, EVENTO_PONTEIRO, dentro ? "true" : "false");
+    return FALSE;
+  };
+  g_signal_connect(janela, "enter-notify-event", G_CALLBACK(cruzou), shell);
+  g_signal_connect(janela, "leave-notify-event", G_CALLBACK(cruzou), shell);
+  g_signal_connect(janela, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer s) {
+                     static_cast<Shell*>(s)->emitir_para(JANELA_POPUP, EVENTO_PONTEIRO, "false");
+                   }),
+                   shell);
+}
+
 void ao_carregou(WebKitWebView* web, WebKitLoadEvent evento, gpointer) {
   if (evento != WEBKIT_LOAD_FINISHED) return;
   // Two animation frames after the load: the page has been painted at least once.
@@ -276,6 +297,7 @@ void Shell::carregar_popup() {
   gtk_window_set_focus_on_map(w, FALSE);
   gtk_window_set_accept_focus(w, TRUE);
   popup_ = criar_vista(JANELA_POPUP, janela, opcoes_.pagina_popup);
+  seguir_ponteiro(janela, this);
   fixar_tamanho(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
   gtk_window_set_default_size(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
   mostrar_fora_da_tela(janela);
