@@ -394,7 +394,8 @@ gerente=$!
 esperar 10 grep -q pronto "$tmp/gerente.inicio.log" || falha "o gerente de janelas de teste não subiu"
 marca=1
 marcar_log() { marca=$(($(wc -l <"$tmp/gerente.inicio.log") + 1)); }
-nunca_normal() { ! tail -n +"$marca" "$tmp/gerente.inicio.log" | grep -q "^normal [0-9]* .*$PRINCIPAL"; }
+nunca_no_estado() { ! tail -n +"$marca" "$tmp/gerente.inicio.log" | grep -q "^$1 [0-9]* .*$PRINCIPAL"; }
+nunca_normal() { nunca_no_estado normal; }
 principal_retirada() {  # hidden, not minimised; a window never made is hidden too
   local w
   w=$(janela "$PRINCIPAL")
@@ -424,6 +425,9 @@ verificar "bandeja XEmbed já de pé: o ícone entra nela" bandeja_diz presente
 esperar 10 principal_retirada
 verificar "bandeja XEmbed já de pé: a janela fica escondida na bandeja" principal_retirada
 verificar "bandeja XEmbed já de pé: a janela nunca aparece sem estar minimizada" nunca_normal
+# The icon docks a moment after the program asks: minimised meanwhile, the window would flash a
+# taskbar button.
+verificar "bandeja XEmbed já de pé: a janela nunca é minimizada" nunca_no_estado iconica
 kill -TERM "$pid"
 wait "$pid"
 parar_xembed

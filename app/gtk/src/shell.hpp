@@ -139,6 +139,8 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   void refazer_indicador();
   void servico_bandeja_apareceu(GDBusConnection* conexao, const char* dono);
   void servico_bandeja_sumiu();
+  // Holds the tray unknown, for a bounded time, while an XEmbed tray may still dock the icon.
+  void esperar_xembed(bool esperar);
   void soltar_servico_bandeja();
   void ler_hospedeiro();
   void bandeja_mudou();
@@ -177,6 +179,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   unsigned geracao_servico_ = 0;
   unsigned indicadores_refeitos_ = 0;
   std::atomic<bool> refazer_pendente_{false};
+  guint espera_xembed_ = 0;
   // Minimised by the tray's loss, or by a start with no tray, and not brought up since: a tray
   // that comes takes it.
   bool minimizada_sem_bandeja_ = false;
