@@ -264,6 +264,20 @@ describe('countdown', () => {
   });
 });
 
+describe('the pointer', () => {
+  it('a control is drawn as under the pointer only while the pointer is on the window', async () => {
+    const { a, r } = await abrirPopup({ itens: [item()], mais: 0 });
+    const fundoDoX = () => a.pagina.evaluate(() => getComputedStyle(document.getElementById('fechar')).backgroundColor);
+    const solto = await fundoDoX();
+    await a.pagina.locator('#fechar').hover();
+    const sob = await fundoDoX();
+    await r.emitir('ponteiro', false);
+    await assentar(a);
+    assert.deepEqual([sob !== solto, await fundoDoX()], [true, solto]);
+    await fechar(a);
+  });
+});
+
 describe('closing and actions', () => {
   const casos = [
     { nome: 'Escape', agir: (p) => p.keyboard.press('Escape'), chamadas: [['fechar_popup', {}]] },
