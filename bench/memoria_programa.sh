@@ -30,15 +30,6 @@ if [ -z "${ZELVO_MEDIR_DENTRO:-}" ]; then
 fi
 
 tmp=$ZELVO_TMP
-novo_usuario() {
-  u=$tmp/$1
-  rm -rf "$u"
-  mkdir -p "$u/run" "$u/config" "$u/data" "$u/cache"
-  chmod 700 "$u/run"
-  export HOME=$u XDG_RUNTIME_DIR=$u/run XDG_CONFIG_HOME=$u/config XDG_DATA_HOME=$u/data
-  export XDG_CACHE_HOME=$u/cache ZELVO_DB=$u/zelvo.db
-  [ -f "$tmp/modelo.db" ] && cp "$tmp/modelo.db" "$ZELVO_DB"
-}
 arvore() {  # the process and all its descendants
   echo "$1"
   local f

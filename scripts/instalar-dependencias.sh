@@ -11,7 +11,7 @@ PROGRAMA=(
   libfmt-dev libicu-dev libpcre2-dev libsqlite3-dev libcurl4-openssl-dev
   libgumbo-dev libbrotli-dev libpng-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libasound2-dev
+  libgtk-3-dev libx11-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libasound2-dev
   # cpack's library dependencies of the package
   file
   # Deal posts are full of emoji; without a colour emoji font they show as empty boxes.

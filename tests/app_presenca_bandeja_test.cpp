@@ -39,6 +39,9 @@ TEST(EstadoBandeja, DoQueODesktopDiz) {
       {"hospedeiro e item registrado", {true, true, true, false}, Bandeja::presente},
       // Bus state not yet known, but an XEmbed tray already holds the fallback icon.
       {"só o ícone de reserva embutido", {NADA, NADA, false, true}, Bandeja::presente},
+      // An XEmbed tray holds the selection: its icon is given a moment to dock.
+      {"sem serviço, XEmbed de pé", {false, NADA, false, false, true}, Bandeja::desconhecida},
+      {"sem serviço, XEmbed, embutido", {false, NADA, false, true, true}, Bandeja::presente},
   };
   for (const Caso& c : casos) EXPECT_EQ(estado_bandeja(c.sinais), c.esperado) << c.nome;
 }

@@ -4,6 +4,15 @@ const DURACAO_MS = 12000;
 let restante = DURACAO_MS;
 let inicio = 0;
 let timer = null;
+let aberto = false;
+// Whether the pointer rests on the pop-up: on its body, by the page's own enter and leave, and on
+// its window, by the shell's word. The engine's word alone can hold the pop-up for good: a window
+// hidden under the pointer keeps, when it comes back, the pointer the engine last saw inside, and
+// the leave of a body whose children were replaced under the pointer may never come. The shell
+// sees the window's own crossings and its hiding, so once it says the pointer is off the window
+// the countdown runs, whatever the page's events said last.
+let noCorpo = false;
+let naJanela = true;
 
 const zelvo = window.__ZELVO__;
 const itens = document.getElementById('itens');
@@ -32,17 +41,46 @@ function contar() {
   timer = setTimeout(fechar, restante);
 }
 
+function sobOPonteiro() {
+  return noCorpo && naJanela;
+}
+
+function segurar() {
+  if (timer !== null) restante = Math.max(1500, restante - (Date.now() - inicio));
+  clearTimeout(timer);
+  timer = null;
+}
+
+// Any change of either word: the countdown holds while both say the pointer is there, and runs
+// otherwise. A repeated word changes nothing, so enters and leaves may come in any order.
+function ponteiro(mudanca) {
+  const antes = sobOPonteiro();
+  mudanca();
+  const agora = sobOPonteiro();
+  document.body.classList.toggle('sob-ponteiro', agora);
+  if (!aberto || agora === antes) return;
+  if (agora) segurar();
+  else contar();
+}
+
 function reiniciarTempo() {
+  aberto = true;
   restante = DURACAO_MS;
   tempo.classList.remove('correndo');
   // Reading the width forces a layout, without which the bar's animation would not start over.
   void tempo.offsetWidth;
   tempo.style.setProperty('--duracao', DURACAO_MS + 'ms');
   tempo.classList.add('correndo');
-  if (!document.body.matches(':hover')) contar();
+  if (sobOPonteiro()) {
+    clearTimeout(timer);
+    timer = null;
+  } else {
+    contar();
+  }
 }
 
 function fechar() {
+  aberto = false;
   clearTimeout(timer);
   timer = null;
   chamar('fechar_popup');
@@ -88,15 +126,14 @@ mais.addEventListener('click', () => {
 document.addEventListener('keydown', (ev) => {
   if (ev.key === 'Escape') fechar();
 });
-document.body.addEventListener('mouseenter', () => {
-  clearTimeout(timer);
-  timer = null;
-  restante = Math.max(1500, restante - (Date.now() - inicio));
-});
-document.body.addEventListener('mouseleave', contar);
+document.body.addEventListener('mouseenter', () => ponteiro(() => (noCorpo = true)));
+document.body.addEventListener('mouseleave', () => ponteiro(() => (noCorpo = false)));
 
 try {
   Promise.resolve(zelvo.event.listen('popup', (ev) => desenhar(ev.payload))).catch(() => {});
+  Promise.resolve(
+    zelvo.event.listen('ponteiro', (ev) => ponteiro(() => (naJanela = ev.payload === true))),
+  ).catch(() => {});
   Promise.resolve(zelvo.core.invoke('conteudo_popup', {})).then(desenhar, () => {});
 } catch {
   // without the bridge the page has nothing to draw

@@ -9,8 +9,10 @@ Bandeja estado_bandeja(const SinaisBandeja& s) {
   // selection and never dock the icon (one that refuses it, or a fallback dropped for a watcher
   // that appeared), and a window hidden on the strength of the selection alone is reachable by
   // nothing. A tray that starts later docks the icon by GTK's own doing, reported the same way.
+  // Docking takes a moment after the fallback is made; counted absent meanwhile, the window would
+  // be minimised, and flash in the taskbar, just before its icon shows.
   if (s.embutido) return Bandeja::presente;
-  if (s.servico == false) return Bandeja::ausente;
+  if (s.servico == false) return s.xembed_a_caminho ? Bandeja::desconhecida : Bandeja::ausente;
   if (s.servico != true || !s.hospedeiro) return Bandeja::desconhecida;
   if (!*s.hospedeiro) return Bandeja::ausente;
   // A host is there; the icon shows once the item has registered, which follows shortly.

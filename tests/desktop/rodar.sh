@@ -17,36 +17,6 @@ mkdir -p "$saida"
 
 em_sessao_privada zelvo-desktop "$0" "$build"
 
-# A fresh user: private runtime, config, data and cache folders, a fresh database, and a stand-in
-# browser as the default https handler.
-novo_usuario() {
-  u=$tmp/$1
-  rm -rf "$u"
-  mkdir -p "$u/run" "$u/config" "$u/data/applications" "$u/cache"
-  chmod 700 "$u/run"
-  export HOME=$u XDG_RUNTIME_DIR=$u/run XDG_CONFIG_HOME=$u/config XDG_DATA_HOME=$u/data
-  export XDG_CACHE_HOME=$u/cache ZELVO_DB=$u/zelvo.db ZELVO_TESTE_ORDENS=$u/ordens
-  [ -f "$tmp/modelo.db" ] && cp "$tmp/modelo.db" "$ZELVO_DB"
-  cat >"$u/navegador.sh" <<EOF
-#!/bin/sh
-printf '%s\n' "\$#" >"$u/navegador.args"
-for a in "\$@"; do printf '%s\n' "\$a" >>"$u/navegador.args"; done
-EOF
-  chmod +x "$u/navegador.sh"
-  cat >"$u/data/applications/navegador-teste.desktop" <<EOF
-[Desktop Entry]
-Type=Application
-Name=Navegador de teste
-Exec=$u/navegador.sh %u
-MimeType=x-scheme-handler/http;x-scheme-handler/https;
-EOF
-  cat >"$u/config/mimeapps.list" <<EOF
-[Default Applications]
-x-scheme-handler/https=navegador-teste.desktop
-x-scheme-handler/http=navegador-teste.desktop
-EOF
-}
-
 iniciar() {  # iniciar NAME program args...: PID in $pid, output in $u/NAME.out/.err
   local nome=$1
   shift
@@ -78,7 +48,6 @@ ordenar() {  # ordenar PID lines...: the test program carries them out on SIGUSR
   esperar 5 condicao 'test "$(ordens_cumpridas)" -gt "$antes"'
 }
 ordens_cumpridas() { grep -c 'ordens cumpridas' "$u/$nome_prog.err"; }
-
 
 bandeja() { "$py" "$aqui/bandeja.py" "$@" "$u/itens"; }
 ler_bandeja() { "$py" "$aqui/bandeja.py" ler "$u/itens"; }
@@ -139,6 +108,82 @@ fechar_dialogo() {
 PRINCIPAL='monitor de promo'
 POPUP='Zelvo — alerta'
 
+canais_gravados() { sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null; }
+ciclos_iniciados() { grep -c '"rodando":true' "$u/$nome_prog.err"; }
+pixel_icone() {  # pixel_icone WINDOW X Y: the main window icon's pixel as #AARRGGBB
+  xprop -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON |
+    "$py" -c "
+import sys
+v = [int(x) for x in sys.stdin.read().split('=', 1)[1].replace(',', ' ').split()]
+w, h = v[0], v[1]
+print('%08x' % v[2 + $3 * w + $2])"
+}
+
+# The stand-in window manager's states: minimised (WM_STATE Iconic), hidden (none).
+estado_wm() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
+iconica() { test "$(estado_wm "$1")" = Iconic; }
+retirada() { invisivel "$PRINCIPAL" && test -z "$(estado_wm "$1")"; }
+principal_iconica() {
+  local w
+  w=$(janela "$PRINCIPAL")
+  test -n "$w" && iconica "$w"
+}
+# The log of the stand-in window manager of the start cases, from a case's mark on: every state it
+# gave a window, in the server's order.
+marcar_log() { marca=$(($(wc -l <"$tmp/gerente.inicio.log") + 1)); }
+nunca_no_estado() { ! tail -n +"$marca" "$tmp/gerente.inicio.log" | grep -q "^$1 [0-9]* .*$PRINCIPAL"; }
+nunca_normal() { nunca_no_estado normal; }
+principal_retirada() {  # hidden, not minimised; a window never made is hidden too
+  local w
+  w=$(janela "$PRINCIPAL")
+  invisivel "$PRINCIPAL" && { test -z "$w" || test -z "$(estado_wm "$w")"; }
+}
+# trayer, an XEmbed tray: up once it holds the screen's tray selection.
+com_xembed() { "$py" "$aqui/selecao.py" _NET_SYSTEM_TRAY_S0; }
+sem_xembed() { ! com_xembed; }
+iniciar_xembed() {
+  trayer --edge top --align right --widthtype request --height 24 >"$u/trayer.log" 2>&1 &
+  trayer=$!
+  esperar 10 com_xembed
+}
+parar_xembed() {
+  kill "$trayer" 2>/dev/null
+  wait "$trayer" 2>/dev/null
+  esperar 10 sem_xembed || falha "a bandeja XEmbed não largou a seleção"
+}
+
+# The pop-up's pointer cases: a point of it, from its right edge when X is negative.
+apontar_popup() {  # apontar_popup X Y
+  local x y w h
+  IFS=, read -r x y w h <<<"$(geometria "$(janela "$POPUP")")"
+  xdotool mousemove --sync $(($1 < 0 ? x + w + $1 : x + $1)) $((y + $2))
+}
+# Shown, and placed by its page: the same geometry twice in a row.
+popup_assentado() {
+  local g
+  g=$(geometria "$(janela "$POPUP")")
+  visivel "$POPUP" && sleep 0.3 && test "$(geometria "$(janela "$POPUP")")" = "$g"
+}
+
+# The test pages' reports on standard error, by key: how many, the latest.
+relatos() { grep -c "^zelvo-teste: $1 " "$u/$nome_prog.err"; }
+ultimo_relato() { sed -n "s/^zelvo-teste: $1 //p" "$u/$nome_prog.err" | tail -1; }
+mais_relatos() { test "$(relatos "$1")" -gt "$2"; }
+popup_novo() { mais_relatos popup "$n" && visivel "$POPUP"; }
+# The web processes under the program; whether one is there that is not $web.
+processo_novo() {
+  local agora
+  agora=$(processos_web)
+  test -n "$agora" && test "$agora" != "$web"
+}
+processos_web() {
+  local p
+  for p in $(arvore "$pid"); do
+    [ "$(cat "/proc/$p/comm" 2>/dev/null)" = WebKitWebProces ] && echo "$p"
+  done
+}
+propriedade_x() { xprop -id "$1" "$2" 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p'; }
+
 # --- no display --------------------------------------------------------------------------------
 novo_usuario sem_tela
 env -u DISPLAY -u WAYLAND_DISPLAY "$prog" >"$u/out" 2>"$u/err"
@@ -154,7 +199,6 @@ verificar "sem tela: a linha diz que falta a tela" grep -q 'tela' "$u/err"
 novo_usuario semente
 nome_prog=semente
 iniciar semente "$teste" --minimizado
-canais_gravados() { sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null; }
 esperar 15 condicao 'test "$(canais_gravados)" -gt 0'
 kill -TERM "$pid"
 wait "$pid"
@@ -173,8 +217,7 @@ iniciar_vigia || falha "a bandeja de teste não subiu"
 
 nome_prog=bandeja
 iniciar bandeja "$teste" --minimizado --pagina-teste=escuta.html
-esperar 15 test -s "$u/itens"
-exigir "o ícone se registra na bandeja de teste" test -s "$u/itens"
+exigir_em 15 "o ícone se registra na bandeja de teste" test -s "$u/itens"
 esperar 10 grep -q 'zelvo-teste: pronto' "$u/bandeja.err"
 j=$(ler_bandeja)
 verificar "id do ícone: principal" test "$(campo "$j" 'd["Id"]')" = principal
@@ -189,12 +232,11 @@ verificar "menu: Abrir / Escanear agora / Pausar monitoramento / separador / Sai
 verificar "Pausar é um item marcável, desmarcado" \
   test "$(campo "$j" '[ (e["marcavel"], e["marcado"]) for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = "('checkmark', 0)"
 verificar "--minimizado não mostra janela" invisivel "$PRINCIPAL"
-esperar 40 grep -q 'zelvo-teste: status' "$u/bandeja.err"
-verificar "com --minimizado o vigia roda (eventos de status chegam)" grep -q 'zelvo-teste: status' "$u/bandeja.err"
+verificar_em 40 "com --minimizado o vigia roda (eventos de status chegam)" \
+  grep -q 'zelvo-teste: status' "$u/bandeja.err"
 
 clicar "Pausar monitoramento"
-esperar 5 condicao 'test "$(config pausado)" = 1'
-verificar "Pausar grava pausado=1" test "$(config pausado)" = 1
+verificar_em 5 "Pausar grava pausado=1" condicao 'test "$(config pausado)" = 1'
 verificar "Pausar marca o item" test "$(campo "$(ler_bandeja)" '[e["marcado"] for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = 1
 clicar "Pausar monitoramento"
 esperar 5 condicao 'test "$(config pausado)" = 0'
@@ -206,14 +248,11 @@ esperar 5 condicao 'test "$(config pausado)" = 1'
 sleep 6
 antes=$(grep -c '"rodando":true' "$u/bandeja.err")
 clicar "Escanear agora"
-ciclos_iniciados() { grep -c '"rodando":true' "$u/bandeja.err"; }
-esperar 10 condicao 'test "$(ciclos_iniciados)" -gt "$antes"'
-verificar "Escanear agora inicia um ciclo, mesmo pausado" \
-  test "$(grep -c '"rodando":true' "$u/bandeja.err")" -gt "$antes"
+verificar_em 10 "Escanear agora inicia um ciclo, mesmo pausado" \
+  condicao 'test "$(ciclos_iniciados)" -gt "$antes"'
 
 clicar "Abrir"
-esperar 10 visivel "$PRINCIPAL"
-verificar "Abrir mostra a janela principal" visivel "$PRINCIPAL"
+verificar_em 10 "Abrir mostra a janela principal" visivel "$PRINCIPAL"
 w=$(janela "$PRINCIPAL")
 geo=$(xwininfo -id "$w")
 verificar "janela principal 980×700" \
@@ -224,21 +263,11 @@ verificar "título da janela principal" \
   test "$(xprop -id "$w" _NET_WM_NAME | sed 's/.*= "//; s/"$//')" = "Zelvo — monitor de promoções"
 verificar "tamanho mínimo 720×480" minimo_720x480 "$w"
 "$py" "$aqui/fechar.py" "$w"
-esperar 5 invisivel "$PRINCIPAL"
-verificar "fechar a janela principal só a esconde" invisivel "$PRINCIPAL"
+verificar_em 5 "fechar a janela principal só a esconde" invisivel "$PRINCIPAL"
 verificar "o programa segue na bandeja depois de fechar a janela" kill -0 "$pid"
 clicar "Abrir"
-esperar 10 visivel "$PRINCIPAL"
-verificar "Abrir mostra de novo a janela fechada" visivel "$PRINCIPAL"
+verificar_em 10 "Abrir mostra de novo a janela fechada" visivel "$PRINCIPAL"
 
-pixel_icone() {  # pixel_icone WINDOW X Y: the main window icon's pixel as #AARRGGBB
-  xprop -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON |
-    "$py" -c "
-import sys
-v = [int(x) for x in sys.stdin.read().split('=', 1)[1].replace(',', ' ').split()]
-w, h = v[0], v[1]
-print('%08x' % v[2 + $3 * w + $2])"
-}
 ordenar "$pid" "contador 3"
 esperar 5 condicao 'test "$(titulo_bandeja)" = "Zelvo — 3 alertas não lidos"'
 j=$(ler_bandeja)
@@ -265,8 +294,7 @@ xdotool windowunmap --sync "$w" 2>/dev/null
 "$teste" --minimizado >"$u/segunda.out" 2>"$u/segunda.err"
 rc=$?
 verificar "segunda instância sai com 0 ($rc)" test "$rc" -eq 0
-esperar 5 visivel "$PRINCIPAL"
-verificar "segunda instância mostra a janela da primeira" visivel "$PRINCIPAL"
+verificar_em 5 "segunda instância mostra a janela da primeira" visivel "$PRINCIPAL"
 verificar "segunda instância não cria ícone próprio" test "$(wc -l <"$u/itens")" -eq 1
 
 clicar "Sair"
@@ -288,27 +316,17 @@ novo_usuario corrida
 iniciar_vigia || falha "a bandeja de teste não subiu"
 nome_prog=corrida
 iniciar corrida "$teste" --minimizado --indicador-perde-a-corrida
-esperar 15 test -s "$u/itens"
-exigir "corrida perdida: o ícone se registra mesmo assim" test -s "$u/itens"
+exigir_em 15 "corrida perdida: o ícone se registra mesmo assim" test -s "$u/itens"
 verificar "corrida perdida: o programa refez o ícone" grep -q 'criando-o de novo' "$u/corrida.err"
 verificar "corrida perdida: um só registro" test "$(wc -l <"$u/itens")" -eq 1
 verificar "corrida perdida: título do ícone" test "$(campo "$(ler_bandeja)" 'd["Title"]')" = "Zelvo — monitorando"
-esperar 10 bandeja_diz presente
-verificar "corrida perdida: o programa vê a bandeja" bandeja_diz presente
+verificar_em 10 "corrida perdida: o programa vê a bandeja" bandeja_diz presente
 kill -TERM "$pid"
 wait "$pid"
 parar_vigia
 
 # --- no tray: a window program until a tray shows the icon ------------------------------------
-# A stand-in window manager tells a minimised window (WM_STATE Iconic) from a hidden one.
-estado_wm() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
-iconica() { test "$(estado_wm "$1")" = Iconic; }
-retirada() { invisivel "$PRINCIPAL" && test -z "$(estado_wm "$1")"; }
-principal_iconica() {
-  local w
-  w=$(janela "$PRINCIPAL")
-  test -n "$w" && iconica "$w"
-}
+# A stand-in window manager tells a minimised window from a hidden one.
 "$py" "$aqui/gerente.py" >"$tmp/gerente.log" 2>&1 &
 gerente=$!
 esperar 10 grep -q pronto "$tmp/gerente.log" || falha "o gerente de janelas de teste não subiu"
@@ -316,22 +334,20 @@ esperar 10 grep -q pronto "$tmp/gerente.log" || falha "o gerente de janelas de t
 novo_usuario sem_vigia
 nome_prog=sem_vigia
 iniciar sem_vigia "$teste" --minimizado
-esperar 20 principal_iconica
-verificar "sem serviço de bandeja: --minimizado minimiza a janela" principal_iconica
+verificar_em 20 "sem serviço de bandeja: --minimizado minimiza a janela" principal_iconica
 verificar "sem serviço de bandeja: o programa sabe que não há bandeja" bandeja_diz ausente
 "$teste" --minimizado >"$u/segunda.out" 2>"$u/segunda.err"
-esperar 5 visivel "$PRINCIPAL"
-verificar "sem serviço de bandeja: uma segunda abertura mostra a janela minimizada" visivel "$PRINCIPAL"
+verificar_em 5 "sem serviço de bandeja: uma segunda abertura mostra a janela minimizada" \
+  visivel "$PRINCIPAL"
 esperar 30 grep -q 'zelvo: pintada' "$u/sem_vigia.err"
 import -window root "$saida/sem_bandeja.png"
 w=$(janela "$PRINCIPAL")
 "$py" "$aqui/fechar.py" "$w"
-esperar 5 iconica "$w"
-verificar "sem serviço de bandeja: fechar minimiza a janela" iconica "$w"
+verificar_em 5 "sem serviço de bandeja: fechar minimiza a janela" iconica "$w"
 verificar "sem serviço de bandeja: o programa segue" kill -0 "$pid"
 "$teste" --minimizado >"$u/segunda.out" 2>"$u/segunda.err"
-esperar 5 visivel "$PRINCIPAL"
-verificar "sem serviço de bandeja: uma segunda abertura traz a janela de volta" visivel "$PRINCIPAL"
+verificar_em 5 "sem serviço de bandeja: uma segunda abertura traz a janela de volta" \
+  visivel "$PRINCIPAL"
 kill -TERM "$pid"
 wait "$pid"
 
@@ -339,46 +355,38 @@ novo_usuario sem_hospedeiro
 iniciar_vigia --sem-hospedeiro || falha "a bandeja de teste não subiu"
 nome_prog=sem_hospedeiro
 iniciar sem_hospedeiro "$teste" --minimizado
-esperar 20 principal_iconica
-verificar "serviço sem hospedeiro: --minimizado minimiza a janela" principal_iconica
+verificar_em 20 "serviço sem hospedeiro: --minimizado minimiza a janela" principal_iconica
 verificar "serviço sem hospedeiro: o programa sabe que não há bandeja" bandeja_diz ausente
 verificar "serviço sem hospedeiro: o ícone se registra mesmo assim" test -s "$u/itens"
 bandeja meio
-esperar 5 visivel "$PRINCIPAL"
-verificar "serviço sem hospedeiro: o clique do meio mostra a janela minimizada" visivel "$PRINCIPAL"
+verificar_em 5 "serviço sem hospedeiro: o clique do meio mostra a janela minimizada" \
+  visivel "$PRINCIPAL"
 w=$(janela "$PRINCIPAL")
 "$py" "$aqui/fechar.py" "$w"
-esperar 5 iconica "$w"
-verificar "serviço sem hospedeiro: fechar minimiza a janela" iconica "$w"
+verificar_em 5 "serviço sem hospedeiro: fechar minimiza a janela" iconica "$w"
 bandeja meio
-esperar 5 visivel "$PRINCIPAL"
-verificar "clique do meio no ícone restaura a janela" visivel "$PRINCIPAL"
+verificar_em 5 "clique do meio no ícone restaura a janela" visivel "$PRINCIPAL"
 # A tray that starts after the program: the tray behaviour comes back.
 bandeja hospedar
-esperar 10 bandeja_diz presente
-verificar "hospedeiro que chega depois: o programa vê a bandeja" bandeja_diz presente
+verificar_em 10 "hospedeiro que chega depois: o programa vê a bandeja" bandeja_diz presente
 "$py" "$aqui/fechar.py" "$w"
-esperar 5 retirada "$w"
-verificar "hospedeiro que chega depois: fechar só esconde a janela" retirada "$w"
+verificar_em 5 "hospedeiro que chega depois: fechar só esconde a janela" retirada "$w"
 verificar "hospedeiro que chega depois: o programa segue" kill -0 "$pid"
 bandeja meio
-esperar 5 visivel "$PRINCIPAL"
-verificar "clique do meio no ícone mostra a janela escondida" visivel "$PRINCIPAL"
+verificar_em 5 "clique do meio no ícone mostra a janela escondida" visivel "$PRINCIPAL"
 # The tray goes while the window is hidden in it: nothing else would reach the program. It comes
 # back minimised, and goes back into the tray when one is there again.
 "$py" "$aqui/fechar.py" "$w"
 esperar 5 retirada "$w"
 parar_vigia
 esperar 10 bandeja_diz ausente
-esperar 10 iconica "$w"
-verificar "bandeja que some: a janela escondida volta minimizada" iconica "$w"
+verificar_em 10 "bandeja que some: a janela escondida volta minimizada" iconica "$w"
 iniciar_vigia || falha "a bandeja de teste não subiu de novo"
 esperar 15 bandeja_diz presente
-esperar 5 retirada "$w"
-verificar "bandeja que volta: a janela minimizada pela perda volta para a bandeja" retirada "$w"
+verificar_em 5 "bandeja que volta: a janela minimizada pela perda volta para a bandeja" \
+  retirada "$w"
 bandeja meio
-esperar 5 visivel "$PRINCIPAL"
-verificar "bandeja que volta: o clique do meio mostra a janela" visivel "$PRINCIPAL"
+verificar_em 5 "bandeja que volta: o clique do meio mostra a janela" visivel "$PRINCIPAL"
 kill -TERM "$pid"
 wait "$pid"
 parar_vigia
@@ -393,37 +401,18 @@ wait "$gerente" 2>/dev/null
 gerente=$!
 esperar 10 grep -q pronto "$tmp/gerente.inicio.log" || falha "o gerente de janelas de teste não subiu"
 marca=1
-marcar_log() { marca=$(($(wc -l <"$tmp/gerente.inicio.log") + 1)); }
-nunca_normal() { ! tail -n +"$marca" "$tmp/gerente.inicio.log" | grep -q "^normal [0-9]* .*$PRINCIPAL"; }
-principal_retirada() {  # hidden, not minimised; a window never made is hidden too
-  local w
-  w=$(janela "$PRINCIPAL")
-  invisivel "$PRINCIPAL" && { test -z "$w" || test -z "$(estado_wm "$w")"; }
-}
-# trayer, an XEmbed tray: up once it holds the screen's tray selection.
-com_xembed() { "$py" "$aqui/selecao.py" _NET_SYSTEM_TRAY_S0; }
-sem_xembed() { ! com_xembed; }
-iniciar_xembed() {
-  trayer --edge top --align right --widthtype request --height 24 >"$u/trayer.log" 2>&1 &
-  trayer=$!
-  esperar 10 com_xembed
-}
-parar_xembed() {
-  kill "$trayer" 2>/dev/null
-  wait "$trayer" 2>/dev/null
-  esperar 10 sem_xembed || falha "a bandeja XEmbed não largou a seleção"
-}
 
 novo_usuario xembed_antes
 nome_prog=xembed_antes
 iniciar_xembed || falha "a bandeja XEmbed não subiu"
 marcar_log
 iniciar xembed_antes "$teste" --minimizado
-esperar 20 bandeja_diz presente
-verificar "bandeja XEmbed já de pé: o ícone entra nela" bandeja_diz presente
-esperar 10 principal_retirada
-verificar "bandeja XEmbed já de pé: a janela fica escondida na bandeja" principal_retirada
+verificar_em 20 "bandeja XEmbed já de pé: o ícone entra nela" bandeja_diz presente
+verificar_em 10 "bandeja XEmbed já de pé: a janela fica escondida na bandeja" principal_retirada
 verificar "bandeja XEmbed já de pé: a janela nunca aparece sem estar minimizada" nunca_normal
+# The icon docks a moment after the program asks: minimised meanwhile, the window would flash a
+# taskbar button.
+verificar "bandeja XEmbed já de pé: a janela nunca é minimizada" nunca_no_estado iconica
 kill -TERM "$pid"
 wait "$pid"
 parar_xembed
@@ -432,13 +421,11 @@ novo_usuario xembed_depois
 nome_prog=xembed_depois
 marcar_log
 iniciar xembed_depois "$teste" --minimizado
-esperar 20 principal_iconica
-verificar "bandeja XEmbed que chega depois: antes dela a janela fica minimizada" principal_iconica
+verificar_em 20 "bandeja XEmbed que chega depois: antes dela a janela fica minimizada" \
+  principal_iconica
 iniciar_xembed || falha "a bandeja XEmbed não subiu"
-esperar 20 bandeja_diz presente
-verificar "bandeja XEmbed que chega depois: o ícone entra nela" bandeja_diz presente
-esperar 10 principal_retirada
-verificar "bandeja XEmbed que chega depois: a janela vai para a bandeja" principal_retirada
+verificar_em 20 "bandeja XEmbed que chega depois: o ícone entra nela" bandeja_diz presente
+verificar_em 10 "bandeja XEmbed que chega depois: a janela vai para a bandeja" principal_retirada
 verificar "bandeja XEmbed que chega depois: a janela nunca aparece sem estar minimizada" nunca_normal
 kill -TERM "$pid"
 wait "$pid"
@@ -448,17 +435,16 @@ novo_usuario vigia_depois
 nome_prog=vigia_depois
 marcar_log
 iniciar vigia_depois "$teste" --minimizado
-esperar 20 principal_iconica
-verificar "serviço de bandeja que chega depois: antes dele a janela fica minimizada" principal_iconica
+verificar_em 20 "serviço de bandeja que chega depois: antes dele a janela fica minimizada" \
+  principal_iconica
 iniciar_vigia || falha "a bandeja de teste não subiu"
-esperar 20 bandeja_diz presente
-verificar "serviço de bandeja que chega depois: o ícone se registra" bandeja_diz presente
-esperar 10 principal_retirada
-verificar "serviço de bandeja que chega depois: a janela vai para a bandeja" principal_retirada
+verificar_em 20 "serviço de bandeja que chega depois: o ícone se registra" bandeja_diz presente
+verificar_em 10 "serviço de bandeja que chega depois: a janela vai para a bandeja" \
+  principal_retirada
 verificar "serviço de bandeja que chega depois: a janela nunca aparece sem estar minimizada" nunca_normal
 bandeja meio
-esperar 5 visivel "$PRINCIPAL"
-verificar "serviço de bandeja que chega depois: o clique do meio mostra a janela" visivel "$PRINCIPAL"
+verificar_em 5 "serviço de bandeja que chega depois: o clique do meio mostra a janela" \
+  visivel "$PRINCIPAL"
 kill -TERM "$pid"
 wait "$pid"
 parar_vigia
@@ -488,12 +474,10 @@ nome_prog=popup
 iniciar popup "$teste" --minimizado --popup-teste=popup.html
 esperar 15 grep -q 'zelvo-teste: pronto' "$u/popup.err"
 verificar "sem alertas, não há pop-up" test -z "$(janela "$POPUP")"
-relatos_popup() { grep -c 'zelvo-teste: popup' "$u/popup.err"; }
 ordenar "$pid" "popup 1"
-esperar 15 condicao 'test "$(relatos_popup)" -ge 1'
+esperar 15 condicao 'test "$(relatos popup)" -ge 1'
 p=$(janela "$POPUP")
-esperar 5 visivel "$POPUP"
-verificar "pop-up: aparece" visivel "$POPUP"
+verificar_em 5 "pop-up: aparece" visivel "$POPUP"
 g=$(geometria "$p")
 verificar "pop-up: 1 linha → 380×80 no canto (886,706): $g" test "$g" = 886,706,380,80
 verificar "pop-up: a página tem viewport 380 de largura" \
@@ -507,21 +491,86 @@ done
 verificar "pop-up: sem decoração" sem_decoracao "$p"
 verificar "pop-up: não toma o foco ao aparecer" test "$(xdotool getwindowfocus 2>/dev/null)" != "$p"
 ordenar "$pid" "popup 2"
-esperar 10 condicao 'test "$(relatos_popup)" -ge 2'
-esperar 5 condicao 'test "$(geometria "$p")" = 886,642,380,144'
-verificar "pop-up: 3 linhas → cresce para 380×144 em (886,642)" test "$(geometria "$p")" = 886,642,380,144
+esperar 10 condicao 'test "$(relatos popup)" -ge 2'
+verificar_em 5 "pop-up: 3 linhas → cresce para 380×144 em (886,642)" \
+  condicao 'test "$(geometria "$p")" = 886,642,380,144'
 import -window root "$saida/popup_teste.png"
 ordenar "$pid" "fechar"
-esperar 5 invisivel "$POPUP"
-verificar "pop-up: some ao fechar" invisivel "$POPUP"
+verificar_em 5 "pop-up: some ao fechar" invisivel "$POPUP"
 ordenar "$pid" "popup 1"
-esperar 10 condicao 'test "$(relatos_popup)" -ge 3'
+esperar 10 condicao 'test "$(relatos popup)" -ge 3'
 esperar 5 visivel "$POPUP"
-esperar 5 condicao 'test "$(geometria "$p")" = 886,706,380,80'
-verificar "pop-up: volta com só a linha nova e encolhe para 380×80" test "$(geometria "$p")" = 886,706,380,80
+verificar_em 5 "pop-up: volta com só a linha nova e encolhe para 380×80" \
+  condicao 'test "$(geometria "$p")" = 886,706,380,80'
 "$py" "$aqui/fechar.py" "$p"
-esperar 5 invisivel "$POPUP"
-verificar "pop-up: o pedido de fechar só o esconde" invisivel "$POPUP"
+verificar_em 5 "pop-up: o pedido de fechar só o esconde" invisivel "$POPUP"
+kill -TERM "$pid"
+wait "$pid"
+
+# --- the real pop-up once the pointer has been on it --------------------------------------------
+# Hidden under the pointer (✕, Abrir oferta) or redrawn under it, the pop-up must still close by
+# itself once the pointer is elsewhere, and no sooner than its full time: 12 s after the later of
+# the pointer's leaving and the new alert. The pointer goes into the program's own main window, or
+# to the bare desktop.
+novo_usuario ponteiro
+nome_prog=ponteiro
+iniciar ponteiro "$teste"
+esperar 20 visivel "$PRINCIPAL"
+esperar 15 grep -q 'zelvo-teste: pronto' "$u/ponteiro.err"
+esperar 30 grep -q 'zelvo: pintada' "$u/ponteiro.err"
+# Points of the pop-up, from its right edge when X is negative: its ✕, the first item's "Abrir
+# oferta" and that item's title.
+declare -A ponto_popup=([✕]="-25 23" [Abrir oferta]="-63 89" [repousa]="84 57")
+declare -A ponto_tela=([principal]="400 300" [área de trabalho]="50 400")
+declare -A linhas_popup=([1]="1 linha" [3]="3 linhas" [4]="3 linhas e +1")
+# Alerts before the new one ("popup N": 4 shows 3 lines and "+1"), what the pointer does, where
+# it goes.
+casos_ponteiro=(
+  "1|✕|principal"
+  "3|Abrir oferta|principal"
+  "4|✕|principal"
+  "4|Abrir oferta|principal"
+  "1|repousa|área de trabalho"
+  "3|repousa|principal"
+  "3|repousa|área de trabalho"
+  "4|repousa|principal"
+)
+i=0
+for caso in "${casos_ponteiro[@]}"; do
+  IFS='|' read -r n acao destino <<<"$caso"
+  i=$((i + 1))
+  d="pop-up real (${linhas_popup[$n]}, $acao, $destino)"
+  captura=
+  xdotool mousemove --sync ${ponto_tela[área de trabalho]}
+  ordenar "$pid" "fechar"
+  esperar 5 invisivel "$POPUP"
+  ordenar "$pid" "popup $n"
+  esperar 15 popup_assentado
+  apontar_popup ${ponto_popup[$acao]}
+  if [ "$acao" = repousa ]; then
+    ordenar "$pid" "popup 1"
+    sleep 2
+    import -window root "$saida/ponteiro.$i.antes.png"
+    xdotool mousemove --sync ${ponto_tela[$destino]}
+    t0=$(date +%s%N)
+  else
+    xdotool click 1
+    verificar_em 5 "$d: o clique fecha o pop-up" invisivel "$POPUP"
+    xdotool mousemove --sync ${ponto_tela[$destino]}
+    ordenar "$pid" "popup 1"
+    esperar 10 visivel "$POPUP"
+    t0=$(date +%s%N)
+    import -window root "$saida/ponteiro.$i.antes.png" &
+    captura=$!
+  fi
+  esperar 13 invisivel "$POPUP"
+  ms=$((($(date +%s%N) - t0) / 1000000))
+  # Never before the full time less any delay of this script's own clock reading.
+  verificar "$d: o pop-up some entre 10 e 13 s depois ($ms ms)" \
+    condicao 'invisivel "$POPUP" && test "$ms" -ge 10000'
+  [ -n "$captura" ] && wait "$captura"
+  import -window root "$saida/ponteiro.$i.depois.png"
+done
 kill -TERM "$pid"
 wait "$pid"
 
@@ -533,41 +582,23 @@ novo_usuario processo_web
 nome_prog=processo_web
 iniciar processo_web "$teste" --minimizado --pagina-teste=recarga.html --popup-teste=popup.html
 esperar 15 grep -q 'zelvo-teste: pronto' "$u/processo_web.err"
-esperar 15 grep -q 'zelvo-teste: carregada' "$u/processo_web.err"
-exigir "processo web: a página de teste carregou" grep -q 'zelvo-teste: carregada' "$u/processo_web.err"
-relatos() { grep -c "^zelvo-teste: $1 " "$u/processo_web.err"; }
-ultimo_relato() { sed -n "s/^zelvo-teste: $1 //p" "$u/processo_web.err" | tail -1; }
-mais_relatos() { test "$(relatos "$1")" -gt "$2"; }
-popup_novo() { mais_relatos popup "$n" && visivel "$POPUP"; }
-processo_novo() {
-  local agora
-  agora=$(processos_web)
-  test -n "$agora" && test "$agora" != "$web"
-}
-processos_web() {
-  local p
-  for p in $(arvore "$pid"); do
-    [ "$(cat "/proc/$p/comm" 2>/dev/null)" = WebKitWebProces ] && echo "$p"
-  done
-}
+exigir_em 15 "processo web: a página de teste carregou" \
+  grep -q 'zelvo-teste: carregada' "$u/processo_web.err"
 for volta in 1 2; do
   d="processo web ($volta)"
   n=$(relatos popup)
   ordenar "$pid" "popup 1"
-  esperar 20 popup_novo
-  exigir "$d: o pop-up aparece" popup_novo
+  exigir_em 20 "$d: o pop-up aparece" popup_novo
   web=$(processos_web)
   exigir "$d: o programa tem um processo web ($web)" test -n "$web"
   carregadas=$(relatos carregada)
   fins=$(grep -c 'processo web da janela main' "$u/processo_web.err")
   kill -KILL $web
-  esperar 20 invisivel "$POPUP"
-  verificar "$d: o pop-up some quando o processo web morre" invisivel "$POPUP"
+  verificar_em 20 "$d: o pop-up some quando o processo web morre" invisivel "$POPUP"
   verificar "$d: o programa segue" kill -0 "$pid"
   verificar "$d: o motivo vai para o stderr" \
     test "$(grep -c 'processo web da janela main travou' "$u/processo_web.err")" -gt "$fins"
-  esperar 20 mais_relatos carregada "$carregadas"
-  verificar "$d: a página principal carrega de novo" mais_relatos carregada "$carregadas"
+  verificar_em 20 "$d: a página principal carrega de novo" mais_relatos carregada "$carregadas"
   n=$(relatos resposta_status)
   ordenar "$pid" "emitir main teste-status"
   esperar 10 mais_relatos resposta_status "$n"
@@ -576,14 +607,12 @@ for volta in 1 2; do
   verificar "$d: um processo web novo" processo_novo
   n=$(relatos popup)
   ordenar "$pid" "popup 1"
-  esperar 20 popup_novo
-  verificar "$d: o alerta seguinte mostra o pop-up, e a página dele o desenha" popup_novo
+  verificar_em 20 "$d: o alerta seguinte mostra o pop-up, e a página dele o desenha" popup_novo
   verificar "$d: só com a linha nova (a fila foi esvaziada)" \
     test "$(campo "$(ultimo_relato popup)" 'd.get("itens")' 2>/dev/null)" = 1
   verificar "$d: no canto, 380×80" test "$(geometria "$(janela "$POPUP")")" = 886,706,380,80
   ordenar "$pid" "emitir alerta teste-fechar"
-  esperar 10 invisivel "$POPUP"
-  verificar "$d: a página do pop-up responde (pede para fechar e ele some)" invisivel "$POPUP"
+  verificar_em 10 "$d: a página do pop-up responde (pede para fechar e ele some)" invisivel "$POPUP"
 done
 kill -TERM "$pid"
 wait "$pid"
@@ -686,15 +715,13 @@ iniciar sair "$teste"
 esperar 20 visivel "$PRINCIPAL"
 esperar 10 bandeja_diz ausente
 w=$(janela "$PRINCIPAL")
-propriedade_x() { xprop -id "$1" "$2" 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p'; }
 nome_bus=$(propriedade_x "$w" _GTK_UNIQUE_BUS_NAME)
 objeto=$(propriedade_x "$w" _GTK_APPLICATION_OBJECT_PATH)
 verificar "sair: a janela leva o nome único do programa no barramento ($nome_bus)" grep -q '^:[0-9.]*$' <<<"$nome_bus"
 verificar "sair: a janela leva o caminho do aplicativo ($objeto)" test "$objeto" = /br/com/zelvo
 gdbus call --session --dest "$nome_bus" --object-path "$objeto" \
   --method org.gtk.Actions.Activate quit '[]' '{}' >"$u/gdbus.out" 2>&1
-esperar 10 terminou "$pid"
-verificar "sair: org.gtk.Actions.Activate(quit) encerra o programa" terminou "$pid"
+verificar_em 10 "sair: org.gtk.Actions.Activate(quit) encerra o programa" terminou "$pid"
 terminou "$pid" || kill -TERM "$pid"
 wait "$pid"
 rc=$?
@@ -708,11 +735,10 @@ esperar 30 grep -q 'zelvo: pintada' "$u/ctrl_q.err"
 w=$(janela "$PRINCIPAL")
 xdotool windowfocus --sync "$w"
 xdotool key a
-esperar 10 grep -q 'zelvo-teste: tecla "a"' "$u/ctrl_q.err"
-verificar "Ctrl+Q: a página tem o teclado (a tecla a chega a ela)" grep -q 'zelvo-teste: tecla "a"' "$u/ctrl_q.err"
+verificar_em 10 "Ctrl+Q: a página tem o teclado (a tecla a chega a ela)" \
+  grep -q 'zelvo-teste: tecla "a"' "$u/ctrl_q.err"
 xdotool key ctrl+q
-esperar 10 terminou "$pid"
-verificar "Ctrl+Q com a página no teclado encerra o programa" terminou "$pid"
+verificar_em 10 "Ctrl+Q com a página no teclado encerra o programa" terminou "$pid"
 verificar "Ctrl+Q: a tecla não chega à página" test -z "$(grep 'zelvo-teste: tecla "ctrl+q"' "$u/ctrl_q.err")"
 terminou "$pid" || kill -TERM "$pid"
 wait "$pid"
@@ -730,8 +756,7 @@ xdotool windowunmap --sync "$w" 2>/dev/null
 timeout 30 "$prog" --automacao >"$u/segunda.out" 2>"$u/segunda.err"
 rc=$?
 verificar "--automacao no programa instalado: a segunda abertura sai com 0 ($rc)" test "$rc" -eq 0
-esperar 5 visivel "$PRINCIPAL"
-verificar "--automacao no programa instalado: traz a janela da primeira" visivel "$PRINCIPAL"
+verificar_em 5 "--automacao no programa instalado: traz a janela da primeira" visivel "$PRINCIPAL"
 verificar "--automacao no programa instalado: uma só janela principal" \
   test "$("$py" "$janelas_py" achar "$PRINCIPAL" | xargs -r -n1 xprop _NET_WM_PID -id 2>/dev/null | grep -c '= ')" -eq 1
 verificar "--automacao no programa instalado: a primeira continua" kill -0 "$pid"

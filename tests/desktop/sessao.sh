@@ -1,5 +1,6 @@
-# Sourced by the test scripts that run the desktop program: the private session every run gets,
-# and the checks and waits they share. Sets `tmp` to the run's temporary folder.
+# Sourced by the test scripts and the benchmark that run the desktop program: the private session
+# every run gets, the fresh user of each case, and the checks and waits they share. Sets `tmp` to
+# the run's temporary folder.
 
 . "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 janelas_py="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/janelas.py"
@@ -29,6 +30,37 @@ em_sessao_privada() {
   exit "$rc"
 }
 
+# novo_usuario NAME: a fresh user in $tmp/NAME, its folder in `u`: private runtime, config, data and
+# cache folders, the database $tmp/modelo.db when there is one, the test program's order file,
+# and a stand-in browser as the default https handler, which logs its arguments.
+novo_usuario() {
+  u=$tmp/$1
+  rm -rf "$u"
+  mkdir -p "$u/run" "$u/config" "$u/data/applications" "$u/cache"
+  chmod 700 "$u/run"
+  export HOME=$u XDG_RUNTIME_DIR=$u/run XDG_CONFIG_HOME=$u/config XDG_DATA_HOME=$u/data
+  export XDG_CACHE_HOME=$u/cache ZELVO_DB=$u/zelvo.db ZELVO_TESTE_ORDENS=$u/ordens
+  [ -f "$tmp/modelo.db" ] && cp "$tmp/modelo.db" "$ZELVO_DB"
+  cat >"$u/navegador.sh" <<EOF
+#!/bin/sh
+printf '%s\n' "\$#" >"$u/navegador.args"
+for a in "\$@"; do printf '%s\n' "\$a" >>"$u/navegador.args"; done
+EOF
+  chmod +x "$u/navegador.sh"
+  cat >"$u/data/applications/navegador-teste.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Navegador de teste
+Exec=$u/navegador.sh %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+EOF
+  cat >"$u/config/mimeapps.list" <<EOF
+[Default Applications]
+x-scheme-handler/https=navegador-teste.desktop
+x-scheme-handler/http=navegador-teste.desktop
+EOF
+}
+
 falhas=0
 ok() { echo "ok    $*"; }
 falha() {
@@ -47,7 +79,10 @@ exigir() {  # exigir "description" command...: as verificar, but the checks afte
     ok "$d"
     return 0
   fi
-  falha "$d"
+  parar_em "$d"
+}
+parar_em() {  # parar_em "description": the failure of a check the rest of the run needs
+  falha "$1"
   [ -n "${nome_prog:-}" ] && [ -f "${u:-}/$nome_prog.err" ] && tail -20 "$u/$nome_prog.err"
   echo "falhas: $falhas (parado aqui)"
   exit 1
@@ -60,6 +95,18 @@ esperar() {  # esperar SECONDS command...: true once the command succeeds
     sleep 0.1
   done
   return 1
+}
+# verificar_em SECONDS "description" command...: waits for the command as esperar does, then
+# reports as verificar does; exigir_em stops the run, as exigir does.
+verificar_em() {
+  local s=$1 d=$2
+  shift 2
+  if esperar "$s" "$@"; then ok "$d"; else falha "$d"; fi
+}
+exigir_em() {
+  local s=$1 d=$2
+  shift 2
+  if esperar "$s" "$@"; then ok "$d"; else parar_em "$d"; fi
 }
 # condicao 'SHELL TEXT': for esperar, a check whose $(...) must run again at every try; written
 # straight after esperar, such a substitution would be worked out once, before the wait began.

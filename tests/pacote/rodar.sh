@@ -68,11 +68,7 @@ rz=$tmp/raiz
 dpkg-deb -x "$deb" "$rz"
 prog=$rz/usr/bin/zelvo
 verificar "dpkg-deb -x desempacota o programa" test -x "$prog"
-u=$tmp/usuario
-mkdir -p "$u/run" "$u/config" "$u/data" "$u/cache"
-chmod 700 "$u/run"
-export HOME=$u XDG_RUNTIME_DIR=$u/run XDG_CONFIG_HOME=$u/config XDG_DATA_HOME=$u/data
-export XDG_CACHE_HOME=$u/cache ZELVO_DB=$u/zelvo.db
+novo_usuario usuario
 
 "$prog" >"$u/primeira.out" 2>"$u/primeira.err" &
 pid=$!

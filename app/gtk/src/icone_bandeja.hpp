@@ -24,8 +24,7 @@ class IconeBandeja {
   // `contador` and `falha_banco` (a cycle's database failure lasts) are read whenever an
   // indicator is made; `ao_menu` hears the id of the entry chosen.
   IconeBandeja(const std::atomic<std::uint64_t>& contador, const std::atomic<bool>& falha_banco,
-               Presenca& presenca,
-               std::function<void(std::string_view id)> ao_menu);
+               Presenca& presenca, std::function<void(std::string_view id)> ao_menu);
   IconeBandeja(const IconeBandeja&) = delete;
   IconeBandeja& operator=(const IconeBandeja&) = delete;
 

@@ -83,6 +83,37 @@ void Janelas::criar_janela_principal() {
   gtk_widget_show(GTK_WIDGET(principal.web));
 }
 
+namespace {
+
+void avisar_ponteiro(Paginas& paginas, bool dentro) {
+  if (Vista* popup = paginas.popup()) {
+    paginas.chamar_pagina(*popup, EVENTO_PONTEIRO, dentro ? "true" : "false");
+  }
+}
+
+// The pop-up page holds its countdown while the pointer rests on it, and the engine's own enter
+// and leave do not always tell it that the pointer has gone (alerta.js says how). The window's
+// crossings do, in the server's order: after an enter, or a leave into one of its own inner
+// windows, the pointer is on it; after any other leave, and once it is hidden, it is not (the
+// server's leave for a window hidden under the pointer comes after the hiding).
+void seguir_ponteiro(GtkWidget* janela, Paginas& paginas) {
+  gtk_widget_add_events(janela, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+  const auto cruzou = +[](GtkWidget* w, GdkEventCrossing* e, gpointer p) {
+    const bool dentro = gtk_widget_get_mapped(w) &&
+                        (e->type == GDK_ENTER_NOTIFY || e->detail == GDK_NOTIFY_INFERIOR);
+    avisar_ponteiro(*static_cast<Paginas*>(p), dentro);
+    return FALSE;
+  };
+  g_signal_connect(janela, "enter-notify-event", G_CALLBACK(cruzou), &paginas);
+  g_signal_connect(janela, "leave-notify-event", G_CALLBACK(cruzou), &paginas);
+  g_signal_connect(janela, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer p) {
+                     avisar_ponteiro(*static_cast<Paginas*>(p), false);
+                   }),
+                   &paginas);
+}
+
+}  // namespace
+
 void Janelas::carregar_popup() {
   if (Vista* popup = paginas_.popup()) {
     popup->sem_processo = false;
@@ -104,6 +135,7 @@ void Janelas::carregar_popup() {
   gtk_window_set_focus_on_map(w, FALSE);
   gtk_window_set_accept_focus(w, TRUE);
   paginas_.criar_vista(JANELA_POPUP, janela, opcoes_.pagina_popup);
+  seguir_ponteiro(janela, paginas_);
   fixar_tamanho(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
   gtk_window_set_default_size(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
   mostrar_fora_da_tela(janela);

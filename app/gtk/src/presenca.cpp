@@ -9,6 +9,10 @@
 #include "gobjeto.hpp"
 #include "indicador.hpp"
 
+// Last: Xlib's macros (None, Status, Bool) would clash with the names above.
+#include <fmt/format.h>
+#include <gdk/gdkx.h>
+
 namespace zelvo::interno {
 
 namespace {
@@ -17,6 +21,20 @@ constexpr const char* SERVICO = "org.kde.StatusNotifierWatcher";
 constexpr const char* CAMINHO = "/StatusNotifierWatcher";
 
 constexpr unsigned MAX_INDICADORES_REFEITOS = 3;
+
+// How long an XEmbed tray that holds the screen's tray selection is given to dock the fallback
+// icon before the tray counts as absent: a tray docks it within a fraction of a second, one that
+// never does must not keep the window from the taskbar for long.
+constexpr guint ESPERA_XEMBED_MS = 2000;
+
+// Whether an XEmbed tray holds this screen's tray selection (the freedesktop system tray).
+bool selecao_bandeja_tem_dono() {
+  GdkDisplay* tela = gdk_display_get_default();
+  if (!tela || !GDK_IS_X11_DISPLAY(tela)) return false;
+  Display* x = GDK_DISPLAY_XDISPLAY(tela);
+  const std::string nome = fmt::format("_NET_SYSTEM_TRAY_S{}", DefaultScreen(x));
+  return XGetSelectionOwner(x, gdk_x11_get_xatom_by_name_for_display(tela, nome.c_str())) != None;
+}
 
 // A pending read of the host property; a reply for a watcher that has gone since is dropped.
 struct Leitura {
@@ -108,6 +126,7 @@ void Presenca::refazer_indicador() {
 void Presenca::servico_bandeja_apareceu(GDBusConnection* conexao, const char* dono) {
   soltar_servico_bandeja();
   sinais_bandeja_.servico = true;
+  esperar_xembed(false);
   conexao_bandeja_.reset(G_DBUS_CONNECTION(g_object_ref(conexao)));
   dono_servico_ = dono;
   // Hosts come and go without a change of the watcher's owner; each time the property is read
@@ -129,7 +148,26 @@ void Presenca::servico_bandeja_apareceu(GDBusConnection* conexao, const char* do
 void Presenca::servico_bandeja_sumiu() {
   soltar_servico_bandeja();
   sinais_bandeja_.servico = false;
+  // With no watcher the indicator makes its fallback icon now; an XEmbed tray docks it shortly.
+  esperar_xembed(!sinais_bandeja_.embutido && selecao_bandeja_tem_dono());
   bandeja_mudou();
+}
+
+void Presenca::esperar_xembed(bool esperar) {
+  if (espera_xembed_ != 0) g_source_remove(espera_xembed_);
+  espera_xembed_ = 0;
+  sinais_bandeja_.xembed_a_caminho = esperar;
+  if (!esperar) return;
+  espera_xembed_ = g_timeout_add(
+      ESPERA_XEMBED_MS,
+      +[](gpointer eu) {
+        auto* s = static_cast<Presenca*>(eu);
+        s->espera_xembed_ = 0;
+        s->sinais_bandeja_.xembed_a_caminho = false;
+        s->bandeja_mudou();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void Presenca::soltar_servico_bandeja() {

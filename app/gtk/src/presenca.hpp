@@ -32,6 +32,8 @@ class Presenca {
   void refazer_indicador();
   void servico_bandeja_apareceu(GDBusConnection* conexao, const char* dono);
   void servico_bandeja_sumiu();
+  // Holds the tray unknown, for a bounded time, while an XEmbed tray may still dock the icon.
+  void esperar_xembed(bool esperar);
   void soltar_servico_bandeja();
   void ler_hospedeiro();
   void bandeja_mudou();
@@ -48,6 +50,7 @@ class Presenca {
   unsigned geracao_servico_ = 0;
   unsigned indicadores_refeitos_ = 0;
   std::atomic<bool> refazer_pendente_{false};
+  guint espera_xembed_ = 0;
 };
 
 }  // namespace zelvo::interno

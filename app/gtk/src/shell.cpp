@@ -44,7 +44,8 @@ Shell::Shell(GtkApplication* app, OpcoesShell opcoes, ImagemRgba icone)
       janelas_(paginas_, opcoes_, icone_),
       presenca_([this](Bandeja agora) { bandeja_mudou(agora); },
                 [this] { icone_bandeja_.refazer_indicador(); }),
-      icone_bandeja_(contador_, falha_banco_, presenca_, [this](std::string_view id) { ao_menu(id); }) {
+      icone_bandeja_(contador_, falha_banco_, presenca_,
+                     [this](std::string_view id) { ao_menu(id); }) {
   marcar_thread_principal();
 }
 

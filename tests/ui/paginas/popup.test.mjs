@@ -188,6 +188,69 @@ describe('countdown', () => {
     });
   }
 
+  // The shell says whether the pointer is on the window: the engine may keep a pointer it last saw
+  // inside a window hidden under it, or lose the body's leave when the children under the pointer
+  // are replaced. Its word that the pointer is off counts, whatever the page's own events said.
+  const janela = (r, dentroDela) => r.emitir('ponteiro', dentroDela);
+  const casosJanela = [
+    {
+      nome: 'off the window while the page saw no leave: the time left runs',
+      agir: async (a, r) => {
+        await fora(a.pagina);
+        await avancar(a, 3000 - 20);
+        await dentro(a.pagina);
+        await avancar(a, 7000);
+        await janela(r, false);
+      },
+      fecha: 9000,
+      antes: 0,
+    },
+    {
+      nome: 'hidden under the pointer by ✕, back with new content: the full time',
+      agir: async (a, r) => {
+        await dentro(a.pagina);
+        await avancar(a, 5000);
+        await a.pagina.getByRole('button', { name: 'Fechar' }).click();
+        await janela(r, false);
+        await r.emitir('popup', { itens: [item({ id: 2 })], mais: 0 });
+      },
+      fecha: 12000,
+      antes: 1,
+    },
+    {
+      nome: 'back on the window with the body under the pointer: held until it leaves',
+      agir: async (a, r) => {
+        await dentro(a.pagina);
+        await janela(r, false);
+        await janela(r, true);
+        await avancar(a, 30000);
+        assert.deepEqual(r.chamadasDe('fechar_popup'), [], 'held under the pointer');
+        await fora(a.pagina);
+      },
+      fecha: 12000 - 20,
+      antes: 0,
+    },
+    {
+      nome: 'on the window while the body has no pointer: nothing held',
+      agir: async (a, r) => {
+        await fora(a.pagina);
+        await janela(r, false);
+        await janela(r, true);
+      },
+      fecha: 12000 - 20,
+      antes: 0,
+    },
+  ];
+  for (const c of casosJanela) {
+    it(c.nome, async () => {
+      const { a, r } = await abrirPopup({ itens: [item()], mais: 0 }, { seguirAltura: false, altura: 720 });
+      await c.agir(a, r);
+      await assentar(a);
+      assert.deepEqual(await fechouEm(a, r, c.fecha), [c.antes, c.antes + 1]);
+      await fechar(a);
+    });
+  }
+
   it('new content under the pointer starts no countdown; leaving gives the full time', async () => {
     const { a, r } = await abrirPopup({ itens: [item()], mais: 0 }, { seguirAltura: false, altura: 720 });
     await dentro(a.pagina);
@@ -197,6 +260,20 @@ describe('countdown', () => {
     assert.deepEqual(r.chamadasDe('fechar_popup'), []);
     await fora(a.pagina);
     assert.deepEqual(await fechouEm(a, r, 12000), [0, 1]);
+    await fechar(a);
+  });
+});
+
+describe('the pointer', () => {
+  it('a control is drawn as under the pointer only while the pointer is on the window', async () => {
+    const { a, r } = await abrirPopup({ itens: [item()], mais: 0 });
+    const fundoDoX = () => a.pagina.evaluate(() => getComputedStyle(document.getElementById('fechar')).backgroundColor);
+    const solto = await fundoDoX();
+    await a.pagina.locator('#fechar').hover();
+    const sob = await fundoDoX();
+    await r.emitir('ponteiro', false);
+    await assentar(a);
+    assert.deepEqual([sob !== solto, await fundoDoX()], [true, solto]);
     await fechar(a);
   });
 });

@@ -17,6 +17,8 @@ inline constexpr std::string_view EVENTO_STATUS = "status";
 inline constexpr std::string_view EVENTO_ALERTAS_NOVOS = "alertas-novos";
 inline constexpr std::string_view EVENTO_ALERTAS_LIDOS = "alertas-lidos";
 inline constexpr std::string_view EVENTO_POPUP = "popup";
+// Whether the pointer is on the pop-up's window (true or false), to the pop-up page.
+inline constexpr std::string_view EVENTO_PONTEIRO = "ponteiro";
 // Whether a tray shows the icon (true or false), to the main page each time that changes.
 inline constexpr std::string_view EVENTO_BANDEJA = "bandeja";
 // To the main page when the pop-up's link to the full list brings the window forward: the page

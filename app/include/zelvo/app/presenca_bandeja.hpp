@@ -14,6 +14,9 @@ struct SinaisBandeja {
   std::optional<bool> hospedeiro;  // the watcher's IsStatusNotifierHostRegistered
   bool registrado = false;         // the indicator's item registered with the watcher
   bool embutido = false;           // the indicator's GtkStatusIcon fallback sits in an XEmbed tray
+  // With no watcher, an XEmbed tray holds the screen's tray selection and the fallback icon has
+  // not yet had its bounded time to dock there.
+  bool xembed_a_caminho = false;
 };
 
 enum class Bandeja { desconhecida, ausente, presente };
