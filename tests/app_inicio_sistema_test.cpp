@@ -113,18 +113,10 @@ TEST(ArquivoAutostart, PastaDoUsuarioNuncaADoSistema) {
 
 class Autostart : public ::testing::Test {
  protected:
-  void SetUp() override {
-    base_ =
-        std::filesystem::path(::testing::TempDir()) / ("autostart-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(base_);
-    std::filesystem::create_directories(base_);
-    arquivo_ = base_ / "config" / "autostart" / "br.com.zelvo.desktop";
-  }
-  void TearDown() override { std::filesystem::remove_all(base_); }
-
   std::string ler() const { return testes::ler_arquivo(arquivo_); }
 
-  std::filesystem::path base_, arquivo_;
+  testes::PastaDeTeste base_;
+  std::filesystem::path arquivo_ = base_ / "config" / "autostart" / "br.com.zelvo.desktop";
 };
 
 TEST_F(Autostart, AtivarDesativarEPerguntar) {

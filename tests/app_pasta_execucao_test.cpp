@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zelvo/app/pasta_execucao.hpp"
+#include "zelvo/testes/pasta_de_teste.hpp"
 
 namespace zelvo {
 namespace {
@@ -15,13 +16,9 @@ namespace {
 class PastaExecucao : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ =
-        std::filesystem::path(::testing::TempDir()) / ("execucao-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(base_);
     std::filesystem::create_directories(base_ / "run");
     std::filesystem::create_directories(base_ / "tmp");
   }
-  void TearDown() override { std::filesystem::remove_all(base_); }
 
   std::expected<std::filesystem::path, std::string> resolver(
       std::map<std::string, std::string> ambiente) {
@@ -40,7 +37,7 @@ class PastaExecucao : public ::testing::Test {
     return info.st_mode & 0777;
   }
 
-  std::filesystem::path base_;
+  testes::PastaDeTeste base_;
 };
 
 // Without a session's runtime folder, a name in the shared temporary folder could be taken first
