@@ -269,16 +269,43 @@ function itemAlerta(a) {
         ? el('button', { type: 'button', class: 'sec', text: 'Ver post', onclick: acao(() => abrirAlerta(a, post)) })
         : null,
     ),
-    el('details', {}, el('summary', { text: 'Texto do post' }), el('pre', { text: a.texto })),
+    dobraDoTexto(a.texto),
   );
 }
+
+// The text of a post is built when its fold-out first opens: few are ever opened, and 200 whole
+// texts made the heap of the page and its first paint heavier.
+function dobraDoTexto(texto) {
+  const dobra = el('details', {}, el('summary', { text: 'Texto do post' }));
+  dobra.addEventListener('toggle', () => {
+    if (dobra.open && dobra.querySelector('pre') === null) dobra.append(el('pre', { text: texto }));
+  });
+  return dobra;
+}
+
+// About a screenful of items in a maximised window, drawn at once; the rest follow in
+// batches, each in a task of its own so that the engine paints in between. A message, not a timer:
+// timers are clamped when nested and throttled in a hidden window.
+const ITENS_DA_PRIMEIRA_TELA = 10;
+const ITENS_POR_TAREFA = 40;
+let desenhoDosAlertas = 0; // every load counts one; the batches of an older one stop
+
+const proximaTarefa = (() => {
+  const canal = new MessageChannel();
+  const esperando = [];
+  canal.port1.onmessage = () => esperando.shift()();
+  return () =>
+    new Promise((continuar) => {
+      esperando.push(continuar);
+      canal.port2.postMessage(null);
+    });
+})();
 
 async function carregarAlertas() {
   const lista = await chamar('alertas', { limite: 200 });
   const naoLidos = lista.filter((a) => !a.visto);
   const lidos = lista.filter((a) => a.visto);
-  listaNaoLidos.replaceChildren(...naoLidos.map(itemAlerta));
-  listaLidos.replaceChildren(...lidos.map(itemAlerta));
+  const desenho = ++desenhoDosAlertas;
   $('#grupo-nao-lidos').hidden = naoLidos.length === 0;
   $('#grupo-lidos').hidden = lidos.length === 0;
   $('#n-nao-lidos').textContent = String(naoLidos.length);
@@ -287,6 +314,23 @@ async function carregarAlertas() {
   badge.hidden = naoLidos.length === 0;
   badge.textContent = String(naoLidos.length);
   btnVistos.disabled = naoLidos.length === 0;
+  // In the order of the tab: the unread group, then the read one. Only empty lists fill in batches: a
+  // reload replaces what is drawn at once, so that the reader keeps his place in it.
+  const itens = [...naoLidos.map((a) => [listaNaoLidos, a]), ...lidos.map((a) => [listaLidos, a])];
+  const vazias = listaNaoLidos.childElementCount + listaLidos.childElementCount === 0;
+  const primeiroLote = vazias ? ITENS_DA_PRIMEIRA_TELA : itens.length;
+  listaNaoLidos.replaceChildren();
+  listaLidos.replaceChildren();
+  for (let feitos = 0; ; ) {
+    const lote = itens.slice(feitos, feitos + (feitos === 0 ? primeiroLote : ITENS_POR_TAREFA));
+    for (const ul of [listaNaoLidos, listaLidos]) {
+      ul.append(...lote.filter(([destino]) => destino === ul).map(([, a]) => itemAlerta(a)));
+    }
+    feitos += lote.length;
+    if (feitos >= itens.length) return;
+    await proximaTarefa();
+    if (desenho !== desenhoDosAlertas) return;
+  }
 }
 
 // ---------------------------------------------------------------------------

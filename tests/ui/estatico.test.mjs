@@ -276,6 +276,13 @@ describe('style sheets', () => {
     assert.match(css, /color-scheme: light dark/);
   });
 
+  it('text is set in the desktop\'s own faces: sans-serif, and monospace for code', () => {
+    const familias = ['style.css', 'alerta.css'].flatMap((nome) =>
+      [...ler(nome).matchAll(/font-family:\s*([^;]+);/g)].map((m) => nome + ': ' + m[1].trim()),
+    );
+    assert.deepEqual(familias, ['style.css: sans-serif', 'style.css: monospace']);
+  });
+
   it('no sheet loads anything from outside', () => {
     for (const nome of ['style.css', 'alerta.css']) {
       assert.doesNotMatch(ler(nome), /@import|url\(/, nome);

@@ -151,7 +151,7 @@ describe('one alert item', () => {
           botoes: [...acoes.querySelectorAll('button')].map((b) => b.textContent),
           tipos: [...acoes.querySelectorAll('button')].map((b) => b.type),
           espaco: acoes.querySelector('.espaco') !== null,
-          dobra: [li.querySelector('details').open, li.querySelector('summary').textContent, li.querySelector('pre').textContent],
+          dobra: [li.querySelector('details').open, li.querySelector('summary').textContent, li.querySelector('pre')],
         };
       }, c.a.id);
       const { classe, ordem, preco, chip, meta, botoes } = lido;
@@ -161,8 +161,92 @@ describe('one alert item', () => {
       assert.deepEqual(ordem, ['div', 'div.preco', 'div.acoes', 'details'], c.nome);
       assert.ok(lido.tipos.every((t) => t === 'button'));
       assert.ok(lido.espaco);
-      assert.deepEqual(lido.dobra, [false, 'Texto do post', 'linha 1\nlinha 2']);
+      assert.deepEqual(lido.dobra, [false, 'Texto do post', null], 'the text is built when the fold-out opens');
     }
+    await fechar(a);
+  });
+});
+
+describe('a full list', () => {
+  // Unread and read interleaved, as the back end gives them newest first; each text its own.
+  const alertas = Array.from({ length: 200 }, (_, i) =>
+    alerta({ id: 500 + i, titulo: 'Item ' + i, visto: i % 3 === 0, texto: `texto ${i}\nlinha 2 de ${i}` }),
+  );
+  const porId = (ids) => ids.map((id) => 'Item ' + (id - 500));
+  const desc = alertas.map((a) => a.id).sort((a, b) => b - a);
+  const naoLidos = porId(desc.filter((id) => (id - 500) % 3 !== 0));
+  const lidos = porId(desc.filter((id) => (id - 500) % 3 === 0));
+
+  const lista = (pagina) =>
+    pagina.evaluate(() => {
+      const itens = (id) =>
+        [...document.querySelectorAll(`#${id} > li`)].map((li) => [
+          li.querySelector('.titulo').textContent,
+          [...li.children].map((f) => f.tagName.toLowerCase()).join(' '),
+        ]);
+      return { naoLidos: itens('lista-nao-lidos'), lidos: itens('lista-lidos'), textos: document.querySelectorAll('#aba-alertas pre').length };
+    });
+
+  it('once built, every item is there in the order of before, and no text is built until its fold-out opens', async () => {
+    const r = new Retaguarda({ alertas });
+    const a = await abrirPrincipal(ref.navegador, r);
+    await esperar(async () => (await lista(a.pagina)).lidos.length === lidos.length, 'the whole list');
+    const feita = await lista(a.pagina);
+    assert.deepEqual(
+      feita.naoLidos.map(([t]) => t),
+      naoLidos,
+    );
+    assert.deepEqual(
+      feita.lidos.map(([t]) => t),
+      lidos,
+    );
+    assert.ok([...feita.naoLidos, ...feita.lidos].every(([, filhos]) => filhos === 'div div div details'));
+    assert.equal(feita.textos, 0);
+    assert.deepEqual(r.chamadasDe('alertas'), [{ limite: 200 }]);
+    await fechar(a);
+  });
+
+  it('a reload draws the whole list at once and keeps the place of the item in view', async () => {
+    const r = new Retaguarda({ alertas });
+    const a = await abrirPrincipal(ref.navegador, r);
+    await esperar(async () => (await lista(a.pagina)).lidos.length === lidos.length, 'the whole list');
+    const item = a.pagina.locator('li.alerta', { has: a.pagina.locator('.titulo', { hasText: /^Item 2$/ }) });
+    await item.scrollIntoViewIfNeeded();
+    const topo = () => item.evaluate((li) => Math.round(li.getBoundingClientRect().top));
+    const antes = await topo();
+    await a.pagina.evaluate(() => {
+      document.querySelector('#lista-nao-lidos > li').velho = true;
+    });
+    await r.emitir('alertas-novos', 1);
+    const itensAoTrocar = await esperar(
+      () =>
+        a.pagina.evaluate(() =>
+          document.querySelector('#lista-nao-lidos > li').velho ? 0 : document.querySelectorAll('#aba-alertas li.alerta').length,
+        ),
+      'the reload drawn',
+    );
+    assert.equal(itensAoTrocar, 200);
+    await assentar(a);
+    assert.equal(await topo(), antes);
+    await fechar(a);
+  });
+
+  it("a fold-out's text appears when it first opens, once, in the first screenful and after it", async () => {
+    const r = new Retaguarda({ alertas });
+    const a = await abrirPrincipal(ref.navegador, r);
+    await esperar(async () => (await lista(a.pagina)).lidos.length === lidos.length, 'the whole list');
+    const item = (titulo) => a.pagina.locator('li.alerta', { has: a.pagina.locator('.titulo', { hasText: new RegExp(`^${titulo}$`) }) });
+    for (const i of [199, 10, 0]) {
+      const li = item('Item ' + i);
+      await li.locator('summary').click();
+      await esperar(() => li.locator('pre').count(), 'text of item ' + i);
+      assert.equal(await li.locator('pre').textContent(), `texto ${i}\nlinha 2 de ${i}`);
+      await li.locator('summary').click();
+      await li.locator('summary').click();
+      await assentar(a);
+      assert.deepEqual(await li.locator('details').evaluate((d) => [d.open, d.querySelectorAll('pre').length]), [true, 1]);
+    }
+    assert.equal((await lista(a.pagina)).textos, 3);
     await fechar(a);
   });
 });

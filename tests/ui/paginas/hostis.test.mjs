@@ -45,6 +45,7 @@ describe('hostile texts in the main page', () => {
         status: { ultima: '2026-03-01T11:58:00Z', resumo: h, falhas: [[h, h]] },
       });
       const a = await abrirPrincipal(ref.navegador, r);
+      await clicar(a, 'li.alerta summary');
       const alertaLido = await a.pagina.evaluate(() => {
         const li = document.querySelector('li.alerta');
         return [li.querySelector('.titulo').textContent, li.querySelector('.meta').textContent, li.querySelector('pre').textContent, li.querySelector('.chip').textContent];

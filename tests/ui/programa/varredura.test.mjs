@@ -105,6 +105,10 @@ describe('an alert through a real scan', () => {
       `const li = document.querySelectorAll('#lista-nao-lidos > li');
        if (li.length === 0) return null;
        const q = (s) => li[0].querySelector(s);
+       // The post's text is built when its fold-out opens; closed again once read.
+       const dobra = q('details'), pre = q('details pre');
+       if (pre === null) { dobra.open = true; return null; }
+       dobra.open = false;
        return { n: li.length, titulo: q('.titulo').textContent, motivo: q(':scope > div:first-child > .meta').textContent,
          preco: q('.preco').textContent, loja: q('.chip').textContent, fonte: q('.acoes > .meta').textContent,
          botoes: [...li[0].querySelectorAll('.acoes button')].map((b) => b.textContent),
