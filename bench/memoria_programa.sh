@@ -18,6 +18,7 @@ rodadas=${3:-5}
 py=/usr/bin/python3
 desktop=$raiz/tests/desktop
 . "$desktop/sessao.sh"
+. "$raiz/bench/apoio_programa.sh"
 
 if [ -z "${ZELVO_MEDIR_DENTRO:-}" ]; then
   tmp=$(mktemp -d /tmp/zelvo-memoria.XXXXXX)
@@ -30,11 +31,6 @@ if [ -z "${ZELVO_MEDIR_DENTRO:-}" ]; then
 fi
 
 tmp=$ZELVO_TMP
-arvore() {  # the process and all its descendants
-  echo "$1"
-  local f
-  for f in $(pgrep -P "$1"); do arvore "$f"; done
-}
 # PSS shares each shared page among every process that maps it, this machine's other programs
 # included: where other WebKit programs run at the same time, the libraries' pages are split
 # with them and the figure falls. The private dirty pages (heaps, relocated library data) are
@@ -58,27 +54,8 @@ esperar 10 grep -q pronto "$tmp/vigia.log" || { echo "a bandeja de teste não su
 
 # The database: seeded by a first start, every channel and the store search off (nothing reaches
 # the network), then 200 unread alerts with texts of a real post's length.
-novo_usuario semente
-"$depois" --minimizado >"$u/out" 2>"$u/err" &
-pid=$!
-esperar 20 test -n "$(sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null | grep -v '^0$')"
-kill -TERM "$pid"
-wait "$pid"
-sqlite3 "$ZELVO_DB" "UPDATE canais SET ativo=0;
-  INSERT INTO config(chave, valor) VALUES('busca_lojas','0')
-  ON CONFLICT(chave) DO UPDATE SET valor=excluded.valor;
-  WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199)
-  INSERT INTO alertas (monitor_id, chave, preco, titulo, motivo, loja, link, origem, texto,
-                       criado_em, visto)
-  SELECT 1, 'k' || i, 10000 + i, 'Oferta ' || i || ' — Monitor 27 polegadas IPS 144 Hz',
-         'preço ≤ R\$ 500,00', 'kabum', 'https://www.kabum.com.br/produto/' || i,
-         '@promocoes https://t.me/promocoes/' || i,
-         '🔥 Oferta ' || i || char(10) || 'Monitor 27 polegadas IPS 144 Hz, 1 ms, FreeSync' ||
-         char(10) || 'De R\$ 1.299,00 por R\$ ' || (100 + i) || ',00 à vista no Pix' ||
-         char(10) || '🎟️ Cupom: PROMO' || i || char(10) || 'https://www.kabum.com.br/produto/' || i,
-         printf('2026-03-01T12:%02d:%02dZ', i / 60 % 60, i % 60), 0
-  FROM n;
-  PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
+semear_banco "$depois"
+semear_200_alertas "$ZELVO_DB"
 cp "$ZELVO_DB" "$tmp/modelo.db"
 
 # One run: "PAINT_MS PSS_SHOWN DIRTY_SHOWN PSS_TRAY DIRTY_TRAY" on standard output.

@@ -25,6 +25,7 @@ piso=$depois/build/bench/piso_webkit
 py=/usr/bin/python3
 desktop=$raiz_script/tests/desktop
 . "$desktop/sessao.sh"
+. "$raiz_script/bench/apoio_programa.sh"
 
 if [ -z "${ZELVO_MEDIR_DENTRO:-}" ]; then
   for r in "$depois" ${antes:+"$antes"}; do
@@ -41,22 +42,6 @@ if [ -z "${ZELVO_MEDIR_DENTRO:-}" ]; then
 fi
 
 tmp=$ZELVO_TMP
-# As bench/memoria_programa.sh: a fresh user over a copy of the seeded database.
-novo_usuario() {
-  u=$tmp/$1
-  rm -rf "$u"
-  mkdir -p "$u/run" "$u/config" "$u/data" "$u/cache"
-  chmod 700 "$u/run"
-  export HOME=$u XDG_RUNTIME_DIR=$u/run XDG_CONFIG_HOME=$u/config XDG_DATA_HOME=$u/data
-  export XDG_CACHE_HOME=$u/cache ZELVO_DB=$u/zelvo.db
-  [ -n "${2:-}" ] && cp "$2" "$ZELVO_DB"
-  return 0
-}
-arvore() {
-  echo "$1"
-  local f
-  for f in $(pgrep -P "$1"); do arvore "$f"; done
-}
 # Private dirty pages (heaps, relocated library data) are the tree's own whatever else runs on
 # the machine, unlike PSS; in KiB.
 suja_kib() {
@@ -74,29 +59,9 @@ esperar 10 grep -q pronto "$tmp/vigia.log" || { echo "a bandeja de teste não su
 
 # The databases: one seeded by a first start with every channel and the store search off
 # (nothing reaches the network), and a copy of it with 200 unread alerts of a real post's length.
-novo_usuario semente
-"$depois/build/app/zelvo_teste" --minimizado >"$u/out" 2>"$u/err" &
-pid=$!
-esperar 30 test -n "$(sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null | grep -v '^0$')"
-kill -TERM "$pid"
-wait "$pid"
-sqlite3 "$ZELVO_DB" "UPDATE canais SET ativo=0;
-  INSERT INTO config(chave, valor) VALUES('busca_lojas','0')
-  ON CONFLICT(chave) DO UPDATE SET valor=excluded.valor;
-  PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
+semear_banco "$depois/build/app/zelvo_teste"
 cp "$ZELVO_DB" "$tmp/vazio.db"
-sqlite3 "$ZELVO_DB" "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199)
-  INSERT INTO alertas (monitor_id, chave, preco, titulo, motivo, loja, link, origem, texto,
-                       criado_em, visto)
-  SELECT 1, 'k' || i, 10000 + i, 'Oferta ' || i || ' — Monitor 27 polegadas IPS 144 Hz',
-         'preço ≤ R\$ 500,00', 'kabum', 'https://www.kabum.com.br/produto/' || i,
-         '@promocoes https://t.me/promocoes/' || i,
-         '🔥 Oferta ' || i || char(10) || 'Monitor 27 polegadas IPS 144 Hz, 1 ms, FreeSync' ||
-         char(10) || 'De R\$ 1.299,00 por R\$ ' || (100 + i) || ',00 à vista no Pix' ||
-         char(10) || '🎟️ Cupom: PROMO' || i || char(10) || 'https://www.kabum.com.br/produto/' || i,
-         printf('2026-03-01T12:%02d:%02dZ', i / 60 % 60, i % 60), 0
-  FROM n;
-  PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
+semear_200_alertas "$ZELVO_DB"
 cp "$ZELVO_DB" "$tmp/cheio.db"
 
 # The floor's stand-in bridge: the same 200 alerts, newest first, as the program's command gives
@@ -121,7 +86,8 @@ cat "$raiz_script/bench/piso_ponte.js" >>"$tmp/ponte.js"
 rodar() {
   local nome=$1 banco=$2 memoria=$3
   shift 3
-  novo_usuario "$nome" "$banco"
+  novo_usuario "$nome"
+  cp "$banco" "$ZELVO_DB"
   local t0 t1 suja=0 lista=0 olho=
   # A column through the middle of the program's window, which opens centred on the screen.
   [ "$memoria" -ne 0 ] && { "$py" "$raiz_script/bench/ver_lista.py" 640 30 >"$u/lista" & olho=$!; }
