@@ -1,5 +1,25 @@
 # Sourced by the benchmarks that run the whole program (memoria_programa.sh, piso_programa.sh).
 
+# em_sessao_de_medida PREFIXO SCRIPT ARGS...: outside the session, starts Xvfb and a private
+# session bus, runs SCRIPT ARGS again inside them, its output as it comes and its errors in a file,
+# and exits with its status; the temporary folder /tmp/PREFIXO.* goes when the run passed, or is
+# named. Inside, only sets `tmp`.
+em_sessao_de_medida() {
+  local prefixo=$1 rc
+  shift
+  if [ -n "${ZELVO_MEDIR_DENTRO:-}" ]; then
+    tmp=$ZELVO_TMP
+    return 0
+  fi
+  tmp=$(mktemp -d "/tmp/$prefixo.XXXXXX")
+  iniciar_xvfb "$tmp" || exit 1
+  ZELVO_MEDIR_DENTRO=1 ZELVO_TMP=$tmp dbus-run-session -- bash "$@" 2>"$tmp/sessao.err"
+  rc=$?
+  parar_xvfb
+  [ "$rc" -eq 0 ] && rm -rf "$tmp" || echo "registros em $tmp" >&2
+  exit "$rc"
+}
+
 # arvore PID: the process and all its descendants.
 arvore() {
   echo "$1"

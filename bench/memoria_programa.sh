@@ -20,17 +20,7 @@ desktop=$raiz/tests/desktop
 . "$desktop/sessao.sh"
 . "$raiz/bench/apoio_programa.sh"
 
-if [ -z "${ZELVO_MEDIR_DENTRO:-}" ]; then
-  tmp=$(mktemp -d /tmp/zelvo-memoria.XXXXXX)
-  iniciar_xvfb "$tmp" || exit 1
-  ZELVO_MEDIR_DENTRO=1 ZELVO_TMP=$tmp dbus-run-session -- bash "$0" "$@" 2>"$tmp/sessao.err"
-  rc=$?
-  parar_xvfb
-  [ "$rc" -eq 0 ] && rm -rf "$tmp" || echo "registros em $tmp" >&2
-  exit "$rc"
-fi
-
-tmp=$ZELVO_TMP
+em_sessao_de_medida zelvo-memoria "$0" "$@"
 # PSS shares each shared page among every process that maps it, this machine's other programs
 # included: where other WebKit programs run at the same time, the libraries' pages are split
 # with them and the figure falls. The private dirty pages (heaps, relocated library data) are

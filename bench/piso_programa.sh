@@ -32,16 +32,8 @@ if [ -z "${ZELVO_MEDIR_DENTRO:-}" ]; then
     [ -x "$r/build/app/zelvo_teste" ] || { echo "sem $r/build/app/zelvo_teste" >&2; exit 2; }
   done
   [ -x "$piso" ] || { echo "sem $piso" >&2; exit 2; }
-  tmp=$(mktemp -d /tmp/zelvo-piso.XXXXXX)
-  iniciar_xvfb "$tmp" || exit 1
-  ZELVO_MEDIR_DENTRO=1 ZELVO_TMP=$tmp dbus-run-session -- bash "$0" "$@" 2>"$tmp/sessao.err"
-  rc=$?
-  parar_xvfb
-  [ "$rc" -eq 0 ] && rm -rf "$tmp" || echo "registros em $tmp" >&2
-  exit "$rc"
 fi
-
-tmp=$ZELVO_TMP
+em_sessao_de_medida zelvo-piso "$0" "$@"
 # Private dirty pages (heaps, relocated library data) are the tree's own whatever else runs on
 # the machine, unlike PSS; in KiB.
 suja_kib() {

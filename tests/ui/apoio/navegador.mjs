@@ -157,6 +157,15 @@ export async function abrirPrincipal(navegador, retaguarda, opcoes) {
   return aberta;
 }
 
+// The main page on the monitors tab, its list loaded.
+export async function abrirMonitores(navegador, retaguarda) {
+  const aberta = await abrirPrincipal(navegador, retaguarda);
+  await clicar(aberta, '[data-aba="monitores"]');
+  await esperar(() => retaguarda.nomesChamados().includes('buscas_dos_monitores'), 'monitors loaded');
+  await assentar(aberta);
+  return aberta;
+}
+
 export async function texto(pagina, seletor) {
   return pagina.locator(seletor).evaluate((e) => e.textContent);
 }

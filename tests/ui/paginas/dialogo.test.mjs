@@ -2,19 +2,13 @@
 // that saved closes. Where each opening starts is the real engine's matter (tests/ui/programa).
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { abrirPrincipal, assentar, clicar, esperar, fechar, texto, usarNavegador } from '../apoio/navegador.mjs';
+import { abrirMonitores, abrirPrincipal, assentar, clicar, esperar, fechar, texto, usarNavegador } from '../apoio/navegador.mjs';
 import { Retaguarda, monitor } from '../apoio/retaguarda.mjs';
 
 const ref = usarNavegador(before, after);
 const CONECTADA = { instalado: true, logado: true, metodo: 'claude.ai', plano: 'pro', conta: 'eu@x', ativa: true };
 
-async function abrirAba(r) {
-  const a = await abrirPrincipal(ref.navegador, r);
-  await clicar(a, '[data-aba="monitores"]');
-  await esperar(() => r.nomesChamados().includes('buscas_dos_monitores'), 'monitors loaded');
-  await assentar(a);
-  return a;
-}
+const abrirAba = (r) => abrirMonitores(ref.navegador, r);
 
 const aberto = (pagina) => pagina.locator('#dlg-monitor').evaluate((d) => d.open);
 

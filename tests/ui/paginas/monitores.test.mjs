@@ -2,19 +2,13 @@
 // kind, the error display and the store-search preview.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { abrirPagina, abrirPrincipal, assentar, avancar, chamadasDaAcao, clicar, esperar, fechar, texto, usarNavegador } from '../apoio/navegador.mjs';
+import { abrirMonitores, abrirPagina, abrirPrincipal, assentar, avancar, chamadasDaAcao, clicar, esperar, fechar, texto, usarNavegador } from '../apoio/navegador.mjs';
 import { Retaguarda, monitor, pesquisa } from '../apoio/retaguarda.mjs';
 
 const ref = usarNavegador(before, after);
 const NB = '\u00a0';
 
-async function abrirAba(r) {
-  const a = await abrirPrincipal(ref.navegador, r);
-  await clicar(a, '[data-aba="monitores"]');
-  await esperar(() => r.nomesChamados().includes('buscas_dos_monitores'), 'monitors loaded');
-  await assentar(a);
-  return a;
-}
+const abrirAba = (r) => abrirMonitores(ref.navegador, r);
 
 describe('descreverMonitor', () => {
   const casos = [
