@@ -24,8 +24,7 @@ void emitir_status(Aplicacao& aplicacao, const Status& copia) {
   aplicacao.emitir(EVENTO_STATUS, json_status(copia));
 }
 
-}  // namespace
-
+// Writes the settings of the turn and the next deadline into the status and emits "status".
 void publicar_status(Aplicacao& aplicacao, StatusVigia& status, const ConfigTurno& config,
                      Relogio::Ponto prazo, Relogio& relogio) {
   // Read the clocks before the lock: the lock guards only the copy in and out.
@@ -45,6 +44,8 @@ void publicar_status(Aplicacao& aplicacao, StatusVigia& status, const ConfigTurn
   }
   emitir_status(aplicacao, copia);
 }
+
+}  // namespace
 
 void rodar_vigia(Aplicacao& aplicacao, Receptor<AvisoVigia> receptor, Banco banco,
                  StatusCompartilhado status, const OpcoesVigia& opcoes) {

@@ -203,6 +203,9 @@ bool codigo_valido(std::string_view c) {
   return !re_numero_unidade().casa(c);
 }
 
+namespace {
+
+// Largest amount read by `ler_valor` from group 1 over all matches of `padrao`.
 std::optional<std::int64_t> maior_valor(const Regex& padrao, std::string_view texto) {
   std::optional<std::int64_t> maior;
   padrao.percorrer(texto, [&](const Correspondencia& m) {
@@ -211,6 +214,8 @@ std::optional<std::int64_t> maior_valor(const Regex& padrao, std::string_view te
   });
   return maior;
 }
+
+}  // namespace
 
 std::optional<std::uint8_t> maior_pct(std::string_view texto) {
   std::optional<std::uint8_t> maior;

@@ -259,9 +259,14 @@ std::string ErroFonte::texto() const {
   return fmt::format("falha de rede em {}: {}", url, erro);
 }
 
+namespace {
+
+// Builds the `Rede` error from a client failure description.
 ErroFonte erro_de_rede(std::string_view url, std::string_view falha) {
   return ErroFonte::rede(std::string(url), reparar_utf8(falha));
 }
+
+}  // namespace
 
 namespace interno {
 

@@ -122,6 +122,9 @@ std::optional<std::int64_t> minutos_relativos(std::string_view texto) {
   return minutos;
 }
 
+namespace {
+
+// One card; `vistos` holds the deal numbers already met on the page and may grow.
 std::optional<OfertaPelando> ler_oferta(const html::Documento& doc, const html::Elemento& card,
                                         std::unordered_set<std::string>& vistos) {
   const std::optional<html::Elemento> titulo = doc.primeiro_em(card, sel_titulo());
@@ -162,6 +165,8 @@ std::optional<OfertaPelando> ler_oferta(const html::Documento& doc, const html::
   o.ativa = html::atributo(titulo->no, "data-inactive") != std::optional<std::string_view>("true");
   return o;
 }
+
+}  // namespace
 
 namespace interno {
 

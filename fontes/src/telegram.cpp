@@ -41,9 +41,15 @@ void remover_prefixos(std::string_view& s, std::string_view prefixo) {
 // ----- channel names
 
 // Combining marks are escaped too: a rejected name must show exactly what was typed.
+namespace {
+
+// The quoted form used in messages: between double quotes, with \\ \" \t \r \n \0 escaped and
+// every other control, unprintable or combining character as \u{hex}.
 std::string texto_entre_aspas(std::string_view texto) {
   return texto_citado(texto, {.escapar_marcas = true});
 }
+
+}  // namespace
 
 std::string CanalInvalido::texto() const {
   return fmt::format("{} não é um canal público do Telegram (use {}/nome ou @nome)",

@@ -18,6 +18,9 @@
 
 namespace zelvo {
 
+namespace {
+
+// The pairs (monitor, query) of the monitors that yield a query, in list order, at most 20.
 std::vector<Busca> montar_buscas(const std::vector<MonitorCompilado>& monitores) {
   std::vector<Busca> buscas;
   for (const MonitorCompilado& monitor : monitores) {
@@ -31,6 +34,8 @@ std::vector<Busca> montar_buscas(const std::vector<MonitorCompilado>& monitores)
 
 Instante fim_do_descanso(Instante agora) { return agora + DESCANSO; }
 
+}  // namespace
+
 Analise oferta_como_analise(const OfertaPelando& oferta) {
   Analise analise;
   analise.preco = oferta.preco;
@@ -39,6 +44,8 @@ Analise oferta_como_analise(const OfertaPelando& oferta) {
   if (oferta.loja) analise.loja = loja_do_texto(*oferta.loja);
   return analise;
 }
+
+namespace {
 
 ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
                                        const std::vector<OfertaPelando>& ofertas, Instante agora,
@@ -73,6 +80,8 @@ ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
   std::ranges::move(achados, std::back_inserter(relatorio.achados));
   return {};
 }
+
+}  // namespace
 
 ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente, Instante agora,
                                        Relogio& relogio) {

@@ -17,6 +17,10 @@ namespace zelvo {
 
 namespace {
 
+// Busy time-out, WAL, foreign keys, then every batch not yet applied, each in one transaction
+// together with its version number, then INDICE_NAO_VISTOS. On failure the connection is closed.
+[[nodiscard]] ResultadoBanco<Banco> migrar(Banco banco);
+
 template <typename... F>
 struct Visitante : F... {
   using F::operator()...;
@@ -271,6 +275,8 @@ std::optional<std::string> arquivo_trocado(Banco& banco) {
   return std::nullopt;
 }
 
+namespace {
+
 ResultadoBanco<Banco> migrar(Banco banco) {
   sql::Conexao& c = banco.conexao();
   // Every early return drops `banco`, which closes the connection (rolling back an open batch).
@@ -306,5 +312,7 @@ ResultadoBanco<Banco> migrar(Banco banco) {
   }
   return banco;
 }
+
+}  // namespace
 
 }  // namespace zelvo

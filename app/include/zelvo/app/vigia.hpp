@@ -48,8 +48,4 @@ std::expected<std::pair<Emissor<AvisoVigia>, StatusCompartilhado>, ErroBanco> in
 void rodar_vigia(Aplicacao& aplicacao, Receptor<AvisoVigia> receptor, Banco banco,
                  StatusCompartilhado status, const OpcoesVigia& opcoes = {});
 
-// Writes the settings of the turn and the next deadline into the status and emits "status".
-void publicar_status(Aplicacao& aplicacao, StatusVigia& status, const ConfigTurno& config,
-                     Relogio::Ponto prazo, Relogio& relogio);
-
 }  // namespace zelvo

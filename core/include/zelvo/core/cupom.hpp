@@ -32,9 +32,6 @@ bool codigo_valido(std::string_view candidato);
 // De-duplication key of a coupon alert; `loja` is the key of the post's store, if any.
 std::string chave_cupom(const CupomInfo& info, std::optional<std::string_view> loja);
 
-// Largest amount read by `ler_valor` from group 1 over all matches of `padrao`.
-std::optional<std::int64_t> maior_valor(const Regex& padrao, std::string_view texto);
-
 // Largest non-zero percentage off over all matches of the percentage pattern.
 std::optional<std::uint8_t> maior_pct(std::string_view texto);
 

@@ -78,7 +78,4 @@ Agente agente_identificado();
 [[nodiscard]] std::expected<std::string, ErroFonte> baixar_html(const Agente& agente,
                                                                 std::string_view url);
 
-// Builds the `Rede` error from a client failure description.
-ErroFonte erro_de_rede(std::string_view url, std::string_view falha);
-
 }  // namespace zelvo

@@ -39,10 +39,6 @@ std::string url_busca_pelando(std::string_view consulta);
 [[nodiscard]] std::expected<std::vector<OfertaPelando>, html::ErroDocumento> extrair_ofertas(
     std::string_view pagina);
 
-// One card; `vistos` holds the deal numbers already met on the page and may grow.
-std::optional<OfertaPelando> ler_oferta(const html::Documento& doc, const html::Elemento& card,
-                                        std::unordered_set<std::string>& vistos);
-
 // The texts of the element's text nodes joined by spaces, reduced to words between single spaces.
 std::string texto_normalizado(const html::No* el);
 

@@ -74,10 +74,6 @@ class NomeCanal {
 // The non-empty pieces of a link path between "/", "?" and "#", left to right.
 std::vector<std::string_view> segmentos_do_caminho(std::string_view caminho);
 
-// The quoted form used in messages: between double quotes, with \\ \" \t \r \n \0 escaped and
-// every other control, unprintable or combining character as \u{hex}.
-std::string texto_entre_aspas(std::string_view texto);
-
 struct PostTelegram {
   std::string canal;               // channel part of "data-post", as written
   std::string url;                 // https://t.me/{canal}/{id}

@@ -35,20 +35,11 @@ struct Busca {
   std::string consulta;
 };
 
-// The pairs (monitor, query) of the monitors that yield a query, in list order, at most 20.
-std::vector<Busca> montar_buscas(const std::vector<MonitorCompilado>& monitores);
-
 // The pauses between searches go through `relogio`.
 [[nodiscard]] ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente,
                                                      Instante agora,
                                                      Relogio& relogio = relogio_real());
 
-[[nodiscard]] ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
-                                                     const std::vector<OfertaPelando>& ofertas,
-                                                     Instante agora, Relatorio& relatorio);
-
 Analise oferta_como_analise(const OfertaPelando& oferta);
-
-Instante fim_do_descanso(Instante agora);
 
 }  // namespace zelvo

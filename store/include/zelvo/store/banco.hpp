@@ -125,13 +125,11 @@ bool reabrir_para_gravar(Banco& banco);
                                                           std::chrono::milliseconds espera);
 
 // Creates the missing parent folders (mode 0700) and a missing file (mode 0600, which its -wal and
-// -shm then take too), opens the file and prepares it with `migrar`. A library error's text then
+// -shm then take too), opens the file and prepares it: the busy time-out, WAL, foreign keys, then
+// every batch of the schema not yet applied, each in one transaction together with its version
+// number (on failure the connection is closed). A library error's text then
 // begins with the file's path, and when the nearest existing folder is closed to this user, with
 // "sem permissão na pasta X".
 [[nodiscard]] ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho);
-
-// Busy time-out, WAL, foreign keys, then every batch not yet applied, each in one transaction
-// together with its version number, then INDICE_NAO_VISTOS. On failure the connection is closed.
-[[nodiscard]] ResultadoBanco<Banco> migrar(Banco banco);
 
 }  // namespace zelvo
