@@ -519,6 +519,10 @@ TEST(Descritores, FilhoRecebeSoEntradaSaidaEErros) {
   ASSERT_GE(herdado, 0);
   ASSERT_EQ(::pipe(cano), 0);
   const auto listar = pasta.script("listar", "exec /bin/ls -l /proc/self/fd");
+  // Reads the prompt to its end first, as the tool does: a child that left it unread could end
+  // before the prompt was written, and the write would fail on the closed pipe.
+  const auto ler_e_listar =
+      pasta.script("ler_e_listar", "/bin/cat > /dev/null; exec /bin/ls -l /proc/self/fd");
   const auto fila = pasta / "lista";
   ASSERT_EQ(::mkfifo(fila.c_str(), 0600), 0);
   const auto listar_na_fila =
@@ -530,7 +534,7 @@ TEST(Descritores, FilhoRecebeSoEntradaSaidaEErros) {
   const Caso casos[] = {
       {"com entrada (a pesquisa)",
        [&] {
-         auto s = rodar_com_limite(listar.string(), {}, "prompt", 10, amb);
+         auto s = rodar_com_limite(ler_e_listar.string(), {}, "prompt", 10, amb);
          return s ? s->stdout : s.error().mensagem();
        }},
       {"sem entrada (a situação da ferramenta)",
