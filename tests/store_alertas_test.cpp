@@ -93,6 +93,25 @@ TEST_F(AlertasTeste, RegraDeRepeticaoComAsDuasJanelas) {
       {"todos sem preço, candidato sem preço", {{M, sem, 1 * DIA}, {M, sem, 2 * DIA}}, sem, true},
       {"candidato sem preço contra anterior com preço", {{M, 120'000, 1 * DIA}}, sem, true},
       {"mínimo ignora os sem preço", {{M, sem, 1 * DIA}, {M, 500, 2 * DIA}}, 499, false},
+      // Dated ahead of now by a clock that ran ahead: within the window ahead it still holds;
+      // further ahead than the window it holds nothing.
+      {"com preço: um dia adiante está dentro", {{M, 120'000, -1 * DIA}}, 130'000, true},
+      {"com preço: exatamente a janela adiante está dentro",
+       {{M, 120'000, -30 * DIA}},
+       130'000,
+       true},
+      {"com preço: a janela e um segundo adiante está fora",
+       {{M, 120'000, -30 * DIA - 1s}},
+       130'000,
+       false},
+      {"com preço: um ano adiante está fora", {{M, 120'000, -365 * DIA}}, 130'000, false},
+      {"sem preço: exatamente 7 dias adiante está dentro", {{M, sem, -7 * DIA}}, sem, true},
+      {"sem preço: 8 dias adiante está fora da janela curta", {{M, sem, -8 * DIA}}, sem, false},
+      {"com preço: 8 dias adiante ainda na janela longa", {{M, sem, -8 * DIA}}, 1'000, true},
+      {"um ano adiante não entra no mínimo",
+       {{M, 100'000, -365 * DIA}, {M, 120'000, 1 * DIA}},
+       110'000,
+       false},
   };
   for (const auto& c : casos) {
     testes::PastaDeTeste p;
@@ -169,9 +188,9 @@ TEST_F(AlertasTeste, TesteDeRepeticaoUsaOIndice) {
   ASSERT_EQ(consultas.size(), 2u);
   for (const auto& sql : consultas) {
     const std::string detalhes = plano(banco, sql);
-    EXPECT_NE(
-        detalhes.find("USING INDEX alertas_dedupe (monitor_id=? AND chave=? AND criado_em>?)"),
-        std::string::npos)
+    EXPECT_NE(detalhes.find("USING INDEX alertas_dedupe (monitor_id=? AND chave=? AND criado_em>? "
+                            "AND criado_em<?)"),
+              std::string::npos)
         << detalhes;
     EXPECT_EQ(detalhes.find("SCAN"), std::string::npos) << detalhes;
   }

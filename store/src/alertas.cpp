@@ -10,17 +10,21 @@ namespace zelvo {
 
 ResultadoBanco<bool> alerta_duplicado(Banco& banco, const AlertaCandidato& candidato,
                                       Instante referencia) {
-  const std::int64_t janela = candidato.preco ? JANELA_COM_PRECO : JANELA_SEM_PRECO;
-  // Stored instants are fixed-width UTC text, so comparing texts compares instants.
-  const std::string corte = texto_instante(referencia - std::chrono::seconds(janela));
+  const std::chrono::seconds janela(candidato.preco ? JANELA_COM_PRECO : JANELA_SEM_PRECO);
+  // Stored instants are fixed-width UTC text, so comparing texts compares instants. An alert
+  // dated further ahead than the window itself was stamped by a clock that ran ahead and has
+  // since been put back: it would hold the window for as long as the clock had been wrong.
+  const std::string corte = texto_instante(referencia - janela);
+  const std::string adiante = texto_instante(referencia + janela);
   ZELVO_TENTAR(auto cmd, sql::Comando::preparar(
                              banco.conexao(),
                              "SELECT MIN(preco) FROM alertas WHERE monitor_id = ?1 AND chave = ?2 "
-                             "AND criado_em >= ?3\n"
+                             "AND criado_em >= ?3 AND criado_em <= ?4\n"
                              "    HAVING COUNT(*) > 0"));
   ZELVO_TENTAR_VOID(cmd.ligar(1, candidato.monitor_id));
   ZELVO_TENTAR_VOID(cmd.ligar(2, std::string_view(candidato.chave)));
   ZELVO_TENTAR_VOID(cmd.ligar(3, std::string_view(corte)));
+  ZELVO_TENTAR_VOID(cmd.ligar(4, std::string_view(adiante)));
   ZELVO_TENTAR(bool linha, cmd.passo());
   if (!linha) return false;
   ZELVO_TENTAR(auto minimo, cmd.inteiro_opcional(0));

@@ -42,7 +42,8 @@ struct ContextoAlerta {
 inline constexpr std::int64_t JANELA_COM_PRECO = 2'592'000;  // seconds: 30 days
 inline constexpr std::int64_t JANELA_SEM_PRECO = 604'800;    // seconds: 7 days
 
-// True when the candidate repeats an alert stored at or after `referencia` minus its window.
+// True when the candidate repeats an alert stored at or after `referencia` minus its window and
+// no further ahead of `referencia` than that window.
 [[nodiscard]] ResultadoBanco<bool> alerta_duplicado(Banco& banco, const AlertaCandidato& candidato,
                                                     Instante referencia);
 // None when the candidate is a repeat (nothing written).
