@@ -79,7 +79,7 @@ class Ciclo : public ::testing::Test {
   RelogioFalso relogio_{W0};
   StatusCompartilhado status_ = std::make_shared<StatusVigia>();
   testes::AplicacaoGravadora app_{status_.get()};
-  std::optional<Relogio::Ponto> ultima_busca_;
+  std::optional<UltimaBusca> ultima_busca_;
 };
 
 testes::PostFalso post_tv(std::int64_t id) {

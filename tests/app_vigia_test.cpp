@@ -184,6 +184,33 @@ TEST_F(Vigia, CicloVencidoPeloRelogioDeParedeRodaSemEsperarOTempoAcordado) {
   EXPECT_EQ(app_.fins_de_ciclo()[3].texto("ultima"), utc(parede(155s) + 7h + 90s - 1h));
 }
 
+// The store search counts its interval on both clocks too: the cycle that runs on resume from a
+// suspend longer than the interval searches, with no awake time gone by; a clock put back after
+// that delays the next search by nothing, and it comes after the interval of awake time.
+TEST_F(Vigia, BuscaVencidaPeloRelogioDeParedeRodaNoCicloDaRetomada) {
+  iniciar();
+  relogio_.avancar_ate(turno());
+  turno();
+  relogio_.saltar_parede(7h);  // suspended for 7 hours at 5 s, 5 s after the first search
+  const auto p3 = turno();
+  auto fins = app_.fins_de_ciclo();
+  ASSERT_EQ(fins.size(), 2u);
+  EXPECT_TRUE(buscou(fins[1])) << "the search fell due while the machine slept";
+  EXPECT_EQ(fins[1].texto("busca_ultima"), utc(parede(5s) + 7h));
+
+  relogio_.saltar_parede(-1h);  // put back, an hour behind the resume's search
+  // Scheduled cycles every 2 minutes from 125 s of awake time; the resume's search was at 5 s.
+  relogio_.avancar_ate(p3);
+  for (int k = 0; k < 14; ++k) relogio_.avancar_ate(turno());
+  turno();
+  fins = app_.fins_de_ciclo();
+  ASSERT_EQ(fins.size(), 17u);
+  for (std::size_t k = 2; k < fins.size(); ++k) {
+    EXPECT_EQ(buscou(fins[k]), k == 16) << "cycle " << k;
+  }
+  EXPECT_EQ(fins[16].texto("busca_ultima"), utc(parede(5s + 30min) + 7h - 1h));
+}
+
 TEST_F(Vigia, PausaPulaOsCiclosAgendadosMasNaoAVarreduraForcada) {
   definir("pausado", "1");
   iniciar();

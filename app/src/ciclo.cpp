@@ -18,10 +18,13 @@ namespace zelvo {
 namespace {
 
 bool busca_devida(const ConfigTurno& config, bool forcado,
-                  const std::optional<Relogio::Ponto>& ultima_busca, Relogio::Ponto agora) {
+                  const std::optional<UltimaBusca>& ultima_busca, const UltimaBusca& agora) {
   if (forcado || !ultima_busca) return true;
-  const auto passados = std::chrono::duration_cast<std::chrono::seconds>(agora - *ultima_busca);
-  return passados.count() >= static_cast<std::int64_t>(config.busca_intervalo_min * 60);
+  const std::chrono::seconds intervalo(static_cast<std::int64_t>(config.busca_intervalo_min * 60));
+  // A wall clock put back gives a negative time, which never makes the search due: awake time
+  // still does.
+  return agora.acordado - ultima_busca->acordado >= intervalo ||
+         agora.parede - ultima_busca->parede >= intervalo;
 }
 
 // Writes the fields under the lock and emits the copy after it; a poisoned lock changes nothing
@@ -39,7 +42,7 @@ void publicar(Aplicacao& aplicacao, StatusVigia& status, Mudar&& mudar) {
 }  // namespace
 
 FasesCiclo rodar_fases(Banco& banco, const AgentesVigia& agentes, const ConfigTurno& config,
-                       bool forcado, std::optional<Relogio::Ponto>& ultima_busca, Instante agora,
+                       bool forcado, std::optional<UltimaBusca>& ultima_busca, Instante agora,
                        Relogio& relogio) {
   FasesCiclo fases;
   // Written into a file that was replaced or deleted, the alerts would be announced and then be
@@ -73,9 +76,9 @@ FasesCiclo rodar_fases(Banco& banco, const AgentesVigia& agentes, const ConfigTu
     }
   }
 
-  const auto agora_mono = relogio.agora();
-  if (config.busca_ativa && busca_devida(config, forcado, ultima_busca, agora_mono)) {
-    ultima_busca = agora_mono;
+  const UltimaBusca agora_busca{relogio.agora(), agora};
+  if (config.busca_ativa && busca_devida(config, forcado, ultima_busca, agora_busca)) {
+    ultima_busca = agora_busca;
     fases.busca_rodou = true;
     auto r = fase_pelando(banco, agentes.busca, agora, relogio);
     if (r) {
@@ -107,7 +110,7 @@ std::uint64_t anunciar(Aplicacao& aplicacao, Banco& banco, const FasesCiclo& fas
 
 void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
                  const AgentesVigia& agentes, const ConfigTurno& config, bool forcado,
-                 std::optional<Relogio::Ponto>& ultima_busca, Relogio& relogio) {
+                 std::optional<UltimaBusca>& ultima_busca, Relogio& relogio) {
   publicar(aplicacao, status, [](Status& s) { s.rodando = true; });
 
   const Instante agora = relogio.agora_parede();

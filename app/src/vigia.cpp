@@ -53,7 +53,7 @@ void rodar_vigia(Aplicacao& aplicacao, Receptor<AvisoVigia> receptor, Banco banc
   const AgentesVigia agentes = opcoes.criar_agentes
                                    ? opcoes.criar_agentes()
                                    : AgentesVigia{agente_navegador(), agente_identificado()};
-  std::optional<Relogio::Ponto> ultima_busca;
+  std::optional<UltimaBusca> ultima_busca;
   // The schedule runs on awake time, and by the wall clock too: after a suspend longer than the
   // wait, the cycle that fell due while the machine slept runs as soon as it resumes.
   Relogio::Ponto prazo = relogio.agora() + ESPERA_INICIAL;

@@ -16,12 +16,20 @@
 
 namespace zelvo {
 
+// When the store search last started, on both clocks. Awake time stands still during a suspend
+// and the wall clock does not, so the search is due again once its interval has gone by on
+// either: after a night asleep at once, and after a clock put back still within awake time.
+struct UltimaBusca {
+  Relogio::Ponto acordado;
+  Instante parede;
+};
+
 // The Telegram phase when a channel is registered, then the store search when it is on and due
-// (forced, the first since start-up, or its interval gone by since `ultima_busca`, the monotonic
-// instant it last started, which this sets). Nothing runs while the file at the database's path
-// is not the open one; a connection left read-only is opened again first.
+// (forced, the first since start-up, or its interval gone by since `ultima_busca`, which this
+// sets). Nothing runs while the file at the database's path is not the open one; a connection
+// left read-only is opened again first.
 FasesCiclo rodar_fases(Banco& banco, const AgentesVigia& agentes, const ConfigTurno& config,
-                       bool forcado, std::optional<Relogio::Ponto>& ultima_busca, Instante agora,
+                       bool forcado, std::optional<UltimaBusca>& ultima_busca, Instante agora,
                        Relogio& relogio);
 
 // The alerts the phases stored anew, in report order, to the pop-up, the sound and the pages'
@@ -32,6 +40,6 @@ std::uint64_t anunciar(Aplicacao& aplicacao, Banco& banco, const FasesCiclo& fas
 // whether the database failed, and the outcome published.
 void rodar_ciclo(Aplicacao& aplicacao, StatusVigia& status, Banco& banco,
                  const AgentesVigia& agentes, const ConfigTurno& config, bool forcado,
-                 std::optional<Relogio::Ponto>& ultima_busca, Relogio& relogio);
+                 std::optional<UltimaBusca>& ultima_busca, Relogio& relogio);
 
 }  // namespace zelvo
