@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -28,8 +29,17 @@ using testes::PastaDeTeste;
 const char* const ESQUEMA =
     "SELECT type || ':' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name";
 
-TEST(CaminhoBanco, SegueZelvoDbAppdataDadosDoUsuarioOuPastaAtual) {
+// The data folder under the home of this process's account in the password database.
+std::filesystem::path na_casa_da_conta() {
+  const passwd* conta = ::getpwuid(::geteuid());
+  EXPECT_NE(conta, nullptr);
+  return std::filesystem::path(conta != nullptr ? conta->pw_dir : "?") / ".local/share" /
+         "zelvo-platform" / "zelvo.db";
+}
+
+TEST(CaminhoBanco, SegueZelvoDbAppdataDadosDoUsuarioOuACasaDaConta) {
   using Ambiente = std::map<std::string, std::string>;
+  const std::filesystem::path da_conta = na_casa_da_conta();
   struct Caso {
     const char* nome;
     Ambiente ambiente;
@@ -40,12 +50,13 @@ TEST(CaminhoBanco, SegueZelvoDbAppdataDadosDoUsuarioOuPastaAtual) {
        {{"ZELVO_DB", "/dados/meu.sqlite"}, {"APPDATA", "/appdata"}},
        "/dados/meu.sqlite"},
       {"sem ZELVO_DB, sob APPDATA", {{"APPDATA", "/appdata"}}, "/appdata/zelvo-platform/zelvo.db"},
-      {"sem nenhum dos dois, sob a pasta atual", {}, "./zelvo-platform/zelvo.db"},
+      // The current folder could be a shared one, where another user made the file first.
+      {"sem nenhum dos dois nem HOME, na casa da conta", {}, da_conta},
       // An empty ZELVO_DB would open a throw-away temporary database.
       {"ZELVO_DB vazio conta como ausente",
        {{"ZELVO_DB", ""}, {"APPDATA", "/appdata"}},
        "/appdata/zelvo-platform/zelvo.db"},
-      {"ZELVO_DB vazio e sem APPDATA", {{"ZELVO_DB", ""}}, "./zelvo-platform/zelvo.db"},
+      {"ZELVO_DB vazio e sem APPDATA", {{"ZELVO_DB", ""}}, da_conta},
       {"sem APPDATA, nos dados do usuário sob HOME",
        {{"HOME", "/home/u"}},
        "/home/u/.local/share/zelvo-platform/zelvo.db"},
@@ -58,7 +69,7 @@ TEST(CaminhoBanco, SegueZelvoDbAppdataDadosDoUsuarioOuPastaAtual) {
       {"XDG_DATA_HOME vazio",
        {{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}},
        "/home/u/.local/share/zelvo-platform/zelvo.db"},
-      {"HOME relativo, pasta atual", {{"HOME", "u"}}, "./zelvo-platform/zelvo.db"},
+      {"HOME relativo, a casa da conta", {{"HOME", "u"}}, da_conta},
       {"APPDATA mantém a sua regra",
        {{"APPDATA", "/appdata"}, {"XDG_DATA_HOME", "/dados"}, {"HOME", "/home/u"}},
        "/appdata/zelvo-platform/zelvo.db"},
@@ -90,7 +101,7 @@ TEST(CaminhoBanco, LeOAmbienteDoProcesso) {
       {"", "/appdata", nullptr, "/home/u", "/appdata/zelvo-platform/zelvo.db"},
       {nullptr, nullptr, "/xdg", "/home/u", "/xdg/zelvo-platform/zelvo.db"},
       {nullptr, nullptr, nullptr, "/home/u", "/home/u/.local/share/zelvo-platform/zelvo.db"},
-      {nullptr, nullptr, nullptr, nullptr, "./zelvo-platform/zelvo.db"},
+      {nullptr, nullptr, nullptr, nullptr, nullptr},  // the account's home
   };
   const char* home_original = std::getenv("HOME");
   const std::optional<std::string> home_guardado =
@@ -107,7 +118,9 @@ TEST(CaminhoBanco, LeOAmbienteDoProcesso) {
     definir("APPDATA", c.appdata);
     definir("XDG_DATA_HOME", c.xdg_data_home);
     definir("HOME", c.home);
-    EXPECT_EQ(caminho_banco(), std::filesystem::path(c.esperado)) << c.esperado;
+    const std::filesystem::path esperado =
+        c.esperado != nullptr ? std::filesystem::path(c.esperado) : na_casa_da_conta();
+    EXPECT_EQ(caminho_banco(), esperado) << esperado;
   }
   unsetenv("ZELVO_DB");
   unsetenv("APPDATA");
@@ -149,21 +162,48 @@ TEST(AbrirBanco, PastasCriadasSaoFechadasAosOutros) {
 
 // Under the usual umask 022 the library makes its files readable by everybody; where the folder
 // was not made by the program (ZELVO_DB, or a data folder that existed) others could read the
-// alerts and the settings.
-TEST(AbrirBanco, ArquivoEDiariosNovosSoDoUsuario) {
-  PastaDeTeste pasta;
-  std::filesystem::create_directory(pasta / "aberta");
-  std::filesystem::permissions(pasta / "aberta", std::filesystem::perms(0755));
-  const auto arquivo = pasta / "aberta/zelvo.db";
-  const mode_t antes = ::umask(022);
-  auto banco = abrir_banco(arquivo);
-  ::umask(antes);
-  ASSERT_TRUE(banco.has_value()) << banco.error().mensagem();
-  ASSERT_TRUE(gravar_config(*banco, "pausado", "1").has_value());
-  for (const std::string sufixo : {"", "-wal", "-shm"}) {
-    struct stat dados {};
-    ASSERT_EQ(::stat((arquivo.string() + sufixo).c_str(), &dados), 0) << sufixo;
-    EXPECT_EQ(dados.st_mode & 0777, 0600u) << "zelvo.db" << sufixo;
+// alerts and the settings. Files an older build made so, and their journals, are closed at the
+// next open; one the user made read-only stays read-only.
+TEST(AbrirBanco, ArquivoEDiariosSoDoUsuario) {
+  struct Caso {
+    const char* nome;
+    std::optional<mode_t> antes;  // the file and its journals before the open; none: no file
+    mode_t depois;
+    bool grava;
+  };
+  const Caso casos[] = {
+      {"arquivo novo", std::nullopt, 0600, true},
+      {"de uma versão antiga, com os diários", 0644, 0600, true},
+      {"aberto a todos", 0666, 0600, true},
+      {"somente leitura", 0444, 0400, false},
+  };
+  for (const auto& c : casos) {
+    PastaDeTeste pasta;
+    std::filesystem::create_directory(pasta / "aberta");
+    std::filesystem::permissions(pasta / "aberta", std::filesystem::perms(0755));
+    const auto arquivo = pasta / "aberta/zelvo.db";
+    const auto sufixos =
+        c.grava ? std::vector<std::string>{"", "-wal", "-shm"} : std::vector<std::string>{""};
+    if (c.antes) {
+      (void)testes::abrir(arquivo);
+      for (const auto& sufixo : sufixos) {
+        // Empty journals are valid ones: the library goes on with them.
+        if (!sufixo.empty()) std::ofstream(arquivo.string() + sufixo).flush();
+        ::chmod((arquivo.string() + sufixo).c_str(), *c.antes);
+      }
+    }
+    const mode_t antes = ::umask(022);
+    auto banco = abrir_banco(arquivo);
+    ::umask(antes);
+    if (c.grava) {
+      ASSERT_TRUE(banco.has_value()) << c.nome << ": " << banco.error().mensagem();
+      ASSERT_TRUE(gravar_config(*banco, "pausado", "1").has_value()) << c.nome;
+    }
+    for (const auto& sufixo : sufixos) {
+      struct stat dados {};
+      ASSERT_EQ(::stat((arquivo.string() + sufixo).c_str(), &dados), 0) << c.nome << sufixo;
+      EXPECT_EQ(dados.st_mode & 0777, c.depois) << c.nome << ": zelvo.db" << sufixo;
+    }
   }
 }
 
@@ -337,8 +377,9 @@ int arquivo_somente_leitura_consertado(const std::filesystem::path& arquivo) {
     return falha(3, gravou ? "gravou" : gravou.error().mensagem());
   }
   if (reabrir_para_gravar(*lendo)) return falha(4, "reabriria um arquivo ainda sem escrita");
-  // What SQLite leaves behind: the -shm got the read-only file's mode.
-  if (modo(shm) != 0444) return falha(5, fmt::format("-shm com modo {:o}", modo(shm)));
+  // What SQLite leaves behind: the -shm got the read-only file's mode, closed to others by the
+  // open.
+  if (modo(shm) != 0400) return falha(5, fmt::format("-shm com modo {:o}", modo(shm)));
 
   // The user mends the file while the program runs: a new connection writes.
   ::chmod(arquivo.c_str(), 0644);
@@ -346,7 +387,7 @@ int arquivo_somente_leitura_consertado(const std::filesystem::path& arquivo) {
   auto nova = reabrir_banco(*lendo);
   if (!nova) return falha(7, nova.error().mensagem());
   if (auto r = gravar_config(*nova, "pausado", "1"); !r) return falha(8, r.error().mensagem());
-  if (modo(shm) != 0644) return falha(9, fmt::format("-shm com modo {:o}", modo(shm)));
+  if (modo(shm) != 0600) return falha(9, fmt::format("-shm com modo {:o}", modo(shm)));
 
   // And a later start on the mended file, with a -shm left at 0444 by the earlier run, writes too.
   nova = ResultadoBanco<Banco>(std::unexpected(ErroBanco{}));
@@ -438,11 +479,12 @@ bool encher(const std::filesystem::path& pasta) {
   return cheio;
 }
 
-// A first run where the user cannot write, a file that is not a database, a damaged one and a
-// disk with no room left: the message names the file and the cause in Portuguese, and keeps the
-// library's own text after it. File modes do not stop root, so as root the run on the folder
-// happens under the unprivileged user 65534; the full disk is a tmpfs in a mount namespace of
-// the child's own, which needs root: without root that case is skipped.
+// A first run where the user cannot write, files of another user, a file that is not a
+// database, a damaged one and a disk with no room left: the message names the file and the cause
+// in Portuguese, and keeps the library's own text (or what the cause found) after it. File modes do
+// not stop root, so as root the run on the folder happens under the unprivileged user 65534, as do
+// the runs on another user's files, which need root to set up; the full disk is a tmpfs in a mount
+// namespace of the child's own, which needs root too: without root those cases are skipped.
 TEST(AbrirBanco, FalhaNomeiaOArquivoEACausa) {
   constexpr uid_t NINGUEM = 65534;
   const bool raiz = ::geteuid() == 0;
@@ -485,6 +527,45 @@ TEST(AbrirBanco, FalhaNomeiaOArquivoEACausa) {
        [](const std::filesystem::path& arquivo) {
          return fmt::format("sem permissão na pasta {}",
                             arquivo.parent_path().parent_path().string());
+       }},
+      // Where the store falls under a shared folder, another user can make its file first, open
+      // to everybody, and read and write what the program stores in it.
+      {"arquivo de outro usuário numa pasta compartilhada",
+       [&](const std::filesystem::path& base) {
+         const auto pasta = base / "compartilhada" / "zelvo-platform";
+         std::filesystem::create_directories(pasta);
+         ::chmod(base.c_str(), 0755);
+         ::chmod((base / "compartilhada").c_str(), 01777);
+         ::chmod(pasta.c_str(), 0777);
+         (void)testes::abrir(pasta / "zelvo.db");
+         ::chmod((pasta / "zelvo.db").c_str(), 0666);
+         return pasta / "zelvo.db";
+       },
+       [&](const std::filesystem::path&) {
+         return raiz && ::setgid(NINGUEM) == 0 && ::setuid(NINGUEM) == 0;
+       },
+       [](const std::filesystem::path&) {
+         return std::string("o arquivo pertence a outro usuário");
+       }},
+      {"diário de outro usuário ao lado do arquivo",
+       [&](const std::filesystem::path& base) {
+         const auto arquivo = base / "dados" / "zelvo.db";
+         std::filesystem::create_directory(base / "dados");
+         ::chmod(base.c_str(), 0755);
+         (void)testes::abrir(arquivo);
+         std::ofstream(arquivo.string() + "-wal").flush();
+         ::chmod((arquivo.string() + "-wal").c_str(), 0666);
+         if (raiz) {
+           EXPECT_EQ(::chown((base / "dados").c_str(), NINGUEM, NINGUEM), 0);
+           EXPECT_EQ(::chown(arquivo.c_str(), NINGUEM, NINGUEM), 0);
+         }
+         return arquivo;
+       },
+       [&](const std::filesystem::path&) {
+         return raiz && ::setgid(NINGUEM) == 0 && ::setuid(NINGUEM) == 0;
+       },
+       [](const std::filesystem::path& arquivo) {
+         return fmt::format("o arquivo {}-wal pertence a outro usuário", arquivo.string());
        }},
       {"bytes aleatórios",
        [](const std::filesystem::path& base) {

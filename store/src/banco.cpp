@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "arquivos_do_usuario.hpp"
 #include "comum.hpp"
 #include "somente_leitura.hpp"
+#include "zelvo/core/casa_usuario.hpp"
 #include "zelvo/core/citacao.hpp"
 
 namespace zelvo {
@@ -172,13 +174,14 @@ std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente) {
     return std::filesystem::path(*appdata) / "zelvo-platform" / "zelvo.db";
   }
   // Without APPDATA the current folder would give one database per way of starting the program
-  // (menu, terminal, session start): the user's data folder is the same for all of them. A
-  // relative XDG_DATA_HOME is invalid and ignored.
+  // (menu, terminal, session start), and in a shared folder another user's: the user's data
+  // folder is the same for all of them. A relative XDG_DATA_HOME is invalid and ignored.
   std::filesystem::path base(".");
+  const auto ler = [&](std::string_view nome) { return ler_ambiente(std::string(nome).c_str()); };
   if (auto xdg = ler_ambiente("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
     base = std::filesystem::path(*xdg);
-  } else if (auto home = ler_ambiente("HOME"); home && std::filesystem::path(*home).is_absolute()) {
-    base = std::filesystem::path(*home) / ".local" / "share";
+  } else if (auto casa = casa_do_usuario(ler)) {
+    base = *casa / ".local" / "share";
   }
   return base / "zelvo-platform" / "zelvo.db";
 }
@@ -230,6 +233,9 @@ ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
   // after the file was mended.
   sql::devolver_modo_dos_diarios(caminho);
   criar_so_do_usuario(caminho);
+  if (auto recusa = sql::recusa_dos_arquivos(caminho)) {
+    return std::unexpected(com_o_arquivo(caminho, sql::converter_erro(std::move(*recusa))));
+  }
   auto conexao = sql::Conexao::abrir(caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                            SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   if (!conexao) {

@@ -1,5 +1,6 @@
 #include "causa.hpp"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -33,6 +34,22 @@ std::string causa_do_erro(int codigo, int erro_do_sistema) {
     if ((codigo & 0xff) == c.codigo) return std::string(c.texto);
   }
   return {};
+}
+
+namespace {
+
+std::string o_arquivo(const std::string& diario) {
+  return diario.empty() ? std::string("o arquivo") : fmt::format("o arquivo {}", diario);
+}
+
+}  // namespace
+
+std::string causa_arquivo_de_outro_usuario(const std::string& diario, const std::string& dono) {
+  return fmt::format("{} pertence a outro usuário (dono: {})", o_arquivo(diario), dono);
+}
+
+std::string causa_arquivo_aberto_aos_outros(const std::string& diario, unsigned modo) {
+  return fmt::format("outros usuários podem gravar n{} (modo {:04o})", o_arquivo(diario), modo);
 }
 
 }  // namespace zelvo::sql

@@ -10,4 +10,10 @@ namespace zelvo::sql {
 // met; empty when the library's own text is all there is to say.
 std::string causa_do_erro(int codigo, int erro_do_sistema);
 
+// Why a file of the store is not opened: "o arquivo pertence a outro usuário (dono: D)", and
+// "outros usuários podem gravar no arquivo (modo 0666)". `diario` names the journal file meant,
+// empty for the database file itself (which the message already names).
+std::string causa_arquivo_de_outro_usuario(const std::string& diario, const std::string& dono);
+std::string causa_arquivo_aberto_aos_outros(const std::string& diario, unsigned modo);
+
 }  // namespace zelvo::sql

@@ -5,15 +5,11 @@
 // user could take first.
 
 #include <filesystem>
-#include <functional>
 #include <optional>
-#include <string>
-#include <string_view>
+
+#include "zelvo/core/casa_usuario.hpp"
 
 namespace zelvo {
-
-// Reads one environment variable; none when it is not set.
-using LerVariavel = std::function<std::optional<std::string>(std::string_view nome)>;
 
 // XDG_RUNTIME_DIR when absolute, else the user's cache folder as GLib falls back to it:
 // XDG_CACHE_HOME when absolute, else ".cache" under HOME (when absolute) or under the account's

@@ -98,8 +98,8 @@ extern const std::string_view INDICE_NAO_VISTOS;
 using LerAmbiente = std::function<std::optional<std::string>(const char* nome)>;
 
 // ZELVO_DB when set and not empty, else APPDATA / "zelvo-platform" / "zelvo.db" when APPDATA is
-// set, else the same under XDG_DATA_HOME (when absolute), under HOME / ".local/share", or under
-// the current folder when neither is known.
+// set, else the same under XDG_DATA_HOME (when absolute), under ".local/share" in the user's home
+// (HOME when absolute, else the account's), or under the current folder when none is known.
 std::filesystem::path caminho_banco();
 std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente);
 
@@ -125,7 +125,8 @@ bool reabrir_para_gravar(Banco& banco);
                                                           std::chrono::milliseconds espera);
 
 // Creates the missing parent folders (mode 0700) and a missing file (mode 0600, which its -wal and
-// -shm then take too), opens the file and prepares it: the busy time-out, WAL, foreign keys, then
+// -shm then take too), closes existing ones to other users and refuses them when they are another
+// user's or others can still write them, opens the file and prepares it: the busy time-out, WAL, foreign keys, then
 // every batch of the schema not yet applied, each in one transaction together with its version
 // number (on failure the connection is closed). A library error's text then
 // begins with the file's path, and when the nearest existing folder is closed to this user, with

@@ -1,0 +1,20 @@
+#pragma once
+// The user's home folder, for the folders a program keeps its files under.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelvo {
+
+// Reads one environment variable; none when it is not set.
+using LerVariavel = std::function<std::optional<std::string>(std::string_view nome)>;
+
+// HOME when absolute, else the account's home folder from the password database: a program
+// started by su, by a service or by a launcher without a login environment may have no HOME, and
+// the current folder in its place could be anybody's. None when neither is known.
+std::optional<std::filesystem::path> casa_do_usuario(const LerVariavel& ler);
+
+}  // namespace zelvo
