@@ -126,9 +126,9 @@ bool reabrir_para_gravar(Banco& banco);
 
 // Creates the missing parent folders (mode 0700) and a missing file (mode 0600, which its -wal and
 // -shm then take too), closes existing ones to other users and refuses them when they are another
-// user's or others can still write them, opens the file and prepares it: the busy time-out, WAL, foreign keys, then
-// every batch of the schema not yet applied, each in one transaction together with its version
-// number (on failure the connection is closed). A library error's text then
+// user's or others can still write them, opens the file and prepares it: the busy time-out, WAL,
+// foreign keys, then every batch of the schema not yet applied, each in one transaction together
+// with its version number (on failure the connection is closed). A library error's text then
 // begins with the file's path, and when the nearest existing folder is closed to this user, with
 // "sem permissão na pasta X".
 [[nodiscard]] ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho);
