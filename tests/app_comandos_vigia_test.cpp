@@ -2,8 +2,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -241,25 +243,24 @@ TEST(DefinirPausa, OStatusDizAEscolhaNaHoraMesmoDuranteUmCiclo) {
     (**s).ultima = base;
     (**s).proxima = base + minutes{2};
   }
-  const std::string comeco = R"({"rodando":true,"pausado":)";
-  const std::string resto = R"(,"intervalo_min":2,"ultima":"2026-03-01T12:00:00Z","proxima":)";
-  struct Caso {
-    bool pausado;
-    std::string_view proxima;
-  };
   // Resumed, the next time is the watcher's to say once the cycle is over.
-  for (const Caso& caso : {Caso{true, "null"}, Caso{false, "null"}}) {
-    SCOPED_TRACE(caso.pausado);
+  for (bool pausado : {true, false}) {
+    SCOPED_TRACE(pausado);
     const auto antes = amb.app().contar("status");
-    EXPECT_EQ(amb.chamar("definir_pausa", fmt::format(R"({{"pausado":{}}})", caso.pausado)), "null");
+    EXPECT_EQ(amb.chamar("definir_pausa", fmt::format(R"({{"pausado":{}}})", pausado)), "null");
+    ASSERT_EQ(amb.app().contar("status"), antes + 1);
+    const auto chamadas = amb.app().chamadas();
+    const auto evento =
+        std::ranges::find(chamadas | std::views::reverse, std::string("status"), &Chamada::tipo);
+    EXPECT_TRUE(evento->status_livre && evento->conexao_livre);
+    const std::string esperado = fmt::format(
+        R"({{"rodando":true,"pausado":{},"intervalo_min":2,"ultima":"2026-03-01T12:00:00Z",)"
+        R"("proxima":null,)",
+        pausado);
+    EXPECT_TRUE(evento->carga.starts_with(esperado)) << evento->carga;
     auto r = amb.chamar("status");
     ASSERT_TRUE(r) << r.error();
-    EXPECT_TRUE(r->starts_with(fmt::format("{}{}{}{}", comeco, caso.pausado, resto, caso.proxima))) << *r;
-    ASSERT_EQ(amb.app().contar("status"), antes + 1);
-    const Chamada evento = amb.app().chamadas().back();
-    EXPECT_EQ(evento.tipo, "status");
-    EXPECT_TRUE(r->starts_with(evento.carga.substr(0, evento.carga.size() - 1))) << evento.carga;
-    EXPECT_TRUE(evento.status_livre && evento.conexao_livre);
+    EXPECT_TRUE(r->starts_with(esperado)) << *r;
   }
   // A refused write says nothing new.
   ASSERT_TRUE(amb.lateral().conexao().executar("DROP TABLE config").has_value());

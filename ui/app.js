@@ -119,10 +119,10 @@ async function chamar(comando, args) {
   }
 }
 
-// The number fields' own check. The command layer reads whole numbers only, and what it cannot
-// read as one (a fraction, a sign, a number past its type, what the engine could not read) it
-// refuses before its body runs, in its own English words: the field's text goes first, with the
-// limits of the markup. Empty gives null.
+// The number fields' own check, ahead of the commands: the command layer reads whole numbers
+// only and refuses anything else (a fraction, a sign, a number past its type, text the engine
+// could not read) before its body runs, in English. An empty field gives null; what is no whole
+// number is refused here, with the field's name and the limits of the markup.
 const NOMES_DOS_NUMEROS = {
   'aj-intervalo': ['intervalo', ' minutos'],
   'aj-busca-int': ['intervalo da busca', ' minutos'],
