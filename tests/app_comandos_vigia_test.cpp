@@ -2,8 +2,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -213,7 +215,10 @@ TEST(DefinirPausa, ItemDaBandejaDepoisOVigia) {
     EXPECT_EQ(config(amb, "pausado"), pausado ? "1" : "0");
     EXPECT_EQ(amb.mensagens_vigia(), std::vector<AvisoVigia>{AvisoVigia::ajustes_mudaram});
   }
-  const auto chamadas = amb.app().chamadas();
+  std::vector<Chamada> chamadas;
+  for (const Chamada& c : amb.app().chamadas()) {
+    if (c.tipo != "status") chamadas.push_back(c);
+  }
   ASSERT_EQ(chamadas.size(), 2u);
   EXPECT_EQ(chamadas[0].carga, "1");
   EXPECT_EQ(chamadas[1].carga, "0");
@@ -222,6 +227,46 @@ TEST(DefinirPausa, ItemDaBandejaDepoisOVigia) {
     EXPECT_TRUE(c.conexao_livre);
   }
   EXPECT_EQ(mensagens_no_item, (std::vector<std::vector<AvisoVigia>>{{}, {}}));
+}
+
+// A cycle under way keeps the watcher from its next turn for as long as it lasts: the status
+// says the stored choice as soon as the command answers, and the pages hear it.
+TEST(DefinirPausa, OStatusDizAEscolhaNaHoraMesmoDuranteUmCiclo) {
+  AmbienteComandos amb;
+  using namespace std::chrono;
+  const Instante base(sys_days{year{2026} / 3 / 1} + hours{12});
+  {
+    auto s = amb.estado().status_vigia->travar();
+    ASSERT_TRUE(s.has_value());
+    (**s).rodando = true;
+    (**s).intervalo_min = 2;
+    (**s).ultima = base;
+    (**s).proxima = base + minutes{2};
+  }
+  // Resumed, the next time is the watcher's to say once the cycle is over.
+  for (bool pausado : {true, false}) {
+    SCOPED_TRACE(pausado);
+    const auto antes = amb.app().contar("status");
+    EXPECT_EQ(amb.chamar("definir_pausa", fmt::format(R"({{"pausado":{}}})", pausado)), "null");
+    ASSERT_EQ(amb.app().contar("status"), antes + 1);
+    const auto chamadas = amb.app().chamadas();
+    const auto evento =
+        std::ranges::find(chamadas | std::views::reverse, std::string("status"), &Chamada::tipo);
+    EXPECT_TRUE(evento->status_livre && evento->conexao_livre);
+    const std::string esperado = fmt::format(
+        R"({{"rodando":true,"pausado":{},"intervalo_min":2,"ultima":"2026-03-01T12:00:00Z",)"
+        R"("proxima":null,)",
+        pausado);
+    EXPECT_TRUE(evento->carga.starts_with(esperado)) << evento->carga;
+    auto r = amb.chamar("status");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->starts_with(esperado)) << *r;
+  }
+  // A refused write says nothing new.
+  ASSERT_TRUE(amb.lateral().conexao().executar("DROP TABLE config").has_value());
+  const auto antes = amb.app().contar("status");
+  EXPECT_FALSE(amb.chamar("definir_pausa", R"({"pausado":true})"));
+  EXPECT_EQ(amb.app().contar("status"), antes);
 }
 
 TEST(EscanearAgora, MandaFalsoMesmoSemVigia) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
+#include "zelvo/app/conexao_comandos.hpp"
+#include "zelvo/app/pausa.hpp"
 #include "zelvo/app/vigia.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/config.hpp"
@@ -234,6 +237,38 @@ TEST_F(Vigia, PausaPulaOsCiclosAgendadosMasNaoAVarreduraForcada) {
   ASSERT_EQ(app_.fins_de_ciclo().size(), 1u);
   EXPECT_EQ(app_.fins_de_ciclo()[0].texto("ultima"), utc(parede(155s)));
   EXPECT_TRUE(buscou(app_.fins_de_ciclo()[0]));
+}
+
+// Paused from the tray or the page while a cycle runs: the status says so at once, the cycle's
+// end keeps it, and the watcher's next turn, which reads the setting, agrees.
+TEST_F(Vigia, PausaDuranteUmCicloValeNaHoraEAteOFimDele) {
+  [[maybe_unused]] auto [canal, receptor] = criar_fila<AvisoVigia>();
+  Estado estado{std::move(canal), status_, tmp_.caminho(),
+                Envenenavel<Banco>(conexao_dos_comandos(tmp_.abrir()).value())};
+  auto pausou = std::make_shared<std::atomic<bool>>(false);
+  app_.ao_chamar = [this, &estado, pausou](const testes::Chamada& c) {
+    if (c.tipo == "status" && c.rodando() && !pausou->exchange(true)) {
+      EXPECT_TRUE(aplicar_pausa(app_, estado, true).has_value());
+    }
+  };
+  iniciar();
+  relogio_.avancar_ate(turno());
+  turno();
+  const auto chamadas = app_.chamadas();
+  const auto item = std::ranges::find(chamadas, std::string("item_pausa"), &testes::Chamada::tipo);
+  ASSERT_NE(item, chamadas.end());
+  ASSERT_NE(item + 1, chamadas.end());
+  const testes::Chamada& na_hora = *(item + 1);
+  EXPECT_EQ(na_hora.tipo, "status");
+  EXPECT_TRUE(na_hora.rodando()) << "the cycle is still under way";
+  EXPECT_EQ(na_hora.campo("pausado").como_booleano(), true);
+  EXPECT_EQ(na_hora.texto("proxima"), "null");
+  const auto fins = app_.fins_de_ciclo();
+  ASSERT_EQ(fins.size(), 1u);
+  EXPECT_EQ(fins[0].campo("pausado").como_booleano(), true) << "the cycle's end keeps the choice";
+  EXPECT_EQ(fins[0].texto("proxima"), "null");
+  EXPECT_EQ(chamadas.back().campo("pausado").como_booleano(), true);
+  EXPECT_EQ(chamadas.back().texto("proxima"), "null");
 }
 
 TEST_F(Vigia, VarreduraForcadaEmpurraOProximoCicloUmIntervalo) {

@@ -126,6 +126,9 @@ mais.addEventListener('click', () => {
 document.addEventListener('keydown', (ev) => {
   if (ev.key === 'Escape') fechar();
 });
+// The menu of the engine (Voltar, Avançar, Recarregar) has no place in the window of a program,
+// and the pop-up has no text to copy.
+document.addEventListener('contextmenu', (ev) => ev.preventDefault());
 document.body.addEventListener('mouseenter', () => ponteiro(() => (noCorpo = true)));
 document.body.addEventListener('mouseleave', () => ponteiro(() => (noCorpo = false)));
 

@@ -119,11 +119,37 @@ async function chamar(comando, args) {
   }
 }
 
-// A number field sends what it holds; an empty or unreadable one sends 0 so that the back end
-// answers with its own range message (NaN would travel as null).
-function numeroDoCampo(campo) {
-  const n = Number(campo.value);
-  return Number.isFinite(n) ? n : 0;
+// The number fields' own check, ahead of the commands: the command layer reads whole numbers
+// only and refuses anything else (a fraction, a sign, a number past its type, text the engine
+// could not read) before its body runs, in English. An empty field gives null; what is no whole
+// number is refused here, with the field's name and the limits of the markup.
+const NOMES_DOS_NUMEROS = {
+  'aj-intervalo': ['intervalo', ' minutos'],
+  'aj-busca-int': ['intervalo da busca', ' minutos'],
+  desconto_min_pct: ['Desconto mínimo', '%'],
+  cupom_min_pct: ['Cupom mínimo em %', '%'],
+};
+
+function inteiroDoCampo(entrada) {
+  const texto = entrada.value.trim();
+  if (!entrada.validity.badInput) {
+    if (texto === '') return null;
+    const n = Number(texto);
+    if (Number.isSafeInteger(n) && n >= 0) return n;
+  }
+  const [nome, unidade] = NOMES_DOS_NUMEROS[entrada.id];
+  throw nome + ': use um número inteiro de ' + entrada.min + ' a ' + entrada.max + unidade;
+}
+
+// Minutes for a settings command: an empty field sends 0, so that the back end answers with its
+// own range message; a refusal of the field's own check shows as an error toast.
+function minutosDoCampo(entrada) {
+  try {
+    return inteiroDoCampo(entrada) ?? 0;
+  } catch (e) {
+    aviso(String(e), true);
+    throw e;
+  }
 }
 
 function botaoRemover(acaoRemover) {
@@ -184,7 +210,8 @@ function textoStatus(s) {
   if (typeof s.resumo === 'string' && s.resumo.startsWith('nenhum canal')) {
     return 'Nenhum canal cadastrado: adicione na aba Canais';
   }
-  if (s.rodando === true) return 'Varrendo os canais…';
+  // Paused during a scan, the scan under way still runs to its end.
+  if (s.rodando === true) return s.pausado === true ? 'Pausado · terminando a varredura em curso' : 'Varrendo os canais…';
   if (!s.ultima) return s.pausado ? 'Pausado' : 'Primeira varredura em instantes';
   let t = 'Última varredura ' + relativo(s.ultima) + ' · ' + s.canais_ok + ' canais';
   if (s.busca_ativa === true && s.busca_ultima) t += ' · lojas ' + relativo(s.busca_ultima);
@@ -500,13 +527,14 @@ function abrirMonitor(m) {
   alojarAviso();
 }
 
-// The form is not checked by the engine, whose bubbles speak its own language: a percentage out
-// of the limits of the markup, or one it cannot read, travels as 0, which the back end refuses
-// with its own range message.
+// The form is not checked by the engine, whose bubbles speak its own language: a percentage that
+// is no whole number stops at the page's own check, and one out of the limits of the markup
+// travels as 0, which the back end refuses with its own range message.
 function percentualDoCampo(nome) {
   const entrada = campo(nome);
-  if (entrada.value.trim() === '' && !entrada.validity.badInput) return null;
-  return entrada.validity.valid ? Number(entrada.value) : 0;
+  const n = inteiroDoCampo(entrada);
+  if (n === null) return null;
+  return entrada.validity.valid ? n : 0;
 }
 
 function formDoDialogo() {
@@ -559,8 +587,8 @@ function formParaPrevia() {
 }
 
 async function salvarMonitor() {
-  const form = formDoDialogo();
   try {
+    const form = formDoDialogo();
     const id = await invoke('salvar_monitor', { form });
     // The monitor exists from here on: when what follows fails and the dialog stays open, its
     // next Salvar must update this monitor, not create a second one.
@@ -818,6 +846,12 @@ async function carregarCanais() {
 }
 
 async function adicionarCanal() {
+  // The form is not checked by the engine, whose bubble speaks its own language.
+  if (novoCanal.value === '') {
+    aviso('Digite o canal: @nome ou t.me/nome', true);
+    novoCanal.focus();
+    return;
+  }
   const nome = await chamar('adicionar_canal', { nome: novoCanal.value });
   novoCanal.value = '';
   aviso('@' + nome + ' adicionado');
@@ -870,8 +904,9 @@ async function mudarInicio() {
 }
 
 async function mudarIntervalo() {
-  const minutos = numeroDoCampo(ajIntervalo);
+  let minutos;
   try {
+    minutos = minutosDoCampo(ajIntervalo);
     await chamar('definir_intervalo', { minutos });
   } catch (e) {
     ajIntervalo.value = String((statusAtual !== null && statusAtual.intervalo_min) || 2);
@@ -887,7 +922,7 @@ async function mudarSom() {
 
 async function salvarBusca() {
   try {
-    await chamar('definir_busca_lojas', { ligada: ajBusca.checked, intervaloMin: numeroDoCampo(ajBuscaInt) });
+    await chamar('definir_busca_lojas', { ligada: ajBusca.checked, intervaloMin: minutosDoCampo(ajBuscaInt) });
   } catch (e) {
     await carregarAjustes();
     throw e;

@@ -2,9 +2,30 @@
 
 #include "zelvo/app/ajustes.hpp"
 #include "zelvo/app/conexao_comandos.hpp"
+#include "zelvo/app/status.hpp"
 #include "zelvo/core/tentar.hpp"
 
 namespace zelvo {
+
+namespace {
+
+// The pages show the stored choice at once: a cycle under way may last many seconds before the
+// watcher's next turn reads the setting again, and its end keeps what is written here.
+void publicar_pausa(Aplicacao& aplicacao, const StatusCompartilhado& status, bool pausado) {
+  if (!status) return;
+  Status copia;
+  {
+    auto guarda = status->travar();
+    if (!guarda) return;
+    Status& s = **guarda;
+    s.pausado = pausado;
+    if (pausado) s.proxima.reset();
+    copia = s;
+  }
+  aplicacao.emitir(EVENTO_STATUS, json_status(copia));
+}
+
+}  // namespace
 
 std::expected<void, std::string> aplicar_pausa(Aplicacao& aplicacao, Estado& estado, bool pausado) {
   {
@@ -14,6 +35,7 @@ std::expected<void, std::string> aplicar_pausa(Aplicacao& aplicacao, Estado& est
     }
   }
   aplicacao.marcar_item_pausa(pausado);
+  publicar_pausa(aplicacao, estado.status_vigia, pausado);
   // A failed send means the watcher has ended: what was written stays.
   (void)estado.canal_vigia.enviar(AvisoVigia::ajustes_mudaram);
   return {};

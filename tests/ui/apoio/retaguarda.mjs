@@ -188,6 +188,12 @@ export class Retaguarda {
     this.chamadas.length = 0;
   }
 
+  // The 12 fields of the watcher's own status, as the event "status" carries them.
+  statusDoVigia() {
+    const { iniciar_com_windows, banco, som, bandeja, ...vigia } = this.status;
+    return vigia;
+  }
+
   emitir(evento, carga) {
     if (this.emissor) return this.emissor(evento, carga);
     return undefined;
@@ -329,7 +335,10 @@ export class Retaguarda {
       return null;
     },
     definir_pausa({ pausado }) {
+      // The stored choice is in the watcher's status at once, and the pages hear of it.
       this.status.pausado = pausado;
+      if (pausado) this.status.proxima = null;
+      this.depois('status', this.statusDoVigia());
       return null;
     },
     definir_intervalo({ minutos }) {

@@ -16,13 +16,14 @@ export function paginaSalva(nome) {
   return readFileSync(join(FONTES, nome), 'utf8');
 }
 
-// `responder({ host, caminho })` gives { status, corpo } or null for a 404. Resolves once the
-// server listens; `pedidos` fills as requests come in.
+// `responder({ host, caminho })` gives { status, corpo } or null for a 404, or a promise of one,
+// which holds the answer back until it settles. Resolves once the server listens; `pedidos` fills
+// as requests come in.
 export async function servirSites(responder) {
   const pedidos = [];
   const servidor = createServer(
     { cert: readFileSync(join(TLS, 'certificado.pem')), key: readFileSync(join(TLS, 'chave.pem')) },
-    (req, res) => {
+    async (req, res) => {
       const pedido = {
         metodo: req.method,
         sni: req.socket.servername || null,
@@ -33,7 +34,7 @@ export async function servirSites(responder) {
         idioma: req.headers['accept-language'] || '',
       };
       pedidos.push(pedido);
-      const r = responder(pedido);
+      const r = await responder(pedido);
       res.writeHead(r ? r.status : 404, { 'content-type': 'text/html; charset=utf-8' });
       res.end(r ? r.corpo : 'não encontrado');
     },

@@ -132,12 +132,17 @@ describe('adding a channel', () => {
       toast: ['"   " não é um canal público do Telegram', true],
       campo: '   ',
     },
-    { nome: 'an empty field is refused by the form itself', digitado: '', chamadas: [], toast: null, campo: '' },
+    // In Portuguese: the engine's own check (its English bubble) never runs.
+    { nome: 'an empty field is refused by the page itself', digitado: '', chamadas: [], toast: ['Digite o canal: @nome ou t.me/nome', true], campo: '' },
   ];
   for (const c of casos) {
     it(c.nome, async () => {
       const r = new Retaguarda();
       const a = await abrirAba(r, 'canais');
+      await a.pagina.evaluate(() => {
+        window.invalidos = [];
+        document.addEventListener('invalid', (ev) => window.invalidos.push(ev.target.id), true);
+      });
       r.esquecerChamadas();
       await a.pagina.fill('#novo-canal', c.digitado);
       await a.pagina.press('#novo-canal', 'Enter');
@@ -145,6 +150,7 @@ describe('adding a channel', () => {
       assert.deepEqual(r.chamadas.map((x) => [x.nome, x.args]), c.chamadas);
       assert.deepEqual(await avisoAtual(a.pagina), c.toast);
       assert.equal(await a.pagina.inputValue('#novo-canal'), c.campo);
+      assert.deepEqual(await a.pagina.evaluate(() => window.invalidos), [], "no field went to the engine's check");
       await fechar(a);
     });
   }

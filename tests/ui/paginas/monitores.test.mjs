@@ -357,8 +357,10 @@ describe('save payload per kind', () => {
   const checagens = [
     { nome: 'an empty name', preencher: async () => {}, erro: 'monitor inválido: o monitor precisa de um nome', enviado: null },
     { nome: 'a discount above the limit', preencher: (p) => p.fill('#desconto_min_pct', '150'), erro: 'Desconto mínimo: use de 1 a 99%', enviado: ['desconto_min_pct', 0] },
-    { nome: 'a discount below the limit', preencher: (p) => p.fill('#desconto_min_pct', '-3'), erro: 'Desconto mínimo: use de 1 a 99%', enviado: ['desconto_min_pct', 0] },
-    { nome: 'a broken discount', preencher: (p) => p.fill('#desconto_min_pct', '2.5'), erro: 'Desconto mínimo: use de 1 a 99%', enviado: ['desconto_min_pct', 0] },
+    { nome: 'a discount below the limit', preencher: (p) => p.fill('#desconto_min_pct', '0'), erro: 'Desconto mínimo: use de 1 a 99%', enviado: ['desconto_min_pct', 0] },
+    // What no command could read as a whole number stops at the page's own check.
+    { nome: 'a negative discount', preencher: (p) => p.fill('#desconto_min_pct', '-3'), erro: 'Desconto mínimo: use um número inteiro de 1 a 99%', enviado: null, pagina: true },
+    { nome: 'a broken discount', preencher: (p) => p.fill('#desconto_min_pct', '2.5'), erro: 'Desconto mínimo: use um número inteiro de 1 a 99%', enviado: null, pagina: true },
     {
       nome: 'a coupon percentage above the limit',
       preencher: async (p) => {
@@ -385,7 +387,7 @@ describe('save payload per kind', () => {
       assert.deepEqual([d.aberto, d.erro], [true, c.erro]);
       assert.deepEqual(await a.pagina.evaluate(() => window.invalidos), [], 'no field went to the engine\'s check');
       const salvos = r.chamadasDe('salvar_monitor');
-      assert.equal(salvos.length, 1);
+      assert.equal(salvos.length, c.pagina ? 0 : 1);
       if (c.enviado) assert.equal(salvos[0].form[c.enviado[0]], c.enviado[1]);
       await fechar(a);
     });

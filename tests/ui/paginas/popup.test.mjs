@@ -327,3 +327,23 @@ describe('closing and actions', () => {
     });
   }
 });
+
+describe('context menu', () => {
+  // The engine's menu (Voltar, Avançar, Recarregar) has no place in the pop-up, which has no text
+  // field to copy from.
+  it('none anywhere on the pop-up, and a right click does not close it', async () => {
+    const { a, r } = await abrirPopup({ itens: [item()], mais: 2 });
+    await a.pagina.evaluate(() => {
+      window.menus = [];
+      window.addEventListener('contextmenu', (ev) => window.menus.push(ev.defaultPrevented));
+    });
+    r.esquecerChamadas();
+    for (const onde of ['.popup-titulo', '.popup-abrir', '#fechar', '#mais', '.popup-topo strong']) {
+      await a.pagina.locator(onde).click({ button: 'right' });
+    }
+    assert.deepEqual(await a.pagina.evaluate(() => window.menus), [true, true, true, true, true]);
+    await assentar(a);
+    assert.deepEqual(r.chamadas, []);
+    await fechar(a);
+  });
+});

@@ -159,12 +159,12 @@ async function capturarAbas(sessao, tema) {
     }
     if (aba === 'canais') await sessao.esperar(`return document.querySelectorAll('#lista-canais > li').length > 0;`, 'channels listed');
     await pausa(300);
-    await sessao.rodar(`document.scrollingElement.scrollTop = 0;`);
+    await sessao.rodar(`document.querySelector('main').scrollTop = 0;`);
     await sessao.capturar(`janelas-${tema}-${aba}`);
     vistas.push(aba);
     if (aba === 'ajustes') {
       // The tab is taller than the window: its last section too.
-      await sessao.rodar(`document.scrollingElement.scrollTop = document.scrollingElement.scrollHeight;`);
+      await sessao.rodar(`const m = document.querySelector('main'); m.scrollTop = m.scrollHeight;`);
       await pausa(200);
       await sessao.capturar(`janelas-${tema}-ajustes-ia`);
     }

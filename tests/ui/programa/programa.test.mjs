@@ -179,6 +179,37 @@ describe('the real program', () => {
     }
   });
 
+  // In the window's default size, which a 1366×768 screen leaves whole, the dialog's buttons and
+  // the window's header and tabs stay in view however far what lies under them is scrolled.
+  it("keeps the dialog's buttons and the header in view", async () => {
+    const emVista = (seletores, caixa, fracao) =>
+      sessao.rodar(
+        `const [lista, caixa, fracao] = arguments;
+        const c = document.querySelector(caixa);
+        c.scrollTop = (c.scrollHeight - c.clientHeight) * fracao;
+        return lista.filter((s) => {
+          const r = document.querySelector(s).getBoundingClientRect();
+          const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+          return e === null || !(e === document.querySelector(s) || document.querySelector(s).contains(e));
+        });`,
+        seletores,
+        caixa,
+        fracao,
+      );
+    await sessao.clicar('[data-aba="monitores"]');
+    await sessao.clicar('#btn-novo-monitor');
+    await sessao.esperar(`return document.getElementById('dlg-monitor').open;`, 'the dialog open');
+    for (const fracao of [0, 0.5, 1]) {
+      assert.deepEqual(await emVista(['#btn-salvar', '#btn-cancelar'], '#dlg-monitor', fracao), [], `dialog scrolled ${fracao * 100}%`);
+    }
+    await sessao.capturar('programa-dialogo-rodape');
+    await sessao.teclar(ESCAPE);
+    await sessao.esperar(`return !document.getElementById('dlg-monitor').open;`, 'the dialog closed');
+    await abrirAjustes();
+    assert.deepEqual(await emVista(['#btn-pausar', '#status', '[data-aba="ajustes"]', '#ia-ativa'], 'main', 1), [], 'settings at their end');
+    await sessao.capturar('programa-ajustes-fim');
+  });
+
   it('adds a channel and shows the refusal of a bad name', async () => {
     await sessao.clicar('[data-aba="canais"]');
     await sessao.digitar('#novo-canal', 'abc');
@@ -260,21 +291,27 @@ describe('the real program', () => {
     await sessao.esperar(`return document.getElementById('btn-pausar').textContent === 'Pausar';`, 'resumed');
   });
 
-  it('refuses an interval out of range and puts the last one back', async () => {
-    await abrirAjustes();
-    const r = await sessao.rodar(`
-      const f = document.getElementById('aj-intervalo');
-      f.value = '0';
-      f.dispatchEvent(new Event('change'));
-      return true;`);
-    assert.equal(r, true);
-    const aviso = await sessao.esperar(
-      `const a = document.getElementById('aviso'); return !a.hidden && a.classList.contains('erro') ? [a.textContent, document.getElementById('aj-intervalo').value] : null;`,
-      'range refusal',
-    );
-    assert.deepEqual(aviso, ['intervalo: use de 1 a 60 minutos', '2']);
-    await sessao.capturar('programa-ajustes');
-  });
+  // Typed with the keys and confirmed with Enter, as a user does; the page's own check speaks for
+  // what the command layer could not read as a whole number.
+  for (const [digitado, mensagem] of [
+    ['0', 'intervalo: use de 1 a 60 minutos'],
+    ['1.5', 'intervalo: use um número inteiro de 1 a 60 minutos'],
+  ]) {
+    it(`refuses an interval of ${digitado} and puts the last one back`, async () => {
+      await abrirAjustes();
+      await sessao.rodar(`const f = document.getElementById('aj-intervalo'); f.value = ''; f.focus(); return true;`);
+      const campo = await sessao.elemento('#aj-intervalo');
+      await sessao.pedir('POST', `/session/${sessao.id}/element/${campo}/value`, { text: digitado });
+      await sessao.teclar('\uE007');
+      const aviso = await sessao.esperar(
+        `const a = document.getElementById('aviso'); return !a.hidden && a.classList.contains('erro') ? [a.textContent, document.getElementById('aj-intervalo').value] : null;`,
+        'interval refusal',
+      );
+      assert.deepEqual(aviso, [mensagem, '2']);
+      assert.deepEqual(linhas("SELECT valor FROM config WHERE chave = 'intervalo_min'"), []);
+      await sessao.capturar('programa-ajustes-' + digitado);
+    });
+  }
 
   it('keeps a valid interval, the store search and the start with the system', async () => {
     await abrirAjustes();

@@ -1,7 +1,7 @@
 #pragma once
 // Pausing the monitoring, one way for the page's command and the tray's item alike: the setting
-// stored through the commands' connection, the tray's item ticked to match, and the watcher told
-// to read its settings again.
+// stored through the commands' connection, the tray's item ticked to match, the watcher's status
+// saying so at once (with "status" emitted), and the watcher told to read its settings again.
 
 #include <expected>
 #include <string>

@@ -1,0 +1,90 @@
+// The main window at the sizes a laptop screen of 1366×768 gives it (the default window, the
+// window maximised under a top bar and its title bar) and at its minimum: the monitor dialog's
+// buttons and the window's header and tabs stay in view, however far what lies under them is
+// scrolled.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { abrirPrincipal, assentar, clicar, fechar, usarNavegador } from '../apoio/navegador.mjs';
+import { Retaguarda, alerta } from '../apoio/retaguarda.mjs';
+
+const ref = usarNavegador(before, after);
+
+const JANELAS = [
+  [980, 700],
+  [1366, 700],
+  [720, 480],
+];
+
+// Each selector's element is what the pointer finds at its centre, inside the window: in view and
+// covered by nothing.
+function emVista(pagina, seletores) {
+  return pagina.evaluate((lista) => {
+    const fora = [];
+    for (const s of lista) {
+      const e = document.querySelector(s);
+      const r = e.getBoundingClientRect();
+      const x = r.left + r.width / 2;
+      const y = r.top + r.height / 2;
+      const achado = x >= 0 && y >= 0 && x < innerWidth && y < innerHeight ? document.elementFromPoint(x, y) : null;
+      if (achado === null || !(achado === e || e.contains(achado) || achado.contains(e))) fora.push(s);
+    }
+    return fora;
+  }, seletores);
+}
+
+// Scrolls an element's scrolling box to a fraction of its way down, whichever box that is.
+function rolarAte(pagina, seletor, fracao) {
+  return pagina.evaluate(
+    ([s, f]) => {
+      let caixa = document.querySelector(s);
+      while (caixa && !(caixa.scrollHeight > caixa.clientHeight && getComputedStyle(caixa).overflowY !== 'visible')) caixa = caixa.parentElement;
+      caixa = caixa || document.scrollingElement;
+      caixa.scrollTop = (caixa.scrollHeight - caixa.clientHeight) * f;
+    },
+    [seletor, fracao],
+  );
+}
+
+const CABECALHO = ['#btn-pausar', '#btn-escanear', '#status', '[data-aba="alertas"]', '[data-aba="ajustes"]'];
+
+for (const [largura, altura] of JANELAS) {
+  describe(`a ${largura}×${altura} window`, () => {
+    it("the dialog's buttons stay in view from its top to its end, and the save error above them", async () => {
+      const a = await abrirPrincipal(ref.navegador, new Retaguarda(), { largura, altura });
+      await clicar(a, '[data-aba="monitores"]');
+      await clicar(a, '#btn-novo-monitor');
+      const dialogo = await a.pagina.evaluate(() => {
+        const d = document.getElementById('dlg-monitor');
+        return { rola: d.scrollHeight > d.clientHeight };
+      });
+      assert.equal(dialogo.rola, true, 'the fields are taller than the dialog here');
+      for (const fracao of [0, 0.5, 1]) {
+        await rolarAte(a.pagina, '#nota', fracao);
+        assert.deepEqual(await emVista(a.pagina, ['#btn-salvar', '#btn-cancelar']), [], `scrolled ${fracao * 100}%`);
+      }
+      // At its end the last fields are not hidden under the buttons.
+      assert.deepEqual(await emVista(a.pagina, ['#ativo', '#nota']), []);
+      // A refused save brings its text into view above the buttons.
+      await rolarAte(a.pagina, '#nota', 0);
+      await clicar(a, '#btn-salvar');
+      await assentar(a);
+      assert.deepEqual(await emVista(a.pagina, ['#erro-monitor', '#btn-salvar']), []);
+      await fechar(a);
+    });
+
+    it('the header and the tabs stay in view when the settings or a long list are scrolled to their end', async () => {
+      const alertas = Array.from({ length: 30 }, (_, i) => alerta({ id: i + 1 }));
+      const r = new Retaguarda({ alertas, status: { intervalo_min: 2, busca_intervalo_min: 30 } });
+      const a = await abrirPrincipal(ref.navegador, r, { largura, altura });
+      await rolarAte(a.pagina, '#lista-nao-lidos', 1);
+      assert.deepEqual(await emVista(a.pagina, [...CABECALHO, '#lista-nao-lidos > li:last-child .acoes button']), [], 'alerts');
+      await clicar(a, '[data-aba="ajustes"]');
+      await rolarAte(a.pagina, '#ia-ativa', 1);
+      assert.deepEqual(await emVista(a.pagina, [...CABECALHO, '#ia-ativa']), [], 'settings');
+      // The toast still shows over the content, at the window's foot.
+      await a.pagina.evaluate(() => aviso('Varrendo a cada 2 min'));
+      assert.deepEqual(await emVista(a.pagina, ['#aviso']), []);
+      await fechar(a);
+    });
+  });
+}
