@@ -109,18 +109,24 @@ async function abrirPopup(popup) {
   return a;
 }
 
-// Where the focus stands: the control's kind, its text and the key of its line, or the heading.
+// Where the focus stands: the control's kind, its text and the name of its line, or the heading.
 function foco(pagina) {
   return pagina.evaluate(() => {
     const e = document.activeElement;
-    const li = e.closest('li[data-chave]');
-    return [e.tagName.toLowerCase(), e.tagName === 'INPUT' ? e.type : e.textContent.trim(), li ? li.dataset.chave : null];
+    const li = e.closest('li');
+    const nome = li && li.querySelector('.titulo, .nome');
+    return [e.tagName.toLowerCase(), e.tagName === 'INPUT' ? e.type : e.textContent.trim(), nome ? nome.textContent : null];
   });
 }
 
+// A line's control, found by the line's visible name and the control's own text or kind.
+const linha = (pagina, lista, nome) => pagina.locator(lista + ' > li', { has: pagina.locator('.titulo, .nome', { hasText: nome }) });
+const botao = (lista, nome, texto) => (pagina) => linha(pagina, lista, nome).locator('button, summary').filter({ hasText: texto });
+const caixa = (lista, nome) => (pagina) => linha(pagina, lista, nome).locator('input[type="checkbox"]');
+
 // Gives the focus to a control, then acts on it with the keyboard as a user would.
-async function teclar(a, seletor, ...teclas) {
-  await a.pagina.locator(seletor).focus();
+async function teclar(a, controle, ...teclas) {
+  await controle(a.pagina).focus();
   for (const t of teclas) await a.pagina.keyboard.press(t);
   await assentar(a);
 }
@@ -130,105 +136,105 @@ describe('the focus after a list is drawn anew', () => {
     {
       nome: '"Marcar como lido" goes on to the next unread alert',
       aba: 'alertas',
-      agir: (a) => teclar(a, '#lista-nao-lidos li[data-chave="3"] [data-acao="lido"]', 'Enter'),
-      foco: ['button', 'Marcar como lido', '2'],
+      agir: (a) => teclar(a, botao('#lista-nao-lidos', 'Barra Domyos', 'Marcar como lido'), 'Enter'),
+      foco: ['button', 'Marcar como lido', 'Fone JBL'],
     },
     {
       nome: '"Marcar como lido" on the last unread alert goes to the heading',
       aba: 'alertas',
       campos: { alertas: [alerta({ id: 4, titulo: 'Só este' }), alerta({ id: 5, visto: true })] },
-      agir: (a) => teclar(a, '#lista-nao-lidos [data-acao="lido"]', 'Enter'),
+      agir: (a) => teclar(a, botao('#lista-nao-lidos', 'Só este', 'Marcar como lido'), 'Enter'),
       foco: ['h2', 'Alertas', null],
     },
     {
       nome: '"Abrir oferta" follows its alert into the read group',
       aba: 'alertas',
-      agir: (a) => teclar(a, '#lista-nao-lidos li[data-chave="2"] [data-acao="abrir"]', 'Enter'),
-      foco: ['button', 'Abrir oferta', '2'],
+      agir: (a) => teclar(a, botao('#lista-nao-lidos', 'Fone JBL', 'Abrir oferta'), 'Enter'),
+      foco: ['button', 'Abrir oferta', 'Fone JBL'],
       onde: '#lista-lidos',
     },
     {
       nome: '"Marcar todos como lidos" goes to the heading',
       aba: 'alertas',
-      agir: (a) => teclar(a, '#btn-vistos', 'Enter'),
+      agir: (a) => teclar(a, (p) => p.locator('#btn-vistos'), 'Enter'),
       foco: ['h2', 'Alertas', null],
     },
     {
       nome: 'new alerts arriving keep the focus on its control',
       aba: 'alertas',
       agir: async (a) => {
-        await a.pagina.locator('#lista-nao-lidos li[data-chave="2"] summary').focus();
+        await botao('#lista-nao-lidos', 'Fone JBL', 'Texto do post')(a.pagina).focus();
         a.retaguarda.alertas.push(alerta({ id: 9, titulo: 'Nova' }));
         await a.retaguarda.emitir('alertas-novos', 1);
         await esperar(async () => (await a.pagina.locator('#lista-nao-lidos > li').count()) === 3, 'new alert drawn');
         await assentar(a);
       },
-      foco: ['summary', 'Texto do post', '2'],
+      foco: ['summary', 'Texto do post', 'Fone JBL'],
     },
     {
       nome: 'a monitor\'s "Ativo" keeps the focus on its box',
       aba: 'monitores',
-      agir: (a) => teclar(a, '#lista-monitores li[data-chave="8"] [data-acao="ativo"]', 'Space'),
-      foco: ['input', 'checkbox', '8'],
+      agir: (a) => teclar(a, caixa('#lista-monitores', 'Cupons'), 'Space'),
+      foco: ['input', 'checkbox', 'Cupons'],
       depois: (a) => assert.equal(a.retaguarda.monitores.find((m) => m.id === 8).ativo, true),
     },
     {
       nome: 'removing a monitor goes to the next one',
       aba: 'monitores',
-      agir: (a) => teclar(a, '#lista-monitores li[data-chave="7"] [data-acao="remover"]', 'Enter', 'Enter'),
-      foco: ['button', 'Remover', '8'],
+      agir: (a) => teclar(a, botao('#lista-monitores', 'Barra', 'Remover'), 'Enter', 'Enter'),
+      foco: ['button', 'Remover', 'Cupons'],
     },
     {
       nome: 'removing the last monitor goes to the one before',
       aba: 'monitores',
-      agir: (a) => teclar(a, '#lista-monitores li[data-chave="8"] [data-acao="remover"]', 'Enter', 'Enter'),
-      foco: ['button', 'Remover', '7'],
+      agir: (a) => teclar(a, botao('#lista-monitores', 'Cupons', 'Remover'), 'Enter', 'Enter'),
+      foco: ['button', 'Remover', 'Barra'],
     },
     {
       nome: 'removing the only monitor goes to the heading',
       aba: 'monitores',
       campos: { monitores: [monitor({ id: 7, nome: 'Barra' })] },
-      agir: (a) => teclar(a, '#lista-monitores [data-acao="remover"]', 'Enter', 'Enter'),
+      agir: (a) => teclar(a, botao('#lista-monitores', 'Barra', 'Remover'), 'Enter', 'Enter'),
       foco: ['h2', 'Monitores', null],
     },
     {
       nome: 'saving after "Editar" goes back to that "Editar"',
       aba: 'monitores',
       agir: async (a) => {
-        await teclar(a, '#lista-monitores li[data-chave="8"] [data-acao="editar"]', 'Enter');
+        await teclar(a, botao('#lista-monitores', 'Cupons', 'Editar'), 'Enter');
         await a.pagina.fill('#nome', 'Cupons de novo');
         await a.pagina.locator('#btn-salvar').focus();
         await a.pagina.keyboard.press('Enter');
         await esperar(() => a.retaguarda.nomesChamados().includes('buscas_dos_monitores'), 'list reloaded');
         await assentar(a);
       },
-      foco: ['button', 'Editar', '8'],
+      foco: ['button', 'Editar', 'Cupons de novo'],
     },
     {
       nome: 'a channel\'s "Ativo" keeps the focus on its box',
       aba: 'canais',
-      agir: (a) => teclar(a, '#lista-canais li[data-chave="promocoes"] [data-acao="ativo"]', 'Space'),
-      foco: ['input', 'checkbox', 'promocoes'],
+      agir: (a) => teclar(a, caixa('#lista-canais', '@promocoes'), 'Space'),
+      foco: ['input', 'checkbox', '@promocoes'],
     },
     {
       nome: 'removing the only channel goes to the heading',
       aba: 'canais',
       campos: { canais: [canal({ nome: 'promocoes' })] },
-      agir: (a) => teclar(a, '#lista-canais [data-acao="remover"]', 'Enter', 'Enter'),
+      agir: (a) => teclar(a, botao('#lista-canais', '@promocoes', 'Remover'), 'Enter', 'Enter'),
       foco: ['h2', 'Canais do Telegram', null],
     },
     {
       nome: 'the end of a scan redraws the channels and keeps the focus',
       aba: 'canais',
       agir: async (a) => {
-        await a.pagina.locator('#lista-canais li[data-chave="ofertas_br"] [data-acao="abrir"]').focus();
+        await botao('#lista-canais', '@ofertas_br', 'Abrir')(a.pagina).focus();
         await a.retaguarda.emitir('status', { ...a.retaguarda.status, rodando: true });
         a.retaguarda.esquecerChamadas();
         await a.retaguarda.emitir('status', { ...a.retaguarda.status, rodando: false });
         await esperar(() => a.retaguarda.nomesChamados().includes('listar_canais'), 'channels reloaded');
         await assentar(a);
       },
-      foco: ['button', 'Abrir', 'ofertas_br'],
+      foco: ['button', 'Abrir', '@ofertas_br'],
     },
   ];
   for (const c of casos) {
@@ -319,7 +325,7 @@ describe('names', () => {
       'spinbutton Buscar a cada',
     ]);
     await clicar(a, '[data-aba="monitores"]');
-    await teclar(a, '#lista-monitores li[data-chave="7"] [data-acao="editar"]', 'Enter');
+    await teclar(a, botao('#lista-monitores', 'Barra', 'Editar'), 'Enter');
     await a.pagina.fill('#desconto_min_pct', '20');
     await a.pagina.fill('#nota', 'para a porta');
     assert.deepEqual(await nomes(a.pagina, '#form-monitor', campos), [

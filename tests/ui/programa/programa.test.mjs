@@ -165,7 +165,7 @@ describe('the real program', () => {
     await sessao.clicar('[data-aba="monitores"]');
     await sessao.esperar(`return document.querySelector('#lista-monitores > li') !== null;`, 'monitor listed');
     const botoes = [];
-    for (const acao of ['editar', 'remover']) botoes.push(await sessao.rotulo(`#lista-monitores > li:first-child [data-acao="${acao}"]`));
+    for (const tipo of [':not(.perigo)', '.perigo']) botoes.push(await sessao.rotulo(`#lista-monitores > li:first-child .acoes button.sec${tipo}`));
     assert.deepEqual(botoes, ['Editar Barra', 'Remover Barra']);
     await sessao.clicar('#btn-novo-monitor');
     await sessao.digitar('#preco_max', '239,90');
