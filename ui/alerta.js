@@ -86,14 +86,23 @@ function fechar() {
   chamar('fechar_popup');
 }
 
+// Up to three items each have their "Abrir oferta": each button is named by its text and its
+// item's title, so that a screen reader tells them apart.
+let itensDesenhados = 0;
+
 function itemPopup(i) {
   const li = el('li', 'popup-item');
-  li.append(el('div', 'popup-titulo', i.titulo));
+  const titulo = el('div', 'popup-titulo', i.titulo);
+  itensDesenhados += 1;
+  titulo.id = 'titulo-' + itensDesenhados;
+  li.append(titulo);
   if (typeof i.preco === 'string' && i.preco !== '') li.append(el('div', 'popup-preco', i.preco));
   li.append(el('div', 'popup-detalhe', i.detalhe));
   if (typeof i.link === 'string' && i.link !== '') {
     const abrir = el('button', 'popup-abrir', 'Abrir oferta');
     abrir.type = 'button';
+    abrir.id = 'abrir-' + itensDesenhados;
+    abrir.setAttribute('aria-labelledby', abrir.id + ' ' + titulo.id);
     abrir.addEventListener('click', () => {
       chamar('abrir_link', { url: i.link });
       if (i.id !== null && i.id !== undefined) chamar('marcar_visto', { id: i.id });

@@ -173,11 +173,63 @@ function botaoRemover(acaoRemover) {
 }
 
 // The "Ativo" box of a monitor or channel line: `mudar` sends the new state and redraws the list.
-function interruptorAtivo(ativo, mudar) {
-  const caixa = el('input', { type: 'checkbox' });
+function interruptorAtivo(ativo, mudar, nomeDoItem) {
+  const caixa = el('input', { type: 'checkbox', 'data-acao': 'ativo' });
   caixa.checked = ativo === true;
   caixa.addEventListener('change', acao(() => mudar(caixa.checked)));
-  return el('label', { class: 'check' }, caixa, 'Ativo');
+  const texto = el('span', { id: idNovo(), text: 'Ativo' });
+  caixa.setAttribute('aria-labelledby', texto.id + ' ' + nomeDoItem.id);
+  return el('label', { class: 'check' }, caixa, texto);
+}
+
+// Every line of a list has the same buttons ("Editar", "Remover", "Abrir oferta"): each is named
+// by its own text followed by its line's name, so that a screen reader says which one it acts on;
+// the text it shows at the moment ("Confirmar?") stays first.
+let idsCriados = 0;
+
+function idNovo() {
+  idsCriados += 1;
+  return 'gerado-' + idsCriados;
+}
+
+function doItem(controle, nomeDoItem, chave) {
+  if (!controle.id) controle.id = idNovo();
+  controle.setAttribute('aria-labelledby', controle.id + ' ' + nomeDoItem.id);
+  controle.setAttribute('data-acao', chave);
+  return controle;
+}
+
+// A list drawn anew would drop the focus to the page's body when it stood on one of its lines.
+// Where it stood is taken before the drawing and given back after it: the same control of the same
+// line, wherever the line went; else the line that took its place, or the one before when it was
+// the last; else the heading of the list, which is then empty.
+function lugarDoFoco(listas) {
+  const ativo = document.activeElement;
+  for (const lista of listas) {
+    const item = Array.from(lista.children).find((li) => li.contains(ativo));
+    if (item) return { lista, chave: item.dataset.chave, acao: ativo.dataset.acao, indice: Array.from(lista.children).indexOf(item) };
+  }
+  return null;
+}
+
+function controleDe(item, chave) {
+  return (chave && item.querySelector('[data-acao="' + chave + '"]')) || item.querySelector('[data-acao]');
+}
+
+function devolverFoco(lugar, listas, titulo) {
+  if (lugar === null) return;
+  const mesmo = listas.flatMap((l) => Array.from(l.children)).find((li) => li.dataset.chave === lugar.chave);
+  const noMesmo = mesmo && lugar.acao ? mesmo.querySelector('[data-acao="' + lugar.acao + '"]') : null;
+  const vizinhos = Array.from(lugar.lista.children);
+  const vizinho = vizinhos[Math.min(lugar.indice, vizinhos.length - 1)];
+  const alvo = noMesmo || (vizinho && controleDe(vizinho, lugar.acao));
+  if (alvo) alvo.focus();
+  else focarTitulo(titulo);
+}
+
+function focarTitulo(titulo) {
+  titulo.tabIndex = -1;
+  titulo.focus();
 }
 
 const carregar = {
@@ -256,6 +308,7 @@ const badge = $('#badge');
 const btnVistos = $('#btn-vistos');
 const listaNaoLidos = $('#lista-nao-lidos');
 const listaLidos = $('#lista-lidos');
+const tituloAlertas = $('#aba-alertas h2');
 
 function linkDoPost(origem) {
   const achado = /https:\/\/\S+/.exec(origem || '');
@@ -272,10 +325,11 @@ function itemAlerta(a) {
   const espaco = origem.indexOf(' ');
   const fonte = espaco < 0 ? origem : origem.slice(0, espaco);
   const post = linkDoPost(origem);
+  const titulo = el('div', { id: idNovo(), class: 'titulo', text: a.titulo });
   return el(
     'li',
-    { class: a.visto ? 'alerta' : 'alerta novo' },
-    el('div', {}, el('div', { class: 'titulo', text: a.titulo }), el('div', { class: 'meta', text: a.motivo })),
+    { class: a.visto ? 'alerta' : 'alerta novo', 'data-chave': String(a.id) },
+    el('div', {}, titulo, el('div', { class: 'meta', text: a.motivo })),
     el('div', { class: 'preco', text: reais(a.preco) }),
     el(
       'div',
@@ -285,25 +339,33 @@ function itemAlerta(a) {
       el('span', { class: 'espaco' }),
       a.visto
         ? null
-        : el('button', {
-            type: 'button',
-            class: 'sec',
-            text: 'Marcar como lido',
-            onclick: acao(() => chamar('marcar_visto', { id: a.id })),
-          }),
-      el('button', { type: 'button', text: 'Abrir oferta', onclick: acao(() => abrirAlerta(a, a.link)) }),
+        : doItem(
+            el('button', {
+              type: 'button',
+              class: 'sec',
+              text: 'Marcar como lido',
+              onclick: acao(() => chamar('marcar_visto', { id: a.id })),
+            }),
+            titulo,
+            'lido',
+          ),
+      doItem(el('button', { type: 'button', text: 'Abrir oferta', onclick: acao(() => abrirAlerta(a, a.link)) }), titulo, 'abrir'),
       post !== null && post !== a.link
-        ? el('button', { type: 'button', class: 'sec', text: 'Ver post', onclick: acao(() => abrirAlerta(a, post)) })
+        ? doItem(
+            el('button', { type: 'button', class: 'sec', text: 'Ver post', onclick: acao(() => abrirAlerta(a, post)) }),
+            titulo,
+            'post',
+          )
         : null,
     ),
-    dobraDoTexto(a.texto),
+    dobraDoTexto(a.texto, titulo),
   );
 }
 
 // The text of a post is built when its fold-out first opens: few are ever opened, and 200 whole
 // texts made the heap of the page and its first paint heavier.
-function dobraDoTexto(texto) {
-  const dobra = el('details', {}, el('summary', { text: 'Texto do post' }));
+function dobraDoTexto(texto, titulo) {
+  const dobra = el('details', {}, doItem(el('summary', { text: 'Texto do post' }), titulo, 'texto'));
   dobra.addEventListener('toggle', () => {
     if (dobra.open && dobra.querySelector('pre') === null) dobra.append(el('pre', { text: texto }));
   });
@@ -333,6 +395,8 @@ async function carregarAlertas() {
   const naoLidos = lista.filter((a) => !a.visto);
   const lidos = lista.filter((a) => a.visto);
   const desenho = ++desenhoDosAlertas;
+  const lugar = lugarDoFoco([listaNaoLidos, listaLidos]);
+  const vistosComFoco = document.activeElement === btnVistos;
   $('#grupo-nao-lidos').hidden = naoLidos.length === 0;
   $('#grupo-lidos').hidden = lidos.length === 0;
   $('#n-nao-lidos').textContent = String(naoLidos.length);
@@ -354,6 +418,10 @@ async function carregarAlertas() {
       ul.append(...lote.filter(([destino]) => destino === ul).map(([, a]) => itemAlerta(a)));
     }
     feitos += lote.length;
+    if (feitos === lote.length) {
+      devolverFoco(lugar, [listaNaoLidos, listaLidos], tituloAlertas);
+      if (vistosComFoco && btnVistos.disabled) focarTitulo(tituloAlertas);
+    }
     if (feitos >= itens.length) return;
     await proximaTarefa();
     if (desenho !== desenhoDosAlertas) return;
@@ -431,13 +499,14 @@ function origemAlvo(m) {
 
 function itemMonitor(m) {
   const origem = origemAlvo(m);
+  const nome = el('span', { id: idNovo(), class: 'nome', text: m.nome });
   return el(
     'li',
-    { class: m.ativo ? 'item' : 'item inativo' },
+    { class: m.ativo ? 'item' : 'item inativo', 'data-chave': String(m.id) },
     el(
       'div',
       { class: 'corpo' },
-      el('div', {}, el('span', { class: 'chip', text: m.tipo === 'cupom' ? 'Cupom' : 'Produto' }), el('span', { class: 'nome', text: m.nome })),
+      el('div', {}, el('span', { class: 'chip', text: m.tipo === 'cupom' ? 'Cupom' : 'Produto' }), nome),
       el('div', { class: 'meta', text: descreverMonitor(m) }),
       m.nota ? el('div', { class: 'meta', text: m.nota }) : null,
       buscaPorMonitor.has(m.id)
@@ -448,15 +517,23 @@ function itemMonitor(m) {
     el(
       'div',
       { class: 'acoes' },
-      interruptorAtivo(m.ativo, async (ativo) => {
-        await chamar('ativar_monitor', { id: m.id, ativo });
-        await carregarMonitores();
-      }),
-      el('button', { type: 'button', class: 'sec', text: 'Editar', onclick: () => abrirMonitor(m) }),
-      botaoRemover(async () => {
-        await chamar('remover_monitor', { id: m.id });
-        await carregarMonitores();
-      }),
+      interruptorAtivo(
+        m.ativo,
+        async (ativo) => {
+          await chamar('ativar_monitor', { id: m.id, ativo });
+          await carregarMonitores();
+        },
+        nome,
+      ),
+      doItem(el('button', { type: 'button', class: 'sec', text: 'Editar', onclick: () => abrirMonitor(m) }), nome, 'editar'),
+      doItem(
+        botaoRemover(async () => {
+          await chamar('remover_monitor', { id: m.id });
+          await carregarMonitores();
+        }),
+        nome,
+        'remover',
+      ),
     ),
   );
 }
@@ -474,8 +551,11 @@ async function carregarMonitores() {
       pesquisaAplicada.set(p.monitor_id, p);
     }
   }
-  $('#lista-monitores').replaceChildren(...monitores.map(itemMonitor));
+  const lista = $('#lista-monitores');
+  const lugar = lugarDoFoco([lista]);
+  lista.replaceChildren(...monitores.map(itemMonitor));
   $('#vazio-monitores').hidden = monitores.length !== 0;
+  devolverFoco(lugar, [lista], $('#aba-monitores h2'));
 }
 
 // The browser cannot point at an invalid control it does not show, so the inputs of the hidden
@@ -719,6 +799,21 @@ function metaFonte(f) {
   return t;
 }
 
+// A source is a link without an address of its own, which the engine leaves out of the Tab order
+// and does not open with Enter: both are given to it here.
+function fonteDaPesquisa(f) {
+  const abrir = acao(() => chamar('abrir_link', { url: f.url }));
+  return el('a', {
+    role: 'link',
+    tabindex: '0',
+    text: f.descricao ? f.descricao : f.url,
+    onclick: abrir,
+    onkeydown: (ev) => {
+      if (ev.key === 'Enter') abrir(ev);
+    },
+  });
+}
+
 function mostrarPesquisa(p) {
   const partes = [];
   if (p.menor_visto !== null && p.menor_visto !== undefined) partes.push('menor visto ' + reais(p.menor_visto));
@@ -736,10 +831,7 @@ function mostrarPesquisa(p) {
         el(
           'li',
           {},
-          el('a', {
-            text: f.descricao ? f.descricao : f.url,
-            onclick: acao(() => chamar('abrir_link', { url: f.url })),
-          }),
+          fonteDaPesquisa(f),
           el('span', { class: 'meta', text: metaFonte(f) }),
         ),
       ),
@@ -808,33 +900,46 @@ function itemCanal(c, agora) {
       : 'ainda não lido',
   });
   if (descansa) meta.append(el('span', { class: 'chip ruim', text: ' descansando até ' + hora(c.descanso_ate) }));
+  const nome = el('div', { id: idNovo(), class: 'nome', text: '@' + c.nome });
   return el(
     'li',
-    { class: c.ativo ? 'item' : 'item inativo' },
+    { class: c.ativo ? 'item' : 'item inativo', 'data-chave': c.nome },
     el(
       'div',
       { class: 'corpo' },
-      el('div', { class: 'nome', text: '@' + c.nome }),
+      nome,
       meta,
       typeof c.ultimo_erro === 'string' && c.ultimo_erro !== '' ? el('div', { class: 'meta erro', text: c.ultimo_erro }) : null,
     ),
     el(
       'div',
       { class: 'acoes' },
-      interruptorAtivo(c.ativo, async (ativo) => {
-        await chamar('ativar_canal', { nome: c.nome, ativo });
-        await carregarCanais();
-      }),
-      el('button', {
-        type: 'button',
-        class: 'sec',
-        text: 'Abrir',
-        onclick: acao(() => chamar('abrir_link', { url: 'https://t.me/s/' + c.nome })),
-      }),
-      botaoRemover(async () => {
-        await chamar('remover_canal', { nome: c.nome });
-        await carregarCanais();
-      }),
+      interruptorAtivo(
+        c.ativo,
+        async (ativo) => {
+          await chamar('ativar_canal', { nome: c.nome, ativo });
+          await carregarCanais();
+        },
+        nome,
+      ),
+      doItem(
+        el('button', {
+          type: 'button',
+          class: 'sec',
+          text: 'Abrir',
+          onclick: acao(() => chamar('abrir_link', { url: 'https://t.me/s/' + c.nome })),
+        }),
+        nome,
+        'abrir',
+      ),
+      doItem(
+        botaoRemover(async () => {
+          await chamar('remover_canal', { nome: c.nome });
+          await carregarCanais();
+        }),
+        nome,
+        'remover',
+      ),
     ),
   );
 }
@@ -842,7 +947,9 @@ function itemCanal(c, agora) {
 async function carregarCanais() {
   const canais = await chamar('listar_canais');
   const agora = Date.now();
+  const lugar = lugarDoFoco([listaCanais]);
   listaCanais.replaceChildren(...canais.map((c) => itemCanal(c, agora)));
+  devolverFoco(lugar, [listaCanais], $('#aba-canais h2'));
 }
 
 async function adicionarCanal() {

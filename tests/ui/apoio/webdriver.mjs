@@ -114,6 +114,12 @@ export class Sessao {
     await this.pedir('POST', `/session/${this.id}/element/${e}/click`, {});
   }
 
+  // The name the engine's accessibility gives the element, as a screen reader hears it.
+  async rotulo(seletor) {
+    const e = await this.elemento(seletor);
+    return this.pedir('GET', `/session/${this.id}/element/${e}/computedlabel`);
+  }
+
   async digitar(seletor, texto) {
     const e = await this.elemento(seletor);
     await this.pedir('POST', `/session/${this.id}/element/${e}/clear`, {});

@@ -253,7 +253,7 @@ describe('a full list', () => {
 
 describe('opening and marking', () => {
   const botao = (pagina, titulo, rotulo) =>
-    pagina.locator('li.alerta', { has: pagina.locator('.titulo', { hasText: titulo }) }).getByRole('button', { name: rotulo, exact: true });
+    pagina.locator('li.alerta', { has: pagina.locator('.titulo', { hasText: titulo }) }).getByRole('button', { name: rotulo + ' ' + titulo, exact: true });
 
   const casos = [
     {

@@ -159,6 +159,31 @@ describe('the real program', () => {
     assert.deepEqual(linhas("SELECT json_extract(cfg, '$.nome'), json_extract(cfg, '$.preco_max') FROM monitores"), [['Barra', 19990]]);
   });
 
+  // This engine joins a field's placeholder, or what was typed, to the label around it.
+  it('names each field by its caption alone and each line\'s button with its line', async () => {
+    await garantirMonitor();
+    await sessao.clicar('[data-aba="monitores"]');
+    await sessao.esperar(`return document.querySelector('#lista-monitores > li') !== null;`, 'monitor listed');
+    const botoes = [];
+    for (const tipo of [':not(.perigo)', '.perigo']) botoes.push(await sessao.rotulo(`#lista-monitores > li:first-child .acoes button.sec${tipo}`));
+    assert.deepEqual(botoes, ['Editar Barra', 'Remover Barra']);
+    await sessao.clicar('#btn-novo-monitor');
+    await sessao.digitar('#preco_max', '239,90');
+    const campos = [
+      ['#nome', 'Nome'],
+      ['#todos', 'Todos estes'],
+      ['#preco_max', 'Preço máximo (R$)'],
+      ['#busca', 'Buscar por'],
+      ['#nota', 'Nota'],
+    ];
+    const lidos = [];
+    for (const [seletor] of campos) lidos.push([seletor, await sessao.rotulo(seletor)]);
+    assert.deepEqual(lidos, campos);
+    await sessao.teclar(ESCAPE);
+    await sessao.clicar('[data-aba="canais"]');
+    assert.equal(await sessao.rotulo('#novo-canal'), 'Canal do Telegram');
+  });
+
   // The engine keeps a closed dialog's scroll position for its next opening.
   it('opens the dialog at its top, however far the last opening was scrolled', async () => {
     await sessao.clicar('[data-aba="monitores"]');
