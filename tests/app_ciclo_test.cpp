@@ -13,6 +13,7 @@
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/config.hpp"
+#include "zelvo/store/documentos.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/aplicacao_gravadora.hpp"
 #include "zelvo/testes/ciclo.hpp"
@@ -345,6 +346,39 @@ TEST_F(Ciclo, ErroDoBancoEmQualquerFaseEUmaFalhaVisivelEnquantoDura) {
     chamadas = app_.chamadas();
     EXPECT_EQ(chamadas[chamadas.size() - 2].carga, "0") << "the tray's title clears";
   }
+}
+
+// A stored monitor that this version no longer compiles (a product monitor without terms,
+// written by another version, say) and one whose document does not read are left out, each named
+// once in the status however many phases met it; the other monitor still raises its alerts in
+// both phases.
+TEST_F(Ciclo, MonitorQueNaoCompilaFicaDeForaComONomeNoStatusEOsOutrosRodam) {
+  testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
+  MonitorCfg velho = testes::monitor_produto("Velho", {"fone"});
+  velho.id = testes::gravar(banco(), velho);
+  velho.casamento = {};
+  sql("UPDATE monitores SET cfg = '" + json_do_monitor(velho) +
+      "' WHERE id = " + std::to_string(velho.id));
+  const std::string documento = "{\"nome\": ";
+  sql("INSERT INTO monitores (id, cfg, criado_em, atualizado_em) VALUES (9, '" + documento +
+      "', 'x', 'x')");
+  canal("ofertastv", {post_tv(10)});
+  busca("televisor", {{"55", "Televisor Philips 50", "R$ 1.999,00", "Magalu", "2 h"}});
+
+  rodar();
+  EXPECT_EQ(status().novos_na_ultima, 2u);
+  EXPECT_EQ(app_.contar("alertas-novos"), 1u);
+  using Falha = std::pair<std::string, std::string>;
+  const Falha falha_velho{"monitor Velho",
+                          "fica fora dos ciclos: " + compilar_monitor(velho).error().mensagem()};
+  const Falha falha_9{"monitor #9", "fica fora dos ciclos: gravado com JSON inválido: " +
+                                        monitor_do_json(documento).error()};
+  EXPECT_EQ(status().falhas, (std::vector<Falha>{falha_velho, falha_9}));
+  EXPECT_TRUE(status().resumo.ends_with("achados 1 (novos 1) || " + falha_velho.first + ": " +
+                                        falha_velho.second + " || " + falha_9.first + ": " +
+                                        falha_9.second))
+      << status().resumo;
+  EXPECT_EQ(status().resumo.find("erro no banco"), std::string::npos) << status().resumo;
 }
 
 TEST_F(Ciclo, BuscaEmDescansoContaComoRodada) {
