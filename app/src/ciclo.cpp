@@ -12,6 +12,7 @@
 #include "zelvo/motor/fase_telegram.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/verificacao.hpp"
 
 namespace zelvo {
 
@@ -22,6 +23,10 @@ bool busca_devida(const ConfigTurno& config, bool forcado,
   if (forcado || !ultima_busca) return true;
   const auto passados = std::chrono::duration_cast<std::chrono::seconds>(agora - *ultima_busca);
   return passados.count() >= static_cast<std::int64_t>(config.busca_intervalo_min * 60);
+}
+
+std::string linha_do_dano(const std::string& dano) {
+  return fmt::format("{}; nada mais é gravado nele até o Zelvo ser aberto de novo", dano);
 }
 
 // Writes the fields under the lock and emits the copy after it; a poisoned lock changes nothing
@@ -52,26 +57,44 @@ FasesCiclo rodar_fases(Banco& banco, const AgentesVigia& agentes, const ConfigTu
     return fases;
   }
 
+  // A damaged file still takes new rows at its end while the pages that hold the older ones no
+  // longer read: each cycle would announce alerts that the list cannot show, and write over
+  // what a repair could still save. Once met, nothing more is written to it.
+  if (const auto& dano = banco.dano()) {
+    fases.erros_banco.push_back(linha_do_dano(*dano));
+    return fases;
+  }
+
   // A connection that met a read-only file stays read-only after the user mends the file; a new
   // one writes again. When it still cannot, the phases say which file stops it.
   if (reabrir_para_gravar(banco)) {
     if (auto novo = reabrir_banco(banco)) banco = std::move(*novo);
   }
 
+  const auto anotar = [&](const ErroBanco& erro) {
+    if (!arquivo_danificado(erro)) {
+      fases.erros_banco.push_back(erro.mensagem());
+      return;
+    }
+    banco.notar_dano(erro.mensagem());
+    fases.erros_banco.push_back(linha_do_dano(*banco.dano()));
+  };
+
   // A failure to read the channel list is a database failure of the phase, not "no channels".
   auto canais = ler_canais(banco);
   if (!canais) {
     fases.telegram_rodou = true;
-    fases.erros_banco.push_back(canais.error().mensagem());
+    anotar(canais.error());
   } else if (!canais->empty()) {
     fases.telegram_rodou = true;
     auto r = fase_telegram(banco, agentes.telegram, agora, OpcoesCiclo{});
     if (r) {
       fases.telegram = std::move(*r);
     } else {
-      fases.erros_banco.push_back(r.error().mensagem());
+      anotar(r.error());
     }
   }
+  if (banco.dano()) return fases;
 
   const auto agora_mono = relogio.agora();
   if (config.busca_ativa && busca_devida(config, forcado, ultima_busca, agora_mono)) {
@@ -81,7 +104,7 @@ FasesCiclo rodar_fases(Banco& banco, const AgentesVigia& agentes, const ConfigTu
     if (r) {
       fases.pelando = std::move(*r);
     } else {
-      fases.erros_banco.push_back(r.error().mensagem());
+      anotar(r.error());
     }
   }
   return fases;

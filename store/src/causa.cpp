@@ -1,5 +1,6 @@
 #include "causa.hpp"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -33,6 +34,14 @@ std::string causa_do_erro(int codigo, int erro_do_sistema) {
     if ((codigo & 0xff) == c.codigo) return std::string(c.texto);
   }
   return {};
+}
+
+std::string causa_sem_as_tabelas(std::int64_t versao, std::int64_t versao_atual) {
+  if (versao > versao_atual) {
+    return fmt::format(
+        "o arquivo tem um esquema mais novo (versão {}) e não tem as tabelas do Zelvo", versao);
+  }
+  return "o arquivo não tem as tabelas do Zelvo";
 }
 
 }  // namespace zelvo::sql

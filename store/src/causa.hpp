@@ -1,6 +1,7 @@
 #pragma once
 // What a library error means for the user, in Portuguese: the part of it they can act on.
 
+#include <cstdint>
 #include <string>
 
 namespace zelvo::sql {
@@ -9,5 +10,9 @@ namespace zelvo::sql {
 // do Zelvo" for the library's extended result code `codigo` and the system's error number it last
 // met; empty when the library's own text is all there is to say.
 std::string causa_do_erro(int codigo, int erro_do_sistema);
+
+// A file that lacks one of the store's tables, at schema `versao` where this build writes
+// `versao_atual`: a later version's, or another program's.
+std::string causa_sem_as_tabelas(std::int64_t versao, std::int64_t versao_atual);
 
 }  // namespace zelvo::sql

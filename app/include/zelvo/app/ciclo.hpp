@@ -19,7 +19,8 @@ namespace zelvo {
 // The Telegram phase when a channel is registered, then the store search when it is on and due
 // (forced, the first since start-up, or its interval gone by since `ultima_busca`, the monotonic
 // instant it last started, which this sets). Nothing runs while the file at the database's path
-// is not the open one; a connection left read-only is opened again first.
+// is not the open one, nor once a phase found the file damaged (noted on `banco`, and the store
+// search skipped in that cycle); a connection left read-only is opened again first.
 FasesCiclo rodar_fases(Banco& banco, const AgentesVigia& agentes, const ConfigTurno& config,
                        bool forcado, std::optional<Relogio::Ponto>& ultima_busca, Instante agora,
                        Relogio& relogio);
