@@ -14,7 +14,7 @@ namespace zelvo {
 
 namespace {
 
-// The tables the schema's batches make, every one of them read by the start or by a cycle.
+// The tables the schema's batches make, every one of them read or written by the program.
 constexpr std::string_view TABELAS[] = {"monitores", "canais", "alertas", "config",
                                         "pesquisas_preco"};
 
@@ -28,8 +28,9 @@ std::string identificador(std::string_view nome) {
 }
 
 // One statement per tree of the file that walks all of its pages: a table in its own order, an
-// index through INDEXED BY. A partial index (the unread alerts) cannot be named so without its
-// condition; it holds only a few pages, which the start's unread count reads.
+// index through INDEXED BY (the library counts rows on the smallest tree it likes otherwise). A
+// partial index (the unread alerts) cannot be named so without its condition: it is left out,
+// being only a few pages.
 ResultadoBanco<std::vector<std::string>> leituras_das_arvores(sql::Conexao& c) {
   ZELVO_TENTAR(auto cmd,
                sql::Comando::preparar(

@@ -11,8 +11,10 @@ namespace zelvo {
 // program), with "o arquivo ... não tem as tabelas do Zelvo", or when a page of a table or an
 // index does not read, with "o arquivo do banco está danificado"; the message names the file.
 // Each page's header and cell count are read, not every cell as the library's quick_check does:
-// on a store of 100,000 alerts that takes a few tens of milliseconds, quick_check several times
-// as long. Damage inside a page is left to the first statement that meets it.
+// on a store of 100,000 alerts that takes about half of quick_check's time with the file in the
+// system's cache, and a small part of it when the file comes from the disk
+// (bench/store_verificacao_bench.cpp). Damage inside a page is left to the first statement that
+// meets it.
 [[nodiscard]] ResultadoBanco<void> verificar_arquivo(Banco& banco);
 
 // The error says that the file is damaged or is no longer a database at all.
