@@ -92,7 +92,8 @@ void BM_GravarComoOCiclo(benchmark::State& state) {
     Relatorio relatorio;
     const auto inicio = Relogio::now();
     for (const auto& [nome, posts] : canais) {
-      if (!processar_posts(banco, nome, 0, posts, *monitores, AGORA, OpcoesCiclo{}, relatorio)) {
+      if (!processar_posts(banco, nome, 0, posts, monitores->compilados, AGORA, OpcoesCiclo{},
+                           relatorio)) {
         state.SkipWithError("processar_posts falhou");
         return;
       }

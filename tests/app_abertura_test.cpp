@@ -95,18 +95,40 @@ TEST(AbrirAplicacao, LeAPausaEAContagemSemeiaOsCanaisEEntregaOEstado) {
   }
 }
 
-TEST(AbrirAplicacao, BancoQueNaoAbreDaOTextoDoErroSemIniciarOVigia) {
-  testes::BancoTemporario tmp;
-  // A folder where the file should be: the database cannot be opened.
-  std::filesystem::create_directories(tmp.caminho());
-  const auto esperado = abrir_banco(tmp.caminho());
-  ASSERT_FALSE(esperado);
-  auto app = std::make_shared<testes::AplicacaoGravadora>();
-  auto r = abrir_aplicacao(app, tmp.caminho());
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), esperado.error().mensagem());
-  EXPECT_EQ(app.use_count(), 1);  // no watcher holds the shell
-  EXPECT_TRUE(app->chamadas().empty());
+// A folder where the file should be cannot be opened; a file damaged in the middle opens, and
+// would take new alerts while the list shows none of the old ones, so the start's check stops it.
+TEST(AbrirAplicacao, BancoQueNaoAbreOuEstaDanificadoDaOTextoDoErroSemIniciarOVigia) {
+  struct Caso {
+    const char* nome;
+    void (*preparar)(const std::filesystem::path& arquivo);
+    const char* causa;
+  };
+  const Caso casos[] = {
+      {"pasta no lugar do arquivo",
+       [](const std::filesystem::path& arquivo) { std::filesystem::create_directories(arquivo); },
+       "unable to open database file"},
+      {"arquivo danificado no meio",
+       [](const std::filesystem::path& arquivo) {
+         {
+           auto banco = abrir_banco(arquivo);
+           ASSERT_TRUE(banco);
+           ASSERT_TRUE(testes::encher_de_alertas(testes::nativo(*banco), 2'000));
+         }
+         testes::danificar_no_meio(arquivo);
+       },
+       "o arquivo do banco está danificado (database disk image is malformed)"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    testes::BancoTemporario tmp;
+    c.preparar(tmp.caminho());
+    auto app = std::make_shared<testes::AplicacaoGravadora>();
+    auto r = abrir_aplicacao(app, tmp.caminho());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), fmt::format("banco: {}: {}", tmp.caminho().string(), c.causa));
+    EXPECT_EQ(app.use_count(), 1);  // no watcher holds the shell
+    EXPECT_TRUE(app->chamadas().empty());
+  }
 }
 
 }  // namespace

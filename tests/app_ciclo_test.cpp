@@ -13,6 +13,7 @@
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/config.hpp"
+#include "zelvo/store/documentos.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
 #include "zelvo/testes/aplicacao_gravadora.hpp"
 #include "zelvo/testes/ciclo.hpp"
@@ -347,6 +348,39 @@ TEST_F(Ciclo, ErroDoBancoEmQualquerFaseEUmaFalhaVisivelEnquantoDura) {
   }
 }
 
+// A stored monitor that this version no longer compiles (a product monitor without terms,
+// written by another version, say) and one whose document does not read are left out, each named
+// once in the status however many phases met it; the other monitor still raises its alerts in
+// both phases.
+TEST_F(Ciclo, MonitorQueNaoCompilaFicaDeForaComONomeNoStatusEOsOutrosRodam) {
+  testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
+  MonitorCfg velho = testes::monitor_produto("Velho", {"fone"});
+  velho.id = testes::gravar(banco(), velho);
+  velho.casamento = {};
+  sql("UPDATE monitores SET cfg = '" + json_do_monitor(velho) +
+      "' WHERE id = " + std::to_string(velho.id));
+  const std::string documento = "{\"nome\": ";
+  sql("INSERT INTO monitores (id, cfg, criado_em, atualizado_em) VALUES (9, '" + documento +
+      "', 'x', 'x')");
+  canal("ofertastv", {post_tv(10)});
+  busca("televisor", {{"55", "Televisor Philips 50", "R$ 1.999,00", "Magalu", "2 h"}});
+
+  rodar();
+  EXPECT_EQ(status().novos_na_ultima, 2u);
+  EXPECT_EQ(app_.contar("alertas-novos"), 1u);
+  using Falha = std::pair<std::string, std::string>;
+  const Falha falha_velho{"monitor Velho",
+                          "fica fora dos ciclos: " + compilar_monitor(velho).error().mensagem()};
+  const Falha falha_9{"monitor #9", "fica fora dos ciclos: gravado com JSON inválido: " +
+                                        monitor_do_json(documento).error()};
+  EXPECT_EQ(status().falhas, (std::vector<Falha>{falha_velho, falha_9}));
+  EXPECT_TRUE(status().resumo.ends_with("achados 1 (novos 1) || " + falha_velho.first + ": " +
+                                        falha_velho.second + " || " + falha_9.first + ": " +
+                                        falha_9.second))
+      << status().resumo;
+  EXPECT_EQ(status().resumo.find("erro no banco"), std::string::npos) << status().resumo;
+}
+
 TEST_F(Ciclo, BuscaEmDescansoContaComoRodada) {
   ASSERT_TRUE(gravar_config(banco(), "descanso_pelando", texto_instante_completo(W0 + 10min)));
   rodar();
@@ -496,6 +530,68 @@ TEST_P(CicloArquivoTrocado, NadaEGravadoNemAnunciadoEOMotivoApareceNoResumo) {
 
 INSTANTIATE_TEST_SUITE_P(TrocadoOuApagado, CicloArquivoTrocado, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Apagado" : "Trocado"; });
+
+// The file is damaged under the watcher's open connection: here the page of the channel list,
+// which the next cycle reads first once a write of the commands' connection has made it read
+// the file again. The store search would still have stored its alert at the end of the file.
+// Nothing more is written; the status and the tray's title say which file and that it is
+// damaged, and so does every later cycle, even one that no longer meets the damaged page.
+TEST_F(Ciclo, ArquivoDanificadoComOZelvoAbertoNomeiaOArquivoENadaMaisEGravado) {
+  const std::filesystem::path caminho = tmp_.caminho();
+  testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
+  canal("ofertastv", {post_tv(10)});
+  busca("televisor", {{"55", "Televisor Philips 50", "R$ 1.999,00", "Magalu", "2 h"}});
+  rodar();
+  ASSERT_EQ(status().novos_na_ultima, 2u);
+
+  sql("PRAGMA wal_checkpoint(TRUNCATE)");
+  const auto pagina =
+      std::stoull(testes::linhas(testes::nativo(banco()), "PRAGMA page_size").at(0));
+  const auto raiz = std::stoull(testes::linhas(testes::nativo(banco()),
+                                               "SELECT rootpage FROM sqlite_schema WHERE name = "
+                                               "'canais'")
+                                    .at(0));
+  const auto original = testes::ler_bytes(caminho);
+  testes::danificar(caminho, (raiz - 1) * pagina, pagina);
+  Banco comandos = tmp_.abrir();
+  ASSERT_TRUE(gravar_config(comandos, "som_alerta", "sino"));
+
+  const std::string linha = fmt::format(
+      "banco: {}: o arquivo do banco está danificado (database disk image is malformed); nada "
+      "mais é gravado nele até o Zelvo ser aberto de novo",
+      caminho.string());
+  const auto alertas = [&] {
+    return testes::linhas(testes::nativo(comandos), "SELECT count(*) FROM alertas");
+  };
+  const auto verificar_ciclo = [&](const std::string& oferta) {
+    busca("televisor", {{oferta, "Televisor Philips " + oferta, "R$ 1.999,00", "Magalu", "2 h"}});
+    relogio_.avancar(3min);
+    rodar(true);
+    EXPECT_EQ(status().resumo, "erro no banco: " + linha);
+    EXPECT_EQ(status().falhas,
+              (std::vector<std::pair<std::string, std::string>>{{"banco", linha}}));
+    EXPECT_EQ(alertas(), std::vector<std::string>{"2"});
+    EXPECT_EQ(app_.contar("alertas-novos"), 1u);
+    const auto chamadas = app_.chamadas();
+    ASSERT_GE(chamadas.size(), 2u);
+    EXPECT_EQ(chamadas[chamadas.size() - 2].tipo, "falha_banco");
+    EXPECT_EQ(chamadas[chamadas.size() - 2].carga, "1");
+  };
+  {
+    SCOPED_TRACE("o ciclo que encontra o dano");
+    verificar_ciclo("56");
+  }
+  {
+    SCOPED_TRACE("um ciclo depois, com a página lida de novo sem dano");
+    {
+      std::ofstream f(caminho, std::ios::binary | std::ios::in | std::ios::out);
+      f.write(reinterpret_cast<const char*>(original.data()),
+              static_cast<std::streamsize>(original.size()));
+    }
+    ASSERT_TRUE(gravar_config(comandos, "som_alerta", "plim"));
+    verificar_ciclo("57");
+  }
+}
 
 }  // namespace
 }  // namespace zelvo

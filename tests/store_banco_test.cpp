@@ -20,6 +20,7 @@
 #include "zelvo/store/banco.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/config.hpp"
+#include "zelvo/store/verificacao.hpp"
 
 namespace zelvo {
 namespace {
@@ -370,9 +371,9 @@ int arquivo_somente_leitura_consertado(const std::filesystem::path& arquivo) {
   auto lendo = abrir_banco(arquivo);
   if (!lendo) return falha(2, lendo.error().mensagem());
   auto gravou = gravar_config(*lendo, "pausado", "1");
-  const std::string esperado =
-      fmt::format("banco: attempt to write a readonly database (o arquivo {} está somente leitura)",
-                  arquivo.string());
+  const std::string esperado = fmt::format(
+      "banco: {}: o arquivo está somente leitura (attempt to write a readonly database)",
+      arquivo.string());
   if (gravou || gravou.error().mensagem() != esperado) {
     return falha(3, gravou ? "gravou" : gravou.error().mensagem());
   }
@@ -480,11 +481,13 @@ bool encher(const std::filesystem::path& pasta) {
 }
 
 // A first run where the user cannot write, files of another user, a file that is not a
-// database, a damaged one and a disk with no room left: the message names the file and the cause
-// in Portuguese, and keeps the library's own text (or what the cause found) after it. File modes do
-// not stop root, so as root the run on the folder happens under the unprivileged user 65534, as do
-// the runs on another user's files, which need root to set up; the full disk is a tmpfs in a mount
-// namespace of the child's own, which needs root too: without root those cases are skipped.
+// database, a damaged one, one that cannot be written, one of a later schema without the store's
+// tables and a disk with no room left, opened and checked as the start does: the message names the
+// file and the cause in Portuguese, and keeps the library's own text (or what the cause found)
+// after it. File modes do not stop root, so as root the runs on a folder or a file closed to
+// writing happen under the unprivileged user 65534, as do the runs on another user's files, which
+// need root to set up; the full disk is a tmpfs in a mount namespace of the child's own, which
+// needs root too: without root those cases are skipped.
 TEST(AbrirBanco, FalhaNomeiaOArquivoEACausa) {
   constexpr uid_t NINGUEM = 65534;
   const bool raiz = ::geteuid() == 0;
@@ -593,6 +596,52 @@ TEST(AbrirBanco, FalhaNomeiaOArquivoEACausa) {
        [](const std::filesystem::path&) {
          return std::string("o arquivo do banco está danificado");
        }},
+      // Opening reads only the first pages, and new alerts still go in at the end.
+      {"arquivo danificado no meio",
+       [](const std::filesystem::path& base) {
+         const auto arquivo = base / "zelvo.db";
+         {
+           Banco banco = testes::abrir(arquivo);
+           EXPECT_TRUE(testes::encher_de_alertas(testes::nativo(banco), 2'000));
+         }
+         testes::danificar_no_meio(arquivo);
+         return arquivo;
+       },
+       nada,
+       [](const std::filesystem::path&) {
+         return std::string("o arquivo do banco está danificado");
+       }},
+      // An older build's file needs its last batch written.
+      {"arquivo somente leitura",
+       [&](const std::filesystem::path& base) {
+         const auto arquivo = base / "zelvo.db";
+         {
+           sql::Conexao c = testes::conexao_crua(arquivo);
+           testes::executar(c, std::string(MIGRACOES[0]) + "PRAGMA user_version = 1;");
+         }
+         ::chmod(arquivo.c_str(), 0444);
+         if (raiz) {
+           ::chown(base.c_str(), NINGUEM, NINGUEM);
+           ::chown(arquivo.c_str(), NINGUEM, NINGUEM);
+         }
+         return arquivo;
+       },
+       [&](const std::filesystem::path&) {
+         return !raiz || (::setgid(NINGUEM) == 0 && ::setuid(NINGUEM) == 0);
+       },
+       [](const std::filesystem::path&) { return std::string("o arquivo está somente leitura"); }},
+      {"esquema mais novo sem as tabelas do Zelvo",
+       [](const std::filesystem::path& base) {
+         const auto arquivo = base / "zelvo.db";
+         sql::Conexao c = testes::conexao_crua(arquivo);
+         testes::executar(c, "CREATE TABLE outra (x); PRAGMA user_version = 7;");
+         return arquivo;
+       },
+       nada,
+       [](const std::filesystem::path&) {
+         return std::string(
+             "o arquivo tem um esquema mais novo (versão 7) e não tem as tabelas do Zelvo");
+       }},
       {"disco cheio",
        [](const std::filesystem::path& base) {
          std::filesystem::create_directory(base / "disco");
@@ -621,7 +670,9 @@ TEST(AbrirBanco, FalhaNomeiaOArquivoEACausa) {
     const auto mensagem = em_filho([&]() -> std::optional<std::string> {
       if (!c.no_filho(pasta.caminho())) return std::nullopt;
       auto banco = abrir_banco(arquivo);
-      return banco ? std::string("abriu") : banco.error().mensagem();
+      if (!banco) return banco.error().mensagem();
+      auto verificado = verificar_arquivo(*banco);
+      return verificado ? std::string("abriu") : verificado.error().mensagem();
     });
     if (!mensagem) {
       std::fprintf(stderr, "caso \"%s\" pulado: precisa de root (setuid, mount)\n", c.nome);
@@ -648,7 +699,9 @@ TEST(AbrirBanco, DiscoQueEncheDepoisDeAbertoDizACausa) {
     return gravado ? std::string("gravou") : gravado.error().mensagem();
   });
   if (!mensagem) GTEST_SKIP() << "precisa de root (mount)";
-  EXPECT_TRUE(mensagem->starts_with("banco: não há espaço livre no disco (")) << *mensagem;
+  EXPECT_TRUE(mensagem->starts_with(
+      fmt::format("banco: {}: não há espaço livre no disco (", (disco / "zelvo.db").string())))
+      << *mensagem;
 }
 
 TEST(ErroBanco, TextosEFormaDeDepuracao) {
@@ -661,6 +714,12 @@ TEST(ErroBanco, TextosEFormaDeDepuracao) {
       {{ErroBanco::Sqlite{sql::Erro{SQLITE_BUSY, "database is locked"}}},
        "banco: database is locked",
        "Sqlite { codigo: 5, mensagem: \"database is locked\" }"},
+      {{ErroBanco::Sqlite{sql::Erro{
+           SQLITE_CORRUPT, "o arquivo do banco está danificado (database disk image is malformed)",
+           "/d/zelvo.db"}}},
+       "banco: /d/zelvo.db: o arquivo do banco está danificado (database disk image is malformed)",
+       "Sqlite { codigo: 11, mensagem: \"o arquivo do banco está danificado (database disk image "
+       "is malformed)\", arquivo: \"/d/zelvo.db\" }"},
       {{ErroBanco::Monitor{ErroMonitor{ErroMonitor::SemNome{}}}},
        "monitor inválido: o monitor precisa de um nome",
        "Monitor(SemNome)"},

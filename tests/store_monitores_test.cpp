@@ -151,7 +151,15 @@ TEST_F(MonitoresTeste, DocumentoCorrompidoDerrubaTodasAsLeituras) {
   };
   verificar(ler_monitores(banco).error());
   verificar(ler_monitor(banco, 1).error());
-  verificar(monitores_ativos(banco).error());
+  // The cycle leaves only that one out, named by its id.
+  auto ativos = monitores_ativos(banco);
+  ASSERT_TRUE(ativos.has_value()) << ativos.error().mensagem();
+  ASSERT_EQ(ativos->compilados.size(), 1u);
+  EXPECT_EQ(ativos->compilados[0].cfg.nome, "Fone");
+  ASSERT_EQ(ativos->ignorados.size(), 1u);
+  EXPECT_EQ(ativos->ignorados[0].id, 9);
+  EXPECT_EQ(ativos->ignorados[0].nome, std::nullopt);
+  verificar(ativos->ignorados[0].erro);
   // It can still be deleted.
   EXPECT_TRUE(excluir_monitor(banco, 9).value());
   EXPECT_EQ(ler_monitores(banco).value().size(), 1u);
@@ -177,19 +185,28 @@ TEST_F(MonitoresTeste, AtivosCompiladosEmOrdemDeId) {
 
   auto ativos = monitores_ativos(banco);
   ASSERT_TRUE(ativos.has_value()) << ativos.error().mensagem();
-  ASSERT_EQ(ativos->size(), 2u);
-  EXPECT_EQ((*ativos)[0].cfg.nome, "A");
-  EXPECT_EQ((*ativos)[0].cfg.id, 1);
-  EXPECT_EQ((*ativos)[0].casamento.algum.size(), 2u);
-  EXPECT_EQ((*ativos)[1].cfg.nome, "C");
+  ASSERT_EQ(ativos->compilados.size(), 2u);
+  EXPECT_EQ(ativos->compilados[0].cfg.nome, "A");
+  EXPECT_EQ(ativos->compilados[0].cfg.id, 1);
+  EXPECT_EQ(ativos->compilados[0].casamento.algum.size(), 2u);
+  EXPECT_EQ(ativos->compilados[1].cfg.nome, "C");
+  EXPECT_TRUE(ativos->ignorados.empty());
 
-  // An active one that does not compile fails the whole call.
+  // An active one that does not compile (stored by another version, say) is left out and
+  // listed with its error; the others still come.
   invalido.ativo = true;
   testes::executar(banco.conexao(), "UPDATE monitores SET cfg = '" + json_do_monitor(invalido) +
                                         "' WHERE id = " + std::to_string(id_b));
   auto r = monitores_ativos(banco);
-  ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(std::holds_alternative<ErroBanco::Monitor>(r.error().erro));
+  ASSERT_TRUE(r.has_value()) << r.error().mensagem();
+  ASSERT_EQ(r->compilados.size(), 2u);
+  EXPECT_EQ(r->compilados[0].cfg.nome, "A");
+  EXPECT_EQ(r->compilados[1].cfg.nome, "C");
+  ASSERT_EQ(r->ignorados.size(), 1u);
+  EXPECT_EQ(r->ignorados[0].id, id_b);
+  EXPECT_EQ(r->ignorados[0].nome, "B");
+  EXPECT_TRUE(std::holds_alternative<ErroBanco::Monitor>(r->ignorados[0].erro.erro))
+      << r->ignorados[0].erro.depuracao();
 }
 
 TEST_F(MonitoresTeste, PesquisasGravadasEListadas) {

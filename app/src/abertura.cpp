@@ -8,6 +8,7 @@
 #include "zelvo/app/vigia.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/verificacao.hpp"
 
 namespace zelvo {
 
@@ -15,6 +16,10 @@ std::expected<Abertura, std::string> abrir_aplicacao(std::shared_ptr<Aplicacao> 
                                                      const std::filesystem::path& caminho) {
   auto banco = abrir_banco(caminho);
   if (!banco) return std::unexpected(banco.error().mensagem());
+  // A damaged file opens, takes new alerts and shows none of the old ones: the start says so.
+  if (auto verificado = verificar_arquivo(*banco); !verificado) {
+    return std::unexpected(verificado.error().mensagem());
+  }
   if (auto semeado = semear_canais(*banco); !semeado) {
     return std::unexpected(semeado.error().mensagem());
   }

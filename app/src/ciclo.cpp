@@ -12,6 +12,7 @@
 #include "zelvo/motor/fase_telegram.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
+#include "zelvo/store/verificacao.hpp"
 
 namespace zelvo {
 
@@ -25,6 +26,10 @@ bool busca_devida(const ConfigTurno& config, bool forcado,
   // still does.
   return agora.acordado - ultima_busca->acordado >= intervalo ||
          agora.parede - ultima_busca->parede >= intervalo;
+}
+
+std::string linha_do_dano(const std::string& dano) {
+  return fmt::format("{}; nada mais é gravado nele até o Zelvo ser aberto de novo", dano);
 }
 
 // Writes the fields under the lock and emits the copy after it; a poisoned lock changes nothing
@@ -55,26 +60,44 @@ FasesCiclo rodar_fases(Banco& banco, const AgentesVigia& agentes, const ConfigTu
     return fases;
   }
 
+  // A damaged file still takes new rows at its end while the pages that hold the older ones no
+  // longer read: each cycle would announce alerts that the list cannot show, and write over
+  // what a repair could still save. Once met, nothing more is written to it.
+  if (const auto& dano = banco.dano()) {
+    fases.erros_banco.push_back(linha_do_dano(*dano));
+    return fases;
+  }
+
   // A connection that met a read-only file stays read-only after the user mends the file; a new
   // one writes again. When it still cannot, the phases say which file stops it.
   if (reabrir_para_gravar(banco)) {
     if (auto novo = reabrir_banco(banco)) banco = std::move(*novo);
   }
 
+  const auto anotar = [&](const ErroBanco& erro) {
+    if (!arquivo_danificado(erro)) {
+      fases.erros_banco.push_back(erro.mensagem());
+      return;
+    }
+    banco.notar_dano(erro.mensagem());
+    fases.erros_banco.push_back(linha_do_dano(*banco.dano()));
+  };
+
   // A failure to read the channel list is a database failure of the phase, not "no channels".
   auto canais = ler_canais(banco);
   if (!canais) {
     fases.telegram_rodou = true;
-    fases.erros_banco.push_back(canais.error().mensagem());
+    anotar(canais.error());
   } else if (!canais->empty()) {
     fases.telegram_rodou = true;
     auto r = fase_telegram(banco, agentes.telegram, agora, OpcoesCiclo{});
     if (r) {
       fases.telegram = std::move(*r);
     } else {
-      fases.erros_banco.push_back(r.error().mensagem());
+      anotar(r.error());
     }
   }
+  if (banco.dano()) return fases;
 
   const UltimaBusca agora_busca{relogio.agora(), agora};
   if (config.busca_ativa && busca_devida(config, forcado, ultima_busca, agora_busca)) {
@@ -84,7 +107,7 @@ FasesCiclo rodar_fases(Banco& banco, const AgentesVigia& agentes, const ConfigTu
     if (r) {
       fases.pelando = std::move(*r);
     } else {
-      fases.erros_banco.push_back(r.error().mensagem());
+      anotar(r.error());
     }
   }
   return fases;

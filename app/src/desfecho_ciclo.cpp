@@ -41,6 +41,16 @@ DesfechoCiclo desfecho_do_ciclo(const FasesCiclo& fases) {
   }
   d.falhas.insert(d.falhas.end(), do_banco.begin(), do_banco.end());
   d.falha_banco = !fases.erros_banco.empty();
+  // A monitor left out of the phases would just never alert: named once, however many phases
+  // left it out.
+  std::vector<Falha> ignorados;
+  for (const Relatorio* r : relatorios(fases)) {
+    for (const Falha& nota : r->monitores_ignorados) juntar_sem_repetir(ignorados, nota);
+  }
+  for (const auto& [monitor, mensagem] : ignorados) {
+    linhas.push_back(fmt::format("{}: {}", monitor, mensagem));
+  }
+  d.falhas.insert(d.falhas.end(), ignorados.begin(), ignorados.end());
   // A term that could not be read is a failure of the cycle that the user must see: counted in
   // the status line and spelled out in its summary, once however many posts of either phase.
   std::vector<Falha> indecididos;

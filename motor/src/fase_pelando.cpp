@@ -94,7 +94,9 @@ ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente, Insta
       return relatorio;
     }
   }
-  ZELVO_TENTAR(const auto monitores, monitores_ativos(banco));
+  ZELVO_TENTAR(auto ativos, monitores_ativos(banco));
+  anotar_ignorados(relatorio, ativos.ignorados);
+  const std::vector<MonitorCompilado> monitores = std::move(ativos.compilados);
 
   const std::vector<Busca> buscas = montar_buscas(monitores);
   for (std::size_t i = 0; i < buscas.size(); ++i) {

@@ -84,7 +84,9 @@ std::vector<LeituraCanal> ler_canais_em_paralelo(FilaLeitura fila, const Leitore
 ResultadoBanco<Relatorio> fase_telegram(Banco& banco, const Leitores& leitores, Instante agora,
                                         const OpcoesCiclo& opcoes) {
   Relatorio relatorio;
-  ZELVO_TENTAR(const auto monitores, monitores_ativos(banco));
+  ZELVO_TENTAR(auto ativos, monitores_ativos(banco));
+  anotar_ignorados(relatorio, ativos.ignorados);
+  const std::vector<MonitorCompilado> monitores = std::move(ativos.compilados);
   ZELVO_TENTAR(const auto canais, ler_canais(banco));
 
   FilaLeitura fila;

@@ -23,6 +23,23 @@ void anotar_indecididos(Relatorio& relatorio, const MonitorCfg& monitor,
   }
 }
 
+void anotar_ignorados(Relatorio& relatorio, const std::vector<MonitorIgnorado>& ignorados) {
+  for (const MonitorIgnorado& m : ignorados) {
+    std::string nome = m.nome ? fmt::format("monitor {}", inicio_para_citar(aparar(*m.nome)))
+                              : fmt::format("monitor #{}", m.id);
+    std::string motivo;
+    if (const auto* e = std::get_if<ErroBanco::Monitor>(&m.erro.erro)) {
+      motivo = e->erro.mensagem();
+    } else if (const auto* c = std::get_if<ErroBanco::MonitorCorrompido>(&m.erro.erro)) {
+      motivo = fmt::format("gravado com JSON inválido: {}", c->erro);
+    } else {
+      motivo = m.erro.mensagem();
+    }
+    relatorio.monitores_ignorados.emplace_back(std::move(nome),
+                                               fmt::format("fica fora dos ciclos: {}", motivo));
+  }
+}
+
 std::string linha_resumo(const Relatorio& r) {
   std::string falhas = "[";
   for (std::size_t i = 0; i < r.falhas.size(); ++i) {

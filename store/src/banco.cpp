@@ -57,7 +57,8 @@ void criar_so_do_usuario(const std::filesystem::path& caminho) {
   if (fd >= 0) ::close(fd);
 }
 
-// A failed start names the file, and when a folder is closed to this user, that folder.
+// A failed start names the file as the caller gave it, whatever the cause, and when a folder is
+// closed to this user, that folder.
 ErroBanco com_o_arquivo(const std::filesystem::path& arquivo, ErroBanco erro) {
   if (auto* e = std::get_if<ErroBanco::Sqlite>(&erro.erro)) {
     std::string& mensagem = e->erro.mensagem;
@@ -66,7 +67,7 @@ ErroBanco com_o_arquivo(const std::filesystem::path& arquivo, ErroBanco erro) {
         mensagem = fmt::format("sem permissão na pasta {} ({})", pasta->string(), mensagem);
       }
     }
-    mensagem = fmt::format("{}: {}", arquivo.string(), mensagem);
+    e->erro.arquivo = arquivo.string();
   }
   return erro;
 }
@@ -76,7 +77,10 @@ ErroBanco com_o_arquivo(const std::filesystem::path& arquivo, ErroBanco erro) {
 std::string ErroBanco::mensagem() const {
   return std::visit(
       Visitante{
-          [](const Sqlite& e) { return fmt::format("banco: {}", e.erro.mensagem); },
+          [](const Sqlite& e) {
+            if (e.erro.arquivo.empty()) return fmt::format("banco: {}", e.erro.mensagem);
+            return fmt::format("banco: {}: {}", e.erro.arquivo, e.erro.mensagem);
+          },
           [](const Monitor& e) { return fmt::format("monitor inválido: {}", e.erro.mensagem()); },
           [](const MonitorCorrompido& e) {
             return fmt::format("monitor #{} gravado com JSON inválido: {}", e.id, e.erro);
@@ -97,8 +101,11 @@ std::string ErroBanco::depuracao() const {
   return std::visit(
       Visitante{
           [](const Sqlite& e) {
-            return fmt::format("Sqlite {{ codigo: {}, mensagem: {} }}", e.erro.codigo,
-                               texto_citado(e.erro.mensagem));
+            const std::string arquivo =
+                e.erro.arquivo.empty() ? std::string()
+                                       : fmt::format(", arquivo: {}", texto_citado(e.erro.arquivo));
+            return fmt::format("Sqlite {{ codigo: {}, mensagem: {}{} }}", e.erro.codigo,
+                               texto_citado(e.erro.mensagem), arquivo);
           },
           [](const Monitor& e) { return fmt::format("Monitor({})", e.erro.depuracao()); },
           [](const MonitorCorrompido& e) {

@@ -52,4 +52,12 @@ std::string causa_arquivo_aberto_aos_outros(const std::string& diario, unsigned 
   return fmt::format("outros usuários podem gravar n{} (modo {:04o})", o_arquivo(diario), modo);
 }
 
+std::string causa_sem_as_tabelas(std::int64_t versao, std::int64_t versao_atual) {
+  if (versao > versao_atual) {
+    return fmt::format(
+        "o arquivo tem um esquema mais novo (versão {}) e não tem as tabelas do Zelvo", versao);
+  }
+  return "o arquivo não tem as tabelas do Zelvo";
+}
+
 }  // namespace zelvo::sql

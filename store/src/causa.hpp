@@ -1,6 +1,7 @@
 #pragma once
 // What a library error means for the user, in Portuguese: the part of it they can act on.
 
+#include <cstdint>
 #include <string>
 
 namespace zelvo::sql {
@@ -15,5 +16,9 @@ std::string causa_do_erro(int codigo, int erro_do_sistema);
 // empty for the database file itself (which the message already names).
 std::string causa_arquivo_de_outro_usuario(const std::string& diario, const std::string& dono);
 std::string causa_arquivo_aberto_aos_outros(const std::string& diario, unsigned modo);
+
+// A file that lacks one of the store's tables, at schema `versao` where this build writes
+// `versao_atual`: a later version's, or another program's.
+std::string causa_sem_as_tabelas(std::int64_t versao, std::int64_t versao_atual);
 
 }  // namespace zelvo::sql

@@ -50,10 +50,13 @@ ResultadoBanco<std::int64_t> gravar_monitor(Banco& banco, const MonitorCfg& cfg,
   return novo_id;
 }
 
-ResultadoBanco<std::vector<MonitorCfg>> ler_monitores(Banco& banco) {
+namespace {
+
+// Every row in id order, each as its monitor or the error of its document.
+ResultadoBanco<std::vector<ResultadoBanco<MonitorCfg>>> ler_linhas(Banco& banco) {
   ZELVO_TENTAR(auto cmd, sql::Comando::preparar(banco.conexao(),
                                                 "SELECT id, cfg FROM monitores ORDER BY id"));
-  std::vector<MonitorCfg> monitores;
+  std::vector<ResultadoBanco<MonitorCfg>> linhas;
   for (;;) {
     ZELVO_TENTAR(bool linha, cmd.passo());
     if (!linha) break;
@@ -61,11 +64,24 @@ ResultadoBanco<std::vector<MonitorCfg>> ler_monitores(Banco& banco) {
     ZELVO_TENTAR(std::string cfg, cmd.texto(1));
     auto monitor = monitor_do_json(cfg);
     if (!monitor) {
-      return std::unexpected(
-          ErroBanco{ErroBanco::MonitorCorrompido{id, std::string(std::move(monitor.error()))}});
+      linhas.emplace_back(std::unexpected(
+          ErroBanco{ErroBanco::MonitorCorrompido{id, std::string(std::move(monitor.error()))}}));
+      continue;
     }
     monitor->id = id;
-    monitores.push_back(std::move(*monitor));
+    linhas.emplace_back(std::move(*monitor));
+  }
+  return linhas;
+}
+
+}  // namespace
+
+ResultadoBanco<std::vector<MonitorCfg>> ler_monitores(Banco& banco) {
+  ZELVO_TENTAR(auto linhas, ler_linhas(banco));
+  std::vector<MonitorCfg> monitores;
+  for (auto& linha : linhas) {
+    if (!linha) return std::unexpected(std::move(linha.error()));
+    monitores.push_back(std::move(*linha));
   }
   return monitores;
 }
@@ -86,16 +102,26 @@ ResultadoBanco<bool> excluir_monitor(Banco& banco, std::int64_t id) {
   return banco.conexao().mudancas() > 0;
 }
 
-ResultadoBanco<std::vector<MonitorCompilado>> monitores_ativos(Banco& banco) {
-  ZELVO_TENTAR(auto monitores, ler_monitores(banco));
-  std::vector<MonitorCompilado> ativos;
-  for (auto& m : monitores) {
-    if (!m.ativo) continue;
-    auto compilado = compilar_monitor(std::move(m));
-    if (!compilado) {
-      return std::unexpected(ErroBanco{ErroBanco::Monitor{std::move(compilado.error())}});
+ResultadoBanco<MonitoresAtivos> monitores_ativos(Banco& banco) {
+  ZELVO_TENTAR(auto linhas, ler_linhas(banco));
+  MonitoresAtivos ativos;
+  for (auto& linha : linhas) {
+    if (!linha) {
+      const auto& corrompido = std::get<ErroBanco::MonitorCorrompido>(linha.error().erro);
+      ativos.ignorados.push_back(
+          MonitorIgnorado{corrompido.id, std::nullopt, std::move(linha.error())});
+      continue;
     }
-    ativos.push_back(std::move(*compilado));
+    if (!linha->ativo) continue;
+    const std::int64_t id = linha->id;
+    std::string nome = linha->nome;
+    auto compilado = compilar_monitor(std::move(*linha));
+    if (!compilado) {
+      ativos.ignorados.push_back(MonitorIgnorado{
+          id, std::move(nome), ErroBanco{ErroBanco::Monitor{std::move(compilado.error())}}});
+      continue;
+    }
+    ativos.compilados.push_back(std::move(*compilado));
   }
   return ativos;
 }

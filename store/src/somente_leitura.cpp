@@ -28,6 +28,8 @@ bool existe_sem_escrita(const std::filesystem::path& p) {
 std::string motivo_somente_leitura(sqlite3* db) {
   const std::filesystem::path banco = arquivo_de(db);
   if (banco.empty()) return {};
+  // The message already names the database file; its journals are named in full.
+  if (existe_sem_escrita(banco)) return "o arquivo está somente leitura";
   for (const auto& p : arquivos(banco)) {
     if (existe_sem_escrita(p)) return fmt::format("o arquivo {} está somente leitura", p.string());
   }

@@ -9,9 +9,9 @@
 
 namespace zelvo::sql {
 
-// "o arquivo X está somente leitura" for the first of the database file, its -wal and its -shm
-// that exists and cannot be written, "a pasta X está somente leitura" when the folder cannot;
-// empty when none of them stops a write.
+// "o arquivo está somente leitura" when the database file cannot be written, else "o arquivo X
+// está somente leitura" for the first of its -wal and its -shm that exists and cannot be written,
+// "a pasta X está somente leitura" when the folder cannot; empty when none of them stops a write.
 std::string motivo_somente_leitura(sqlite3* db);
 
 // The connection cannot write the file: opened read-only, or one of its journal files refuses

@@ -13,15 +13,17 @@ namespace zelvo::sql {
 
 namespace {
 
-// The library says only that the database is read-only; the user needs to know which file to
-// mend. Of a full disk or a broken file it speaks English; the cause comes first, in Portuguese.
+// Of a full disk, a broken file or one that cannot be written the library speaks English, and
+// names no file: the cause comes first, in Portuguese, with the file the user has to find; the
+// library's text follows it. A read-only database also says which of its files or its folder
+// stops the write.
 Erro com_motivo(sqlite3* db, Erro erro) {
-  if (std::string causa = causa_do_erro(erro.codigo, sqlite3_system_errno(db)); !causa.empty()) {
-    erro.mensagem = fmt::format("{} ({})", causa, erro.mensagem);
-  } else if ((erro.codigo & 0xff) == SQLITE_READONLY) {
-    if (std::string motivo = motivo_somente_leitura(db); !motivo.empty()) {
-      erro.mensagem += fmt::format(" ({})", motivo);
-    }
+  std::string causa = causa_do_erro(erro.codigo, sqlite3_system_errno(db));
+  if (causa.empty() && (erro.codigo & 0xff) == SQLITE_READONLY) causa = motivo_somente_leitura(db);
+  if (causa.empty()) return erro;
+  erro.mensagem = fmt::format("{} ({})", causa, erro.mensagem);
+  if (const char* arquivo = sqlite3_db_filename(db, "main"); arquivo != nullptr) {
+    erro.arquivo = arquivo;
   }
   return erro;
 }

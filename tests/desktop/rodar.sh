@@ -706,6 +706,32 @@ verificar "falha no início: o diálogo mostra o mesmo texto (${textos:-nada})" 
 fechar_dialogo "$pid"
 verificar "falha no início: fechado o diálogo, o programa sai com 1 ($rc)" test "$rc" = 1
 
+# --- a store damaged inside: the start's dialog names the file and says so -----------------------
+# 8 KiB overwritten in the middle of a store with alerts. The file still opens, and would take new
+# alerts while the list showed none of the old ones.
+novo_usuario danificado
+sqlite3 "$ZELVO_DB" "
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)
+INSERT INTO alertas (monitor_id, chave, preco, titulo, motivo, loja, link, origem, texto, criado_em)
+SELECT 1, 'produto:' || i, 19990, 'Fone ' || i, 'motivo', 'amazon', 'https://t.me/promocoes/' || i,
+       '@promocoes', printf('Fone de ouvido por R\$ 199,90 %0360d', i), '2026-03-01T12:00:00Z'
+FROM n;
+PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
+"$py" -c "
+import os, sys
+with open(sys.argv[1], 'r+b') as f:
+    f.seek(os.path.getsize(sys.argv[1]) // 2)
+    f.write(bytes(range(256)) * 32)" "$ZELVO_DB"
+nome_prog=danificado
+iniciar danificado "$teste"
+esperar 30 dialogo_ou_fim "$pid"
+esperar 5 grep -q '^zelvo-teste: falha ' "$u/danificado.err"
+textos=$(sed -n 's/^zelvo-teste: falha //p' "$u/danificado.err" | head -1)
+verificar "banco danificado: o diálogo nomeia o arquivo e diz que está danificado (${textos:-nada})" \
+  test "$(campo "${textos:-[]}" 'd[0] if d else ""')" = "falha ao iniciar: banco: $ZELVO_DB: o arquivo do banco está danificado (database disk image is malformed)"
+fechar_dialogo "$pid"
+verificar "banco danificado: fechado o diálogo, o programa sai com 1 ($rc)" test "$rc" = 1
+
 # --- quitting without a tray: the application's quit action and Ctrl+Q ----------------------------
 # GNOME's dash and overview quit a program through its exported app.quit, found through the
 # window's properties; elsewhere Ctrl+Q in the main window, even while the page has the keyboard.

@@ -21,10 +21,10 @@ struct Abertura {
   std::uint64_t nao_vistos = 0;  // the counter's first value
 };
 
-// Opens the database at `caminho`, seeds the default channels, reads the pause setting and the
-// unread count (a read error gives false and 0), starts the watcher for `aplicacao` and hands the
-// connection to the commands. An error carries the display text of the database's error; a
-// watcher started before it ends with the state it would have had.
+// Opens the database at `caminho`, checks it (verificar_arquivo), seeds the default channels,
+// reads the pause setting and the unread count (a read error gives false and 0), starts the
+// watcher for `aplicacao` and hands the connection to the commands. An error carries the display
+// text of the database's error; a watcher started before it ends with the state it would have had.
 [[nodiscard]] std::expected<Abertura, std::string> abrir_aplicacao(
     std::shared_ptr<Aplicacao> aplicacao, const std::filesystem::path& caminho = caminho_banco());
 

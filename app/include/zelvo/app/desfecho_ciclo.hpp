@@ -35,10 +35,10 @@ struct DesfechoCiclo {
 std::vector<const Relatorio*> relatorios(const FasesCiclo& fases);
 
 // `canais_ok` counts the channels the Telegram phase read. `falhas`: the reports' own, then each
-// distinct database error under the name "banco", then each distinct unreadable term. `resumo`:
-// each report's summary line, then "erro no banco: {}" per database error, then the unreadable
-// terms as "{monitor}: {message}", or "nenhum canal cadastrado" when nothing ran and nothing
-// failed; joined by " || ".
+// distinct database error under the name "banco", then each distinct monitor left out, then each
+// distinct unreadable term. `resumo`: each report's summary line, then "erro no banco: {}" per
+// database error, then the monitors left out and the unreadable terms as "{monitor}: {message}",
+// or "nenhum canal cadastrado" when nothing ran and nothing failed; joined by " || ".
 DesfechoCiclo desfecho_do_ciclo(const FasesCiclo& fases);
 
 }  // namespace zelvo

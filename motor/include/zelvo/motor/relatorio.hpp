@@ -13,6 +13,7 @@
 #include "zelvo/core/avaliacao.hpp"
 #include "zelvo/core/instante.hpp"
 #include "zelvo/store/alertas.hpp"
+#include "zelvo/store/monitores.hpp"
 
 namespace zelvo {
 
@@ -56,12 +57,18 @@ struct Relatorio {
   // (monitor, message) pairs, once per monitor and term. Not sources: the summary line's counts
   // leave them out.
   std::vector<std::pair<std::string, std::string>> termos_indecididos;
+  // The stored monitors the phase left out, as (monitor, message) pairs. Not sources either.
+  std::vector<std::pair<std::string, std::string>> monitores_ignorados;
 };
 
 // Notes the terms of `monitor` that could not be read on a post, unless already noted, under the
 // name "monitor " followed by the monitor's name.
 void anotar_indecididos(Relatorio& relatorio, const MonitorCfg& monitor,
                         const std::vector<TermoIndecidido>& termos);
+
+// Notes each monitor left out of the phase: "monitor " and its name, or "monitor #" and its id
+// when its document does not read, with "fica fora dos ciclos: " and why.
+void anotar_ignorados(Relatorio& relatorio, const std::vector<MonitorIgnorado>& ignorados);
 
 // "canais ok {}/{} | falhas {} | descansando {} | posts novos {} | achados {} (novos {})".
 std::string linha_resumo(const Relatorio& relatorio);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "zelvo/core/instante.hpp"  // texto_instante / ler_instante: the stored time text
@@ -82,9 +83,15 @@ class Banco {
   const std::optional<Identidade>& identidade() const { return identidade_; }
   void definir_identidade(std::optional<Identidade> identidade) { identidade_ = identidade; }
 
+  // The message of a damage that an operation on this connection met, once its owner noted it,
+  // for as long as the connection lives: the watcher writes nothing more through it.
+  const std::optional<std::string>& dano() const { return dano_; }
+  void notar_dano(std::string mensagem) { dano_ = std::move(mensagem); }
+
  private:
   std::unique_ptr<sql::Conexao> conexao_;
   std::optional<Identidade> identidade_;
+  std::optional<std::string> dano_;
 };
 
 // The schema, one batch per version; `user_version` counts the batches applied.

@@ -9,7 +9,9 @@ namespace zelvo::sql {
 // An error of the SQLite library (or of a column that does not hold what its reader takes).
 struct Erro {
   int codigo = 1;        // extended result code (1 is SQLITE_ERROR)
-  std::string mensagem;  // the library's own message
+  std::string mensagem;  // the library's own message, after the cause in Portuguese when known
+  // The database file, when the user has to find it to act on the cause; shown before the message.
+  std::string arquivo = {};
 };
 
 }  // namespace zelvo::sql

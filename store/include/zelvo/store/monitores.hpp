@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "zelvo/core/monitor.hpp"
@@ -29,8 +30,22 @@ struct PesquisaGravada {
 [[nodiscard]] ResultadoBanco<std::vector<MonitorCfg>> ler_monitores(Banco& banco);
 [[nodiscard]] ResultadoBanco<MonitorCfg> ler_monitor(Banco& banco, std::int64_t id);
 [[nodiscard]] ResultadoBanco<bool> excluir_monitor(Banco& banco, std::int64_t id);
-// The switched-on monitors, compiled, in id order.
-[[nodiscard]] ResultadoBanco<std::vector<MonitorCompilado>> monitores_ativos(Banco& banco);
+// A stored monitor that the cycle leaves out: its document does not read, or it no longer
+// compiles (written by another version, say).
+struct MonitorIgnorado {
+  std::int64_t id = 0;
+  std::optional<std::string> nome;  // none when the document does not read
+  ErroBanco erro;                   // MonitorCorrompido or Monitor
+};
+
+struct MonitoresAtivos {
+  std::vector<MonitorCompilado> compilados;  // in id order
+  std::vector<MonitorIgnorado> ignorados;    // in id order
+};
+
+// The switched-on monitors, compiled, in id order. One whose document does not read (its switch
+// cannot be known) or that does not compile is left out and listed, so that the others still run.
+[[nodiscard]] ResultadoBanco<MonitoresAtivos> monitores_ativos(Banco& banco);
 
 [[nodiscard]] ResultadoBanco<std::int64_t> gravar_pesquisa(Banco& banco,
                                                            const PesquisaPreco& pesquisa,

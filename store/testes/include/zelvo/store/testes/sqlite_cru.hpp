@@ -4,6 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,39 @@ inline std::vector<std::string> linhas(sqlite3* db, const std::string& sql) {
   }
   sqlite3_finalize(stmt);
   return saida;
+}
+
+// `n` unread alerts of a real one's size (a post of some 400 bytes), in one statement; false when
+// it failed.
+inline bool encher_de_alertas(sqlite3* db, int n) {
+  const std::string sql =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(n) +
+      ") INSERT INTO alertas (monitor_id, chave, preco, titulo, motivo, loja, link, origem, texto, "
+      "criado_em) SELECT 1 + i % 10, 'produto:' || i, 19990 + i, 'Fone JBL Tune 520BT ' || i, "
+      "'R$ 199,90 ≤ alvo R$ 250,00', 'amazon', 'https://www.amazon.com.br/dp/B0' || i, "
+      "'@promocoes https://t.me/promocoes/' || i, printf('Fone de ouvido JBL, até 57 h de "
+      "bateria, por R$ 199,90 %0360d', i), strftime('%Y-%m-%dT%H:%M:%SZ', 1780000000 + 60 * i, "
+      "'unixepoch') FROM n";
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// `tamanho` bytes from `inicio` overwritten with bytes of a fixed seed, as a failing disk or a
+// broken copy leaves them. Pages still in the -wal hide the damage.
+inline void danificar(const std::filesystem::path& arquivo, std::uint64_t inicio,
+                      std::size_t tamanho) {
+  std::mt19937 gerador(30);
+  std::string lixo(tamanho, '\0');
+  for (char& b : lixo) b = static_cast<char>(gerador() & 0xff);
+  std::fstream f(arquivo, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(static_cast<std::streamoff>(inicio));
+  f.write(lixo.data(), static_cast<std::streamsize>(lixo.size()));
+}
+
+// 8 KiB from the middle of the file: always two whole page headers, whatever the page size up to
+// 4 KiB.
+inline void danificar_no_meio(const std::filesystem::path& arquivo) {
+  danificar(arquivo, std::filesystem::file_size(arquivo) / 2, 8192);
 }
 
 }  // namespace zelvo::testes
