@@ -49,7 +49,7 @@ class Ciclo : public ::testing::Test {
   }
 
   void canal(const std::string& nome, const std::vector<testes::PostFalso>& posts) {
-    ASSERT_TRUE(inserir_canal(banco(), nome));
+    ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) { return inserir_canal(t, nome); }));
     srv_.responder("/s/" + nome, testes::Resposta(testes::pagina_telegram(nome, posts)));
   }
 
@@ -142,9 +142,9 @@ TEST_F(Ciclo, OrdemDasChamadasDeUmCicloComAlertasNovos) {
 TEST_F(Ciclo, ResumoEFalhasDasDuasFases) {
   testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
   canal("ofertastv", {post_tv(10), {11, "Cafeteira por R$ 199,00", W0 - 2min, {}}});
-  ASSERT_TRUE(inserir_canal(banco(), "muitopedido"));
+  ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) { return inserir_canal(t, "muitopedido"); }));
   srv_.responder("/s/muitopedido", testes::Resposta("calma", 429));
-  ASSERT_TRUE(inserir_canal(banco(), "abc"));
+  ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) { return inserir_canal(t, "abc"); }));
   srv_.responder("/busca/televisor", testes::Resposta("erro", 500));
 
   rodar();
@@ -211,7 +211,8 @@ TEST_F(Ciclo, TermoQuePassaDoLimiteApareceNoStatusUmaVez) {
 }
 
 TEST_F(Ciclo, SemCanaisESemBuscaDizNenhumCanalCadastrado) {
-  ASSERT_TRUE(gravar_config(banco(), "busca_lojas", "0"));
+  ASSERT_TRUE(
+      em_transacao(banco(), [&](Transacao& t) { return gravar_config(t, "busca_lojas", "0"); }));
   rodar(true);
   const Status s = status();
   EXPECT_EQ(s.resumo, "nenhum canal cadastrado");
@@ -231,17 +232,21 @@ TEST_F(Ciclo, SemCanaisComBuscaSoALinhaDaBusca) {
 }
 
 TEST_F(Ciclo, CanaisTodosInativosAindaRodamAFase) {
-  ASSERT_TRUE(gravar_config(banco(), "busca_lojas", "0"));
-  ASSERT_TRUE(inserir_canal(banco(), "desligado"));
-  ASSERT_TRUE(definir_canal_ativo(banco(), "desligado", false));
+  ASSERT_TRUE(
+      em_transacao(banco(), [&](Transacao& t) { return gravar_config(t, "busca_lojas", "0"); }));
+  ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) { return inserir_canal(t, "desligado"); }));
+  ASSERT_TRUE(em_transacao(
+      banco(), [&](Transacao& t) { return definir_canal_ativo(t, "desligado", false); }));
   rodar();
   EXPECT_EQ(status().resumo, LINHA_VAZIA);
 }
 
 // The channel list cannot be read: that is a database failure, not "no channel".
 TEST_F(Ciclo, ListaDeCanaisIlegivelViraLinhaDeErroDoBanco) {
-  ASSERT_TRUE(gravar_config(banco(), "busca_lojas", "0"));
-  ASSERT_TRUE(inserir_canal(banco(), "canalqualquer"));
+  ASSERT_TRUE(
+      em_transacao(banco(), [&](Transacao& t) { return gravar_config(t, "busca_lojas", "0"); }));
+  ASSERT_TRUE(
+      em_transacao(banco(), [&](Transacao& t) { return inserir_canal(t, "canalqualquer"); }));
   sql("UPDATE canais SET ativo = 'sim'");
   auto erro = ler_canais(banco());
   ASSERT_FALSE(erro);
@@ -348,7 +353,9 @@ TEST_F(Ciclo, ErroDoBancoEmQualquerFaseEUmaFalhaVisivelEnquantoDura) {
 }
 
 TEST_F(Ciclo, BuscaEmDescansoContaComoRodada) {
-  ASSERT_TRUE(gravar_config(banco(), "descanso_pelando", texto_instante_completo(W0 + 10min)));
+  ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) {
+    return gravar_config(t, "descanso_pelando", texto_instante_completo(W0 + 10min));
+  }));
   rodar();
   EXPECT_EQ(status().resumo,
             "canais ok 0/1 | falhas [] | descansando [\"pelando\"] | posts novos 0 | achados 0 "
@@ -360,7 +367,8 @@ TEST_F(Ciclo, BuscaSoQuandoDevida) {
   rodar();  // the first: searches
   EXPECT_EQ(status().busca_ultima, W0);
   relogio_.avancar(10min);
-  ASSERT_TRUE(gravar_config(banco(), "busca_intervalo_min", "15"));
+  ASSERT_TRUE(em_transacao(
+      banco(), [&](Transacao& t) { return gravar_config(t, "busca_intervalo_min", "15"); }));
   rodar();
   EXPECT_EQ(status().busca_ultima, W0) << "10 minutes after a search with a 15-minute interval";
   EXPECT_EQ(status().resumo, "nenhum canal cadastrado");
@@ -383,14 +391,16 @@ TEST_F(Ciclo, SomDoAlerta) {
   for (const Caso& c : {Caso{std::nullopt, "plim"}, Caso{"plim", "plim"}, Caso{"sino", "sino"},
                         Caso{"Sino", "plim"}, Caso{"", "plim"}, Caso{"nenhum", std::nullopt}}) {
     if (c.valor) {
-      ASSERT_TRUE(gravar_config(banco(), "som_alerta", *c.valor));
+      ASSERT_TRUE(em_transacao(
+          banco(), [&](Transacao& t) { return gravar_config(t, "som_alerta", *c.valor); }));
     }
     EXPECT_EQ(ler_som_alerta(banco()), c.som) << c.valor.value_or("(sem valor)");
   }
   // "nenhum": the alerts are announced without a sound.
   testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
   canal("ofertastv", {post_tv(10)});
-  ASSERT_TRUE(gravar_config(banco(), "busca_lojas", "0"));
+  ASSERT_TRUE(
+      em_transacao(banco(), [&](Transacao& t) { return gravar_config(t, "busca_lojas", "0"); }));
   rodar();
   EXPECT_EQ(app_.contar("popup"), 1u);
   EXPECT_EQ(app_.contar("som"), 0u);

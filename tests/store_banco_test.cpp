@@ -159,7 +159,9 @@ TEST(AbrirBanco, ArquivoEDiariosNovosSoDoUsuario) {
   auto banco = abrir_banco(arquivo);
   ::umask(antes);
   ASSERT_TRUE(banco.has_value()) << banco.error().mensagem();
-  ASSERT_TRUE(gravar_config(*banco, "pausado", "1").has_value());
+  ASSERT_TRUE(em_transacao(*banco, [&](Transacao& t) {
+                return gravar_config(t, "pausado", "1");
+              }).has_value());
   for (const std::string sufixo : {"", "-wal", "-shm"}) {
     struct stat dados {};
     ASSERT_EQ(::stat((arquivo.string() + sufixo).c_str(), &dados), 0) << sufixo;
@@ -329,7 +331,8 @@ int arquivo_somente_leitura_consertado(const std::filesystem::path& arquivo) {
   ::chmod(arquivo.c_str(), 0444);
   auto lendo = abrir_banco(arquivo);
   if (!lendo) return falha(2, lendo.error().mensagem());
-  auto gravou = gravar_config(*lendo, "pausado", "1");
+  auto gravou =
+      em_transacao(*lendo, [&](Transacao& t) { return gravar_config(t, "pausado", "1"); });
   const std::string esperado =
       fmt::format("banco: attempt to write a readonly database (o arquivo {} está somente leitura)",
                   arquivo.string());
@@ -345,7 +348,9 @@ int arquivo_somente_leitura_consertado(const std::filesystem::path& arquivo) {
   if (!reabrir_para_gravar(*lendo)) return falha(6, "não pede para reabrir");
   auto nova = reabrir_banco(*lendo);
   if (!nova) return falha(7, nova.error().mensagem());
-  if (auto r = gravar_config(*nova, "pausado", "1"); !r) return falha(8, r.error().mensagem());
+  if (auto r = em_transacao(*nova, [&](Transacao& t) { return gravar_config(t, "pausado", "1"); });
+      !r)
+    return falha(8, r.error().mensagem());
   if (modo(shm) != 0644) return falha(9, fmt::format("-shm com modo {:o}", modo(shm)));
 
   // And a later start on the mended file, with a -shm left at 0444 by the earlier run, writes too.
@@ -354,7 +359,10 @@ int arquivo_somente_leitura_consertado(const std::filesystem::path& arquivo) {
   ::chmod(shm.c_str(), 0444);
   auto depois = abrir_banco(arquivo);
   if (!depois) return falha(10, depois.error().mensagem());
-  if (auto r = gravar_config(*depois, "pausado", "0"); !r) return falha(11, r.error().mensagem());
+  if (auto r =
+          em_transacao(*depois, [&](Transacao& t) { return gravar_config(t, "pausado", "0"); });
+      !r)
+    return falha(11, r.error().mensagem());
   return 0;
 }
 
@@ -563,7 +571,9 @@ TEST(AbrirBanco, DiscoQueEncheDepoisDeAbertoDizACausa) {
     auto banco = abrir_banco(disco / "zelvo.db");
     if (!banco) return "não abriu: " + banco.error().mensagem();
     if (!encher(disco)) return "não encheu";
-    auto gravado = gravar_config(*banco, "grande", std::string(64 * 1024, 'z'));
+    auto gravado = em_transacao(*banco, [&](Transacao& t) {
+      return gravar_config(t, "grande", std::string(64 * 1024, 'z'));
+    });
     return gravado ? std::string("gravou") : gravado.error().mensagem();
   });
   if (!mensagem) GTEST_SKIP() << "precisa de root (mount)";

@@ -1,5 +1,6 @@
 #include "causa.hpp"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -24,7 +25,13 @@ constexpr Causa CAUSAS[] = {
 
 }  // namespace
 
-std::string causa_do_erro(int codigo, int erro_do_sistema) {
+std::string causa_do_erro(int codigo, int erro_do_sistema, std::string_view arquivo) {
+  // Only another program holds the file that long: the program's own connections take turns.
+  if ((codigo & 0xff) == SQLITE_BUSY) {
+    return arquivo.empty()
+               ? std::string("o banco está em uso por outro programa; tente de novo")
+               : fmt::format("o arquivo {} está em uso por outro programa; tente de novo", arquivo);
+  }
   // Growing the shared-memory file or the journal on a full disk is only "disk I/O error".
   if ((codigo & 0xff) == SQLITE_IOERR && (erro_do_sistema == ENOSPC || erro_do_sistema == EDQUOT)) {
     return std::string(SEM_ESPACO);

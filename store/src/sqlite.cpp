@@ -16,7 +16,10 @@ namespace {
 // The library says only that the database is read-only; the user needs to know which file to
 // mend. Of a full disk or a broken file it speaks English; the cause comes first, in Portuguese.
 Erro com_motivo(sqlite3* db, Erro erro) {
-  if (std::string causa = causa_do_erro(erro.codigo, sqlite3_system_errno(db)); !causa.empty()) {
+  const char* arquivo = sqlite3_db_filename(db, "main");
+  if (std::string causa =
+          causa_do_erro(erro.codigo, sqlite3_system_errno(db), arquivo != nullptr ? arquivo : "");
+      !causa.empty()) {
     erro.mensagem = fmt::format("{} ({})", causa, erro.mensagem);
   } else if ((erro.codigo & 0xff) == SQLITE_READONLY) {
     if (std::string motivo = motivo_somente_leitura(db); !motivo.empty()) {
@@ -30,6 +33,14 @@ Erro erro_de(sqlite3* db, int rc) {
   if (db == nullptr) return Erro{rc, sqlite3_errstr(rc)};
   return com_motivo(db, Erro{sqlite3_extended_errcode(db), sqlite3_errmsg(db)});
 }
+
+}  // namespace
+
+Erro erro_do_codigo(sqlite3* db, int codigo) {
+  return com_motivo(db, Erro{codigo, sqlite3_errstr(codigo)});
+}
+
+namespace {
 
 const char* nome_do_tipo(int tipo) {
   switch (tipo) {

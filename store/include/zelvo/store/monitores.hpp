@@ -8,6 +8,7 @@
 #include "zelvo/core/monitor.hpp"
 #include "zelvo/core/pesquisa.hpp"
 #include "zelvo/store/banco.hpp"
+#include "zelvo/store/transacao.hpp"
 
 namespace zelvo {
 
@@ -23,16 +24,16 @@ struct PesquisaGravada {
 };
 
 // Validates, then inserts (`id` 0) or replaces (`id` not 0) the monitor; returns its id.
-[[nodiscard]] ResultadoBanco<std::int64_t> gravar_monitor(Banco& banco, const MonitorCfg& cfg,
-                                                          Instante agora);
+[[nodiscard]] ResultadoBanco<std::int64_t> gravar_monitor(Transacao& transacao,
+                                                          const MonitorCfg& cfg, Instante agora);
 // In id order; each carries its row id in `id`.
 [[nodiscard]] ResultadoBanco<std::vector<MonitorCfg>> ler_monitores(Banco& banco);
 [[nodiscard]] ResultadoBanco<MonitorCfg> ler_monitor(Banco& banco, std::int64_t id);
-[[nodiscard]] ResultadoBanco<bool> excluir_monitor(Banco& banco, std::int64_t id);
+[[nodiscard]] ResultadoBanco<bool> excluir_monitor(Transacao& transacao, std::int64_t id);
 // The switched-on monitors, compiled, in id order.
 [[nodiscard]] ResultadoBanco<std::vector<MonitorCompilado>> monitores_ativos(Banco& banco);
 
-[[nodiscard]] ResultadoBanco<std::int64_t> gravar_pesquisa(Banco& banco,
+[[nodiscard]] ResultadoBanco<std::int64_t> gravar_pesquisa(Transacao& transacao,
                                                            const PesquisaPreco& pesquisa,
                                                            std::optional<std::int64_t> monitor_id,
                                                            std::optional<double> custo_usd,
@@ -41,7 +42,8 @@ struct PesquisaGravada {
 [[nodiscard]] ResultadoBanco<std::vector<PesquisaGravada>> ler_pesquisas(
     Banco& banco, std::optional<std::int64_t> monitor_id, std::uint64_t limite);
 // Copies the research's target price into the monitor's `preco_max`; returns the monitor saved.
-[[nodiscard]] ResultadoBanco<MonitorCfg> aplicar_preco_alvo(Banco& banco, std::int64_t pesquisa_id,
+[[nodiscard]] ResultadoBanco<MonitorCfg> aplicar_preco_alvo(Transacao& transacao,
+                                                            std::int64_t pesquisa_id,
                                                             std::int64_t monitor_id,
                                                             Instante agora);
 
