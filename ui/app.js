@@ -150,7 +150,17 @@ function botaoRemover(acaoRemover) {
 function interruptorAtivo(ativo, mudar) {
   const caixa = el('input', { type: 'checkbox' });
   caixa.checked = ativo === true;
-  caixa.addEventListener('change', acao(() => mudar(caixa.checked)));
+  caixa.addEventListener(
+    'change',
+    acao(async () => {
+      try {
+        await mudar(caixa.checked);
+      } catch (e) {
+        caixa.checked = ativo === true;
+        throw e;
+      }
+    }),
+  );
   return el('label', { class: 'check' }, caixa, 'Ativo');
 }
 
@@ -881,7 +891,12 @@ async function mudarIntervalo() {
 }
 
 async function mudarSom() {
-  await chamar('definir_som', { som: ajSom.value });
+  try {
+    await chamar('definir_som', { som: ajSom.value });
+  } catch (e) {
+    await carregarAjustes();
+    throw e;
+  }
   await chamar('testar_alerta');
 }
 
