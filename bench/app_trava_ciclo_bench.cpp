@@ -1,8 +1,9 @@
 // The user's writes while the watcher stores a cycle of many channels on a disk whose every
 // sync takes 100 ms (a laptop's disk under load, an encrypted or network home): a write command
-// through the command door 20 ms after the last one answered, beside the storing phase of 30 channels of 100 posts
-// on its own connection, as the watcher runs it. Prints how many commands failed, the longest
-// wait for an answer, and the longest time the calling thread was held by one call.
+// through the command door 20 ms after the last one answered, beside the storing phase of 30
+// channels of 100 posts on its own connection, as the watcher runs it. Prints how many commands
+// failed, the longest wait for an answer, and the longest time the calling thread was held by one
+// call.
 //
 //   build/bench/app_trava_ciclo_bench [sync-ms]
 

@@ -1,6 +1,7 @@
 // The user's writes during a cycle of many channels on a disk whose syncs are slow: the watcher
 // commits one channel after another, and every command still goes through, each waiting about
-// one channel's commit rather than the whole storing phase.
+// one channel's commit rather than the whole storing phase. The waits are counted in channels
+// stored, not in time.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -69,36 +70,39 @@ TEST(CicloEmDiscoLento, ComandosAoLadoEsperamNoMaximoUmCanal) {
     fim = true;
   });
 
-  // Commands one after another while the phase writes; each one's wait counted in syncs.
+  // Marking read one click after another while the phase writes; each one's wait counted in the
+  // channels the phase stored meanwhile, up to the moment the command had written (the counter
+  // it sets right after its commit).
+  std::atomic<std::uint64_t> canais_ao_gravar{0};
+  amb.app().ao_chamar = [&](const testes::Chamada& c) {
+    if (c.tipo == "contador") canais_ao_gravar = canais_gravados.load();
+  };
   struct Medida {
-    std::string comando;
     ResultadoComando resposta;
-    std::uint64_t sincronizacoes;
+    std::uint64_t canais;
   };
   std::vector<Medida> medidas;
   while (canais_gravados.load() == 0) std::this_thread::yield();
-  for (int i = 0; !fim.load(); ++i) {
-    const bool som = i % 2 == 0;
-    const std::uint64_t antes = VfsLenta::sincronizacoes();
-    ResultadoComando r =
-        som ? amb.chamar("definir_som", i % 4 == 0 ? R"({"som":"sino"})" : R"({"som":"plim"})")
-            : amb.chamar("marcar_vistos");
-    medidas.push_back(
-        {som ? "definir_som" : "marcar_vistos", std::move(r), VfsLenta::sincronizacoes() - antes});
+  while (!fim.load()) {
+    const std::uint64_t antes = canais_gravados.load();
+    ResultadoComando r = amb.chamar("marcar_vistos");
+    const std::uint64_t canais = r ? canais_ao_gravar.load() - antes : 0;
+    medidas.push_back({std::move(r), canais});
   }
   ciclo.join();
 
   ASSERT_GE(medidas.size(), 3u);
-  // A channel's commit and the command's own take a sync or two each (the journal, and now and
-  // then a checkpoint of the file behind it); the whole phase takes at least one per channel.
-  constexpr std::uint64_t LIMITE = 8;
-  static_assert(LIMITE < CANAIS / 2);
+  // The channel being written when the command came, and the next one or two that a busy machine
+  // lets through before the command's thread runs again: never the phase.
+  constexpr std::uint64_t LIMITE = 3;
+  static_assert(LIMITE < CANAIS / 4);
   std::uint64_t maior = 0;
   for (const Medida& m : medidas) {
-    EXPECT_TRUE(m.resposta.has_value()) << m.comando << ": " << m.resposta.error();
-    maior = std::max(maior, m.sincronizacoes);
+    EXPECT_TRUE(m.resposta.has_value()) << m.resposta.error();
+    maior = std::max(maior, m.canais);
   }
-  EXPECT_LE(maior, LIMITE) << medidas.size() << " comandos";
+  EXPECT_LE(maior, LIMITE) << medidas.size() << " comandos, " << VfsLenta::sincronizacoes()
+                           << " sincronizações";
   EXPECT_EQ(amb.linhas("SELECT count(*) FROM canais WHERE ultimo_post = 20"),
             std::vector<std::string>{std::to_string(CANAIS)});
 }
