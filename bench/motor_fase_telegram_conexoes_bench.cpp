@@ -68,7 +68,8 @@ void BM_FaseDe10Canais(benchmark::State& state) {
   Banco banco = tmp.abrir();
   for (int i = 0; i < CANAIS; ++i) {
     srv.responder("/s/" + nome_canal(i), testes::Resposta(pagina(nome_canal(i), agora)));
-    if (!inserir_canal(banco, nome_canal(i))) std::abort();
+    if (!em_transacao(banco, [&](Transacao& t) { return inserir_canal(t, nome_canal(i)); }))
+      std::abort();
   }
   const Agente agente = interno::agente_navegador(srv.opcoes_agente());
   fase(banco, agente, state);

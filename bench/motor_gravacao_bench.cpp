@@ -82,8 +82,10 @@ void BM_GravarComoOCiclo(benchmark::State& state) {
     Banco banco = tmp.abrir();
     testes::gravar(banco, testes::monitor_produto("TV", {"televisor"}));
     for (const auto& [nome, posts] : canais) {
-      if (!inserir_canal(banco, nome.nome()) ||
-          !registrar_leitura_canal(banco, nome.nome(), 0, AGORA - std::chrono::hours(1))) {
+      if (!em_transacao(banco, [&](Transacao& t) { return inserir_canal(t, nome.nome()); }) ||
+          !em_transacao(banco, [&](Transacao& t) {
+            return registrar_leitura_canal(t, nome.nome(), 0, AGORA - std::chrono::hours(1));
+          })) {
         std::abort();
       }
     }

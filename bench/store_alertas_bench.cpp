@@ -77,7 +77,7 @@ void inserir_em(benchmark::State& state, const fs::path& arquivo) {
     c.monitor_id = n % 50 + 1;
     c.loja = Loja::mercadolivre;
     ContextoAlerta ctx{"https://t.me/canal/2", "canal", "texto do post com a oferta", agora()};
-    auto r = inserir_alerta(banco, c, ctx);
+    auto r = em_transacao(banco, [&](Transacao& t) { return inserir_alerta(t, c, ctx); });
     if (!r || !r->has_value()) {
       state.SkipWithError("inserir_alerta falhou");
       break;
@@ -178,7 +178,7 @@ void BM_MarcarVistoEContar(benchmark::State& state) {
   std::int64_t id = 0;
   medir(state, "marcar_visto", [&] {
     id += 100;
-    auto marcado = marcar_alerta_visto(banco, id);
+    auto marcado = em_transacao(banco, [&](Transacao& t) { return marcar_alerta_visto(t, id); });
     auto n = contar_nao_vistos(banco);
     return marcado && *marcado && n.has_value();
   });

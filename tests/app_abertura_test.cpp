@@ -59,7 +59,8 @@ TEST(AbrirAplicacao, LeAPausaEAContagemSemeiaOsCanaisEEntregaOEstado) {
     {
       Banco banco = tmp.abrir();
       if (c.pausado) {
-        ASSERT_TRUE(gravar_config(banco, "pausado", *c.pausado));
+        ASSERT_TRUE(em_transacao(
+            banco, [&](Transacao& t) { return gravar_config(t, "pausado", *c.pausado); }));
       }
       for (int i = 0; i < c.nao_vistos + c.vistos; ++i) {
         sql(banco, fmt::format("INSERT INTO alertas (monitor_id, chave, preco, titulo, motivo, "

@@ -35,7 +35,8 @@ TEST(ConfigTurno, ValoresPadraoELimites) {
   };
   for (const Caso c : {Caso{"0", 60s}, Caso{"90", 3600s}, Caso{"+7", 420s}, Caso{"60", 3600s},
                        Caso{"-5", 120s}, Caso{" 7", 120s}, Caso{"abc", 120s}, Caso{"", 120s}}) {
-    ASSERT_TRUE(gravar_config(banco, "intervalo_min", c.intervalo));
+    ASSERT_TRUE(em_transacao(
+        banco, [&](Transacao& t) { return gravar_config(t, "intervalo_min", c.intervalo); }));
     EXPECT_EQ(ler_config_turno(banco).intervalo, c.esperado) << c.intervalo;
   }
   struct CasoBusca {
@@ -45,16 +46,20 @@ TEST(ConfigTurno, ValoresPadraoELimites) {
   for (const CasoBusca c : {CasoBusca{"5", 15}, CasoBusca{"2000", 1440}, CasoBusca{"45", 45},
                             CasoBusca{"x", 30}, CasoBusca{"15", 15}, CasoBusca{"1440", 1440},
                             CasoBusca{"+20", 20}, CasoBusca{"-20", 30}, CasoBusca{"", 30}}) {
-    ASSERT_TRUE(gravar_config(banco, "busca_intervalo_min", c.valor));
+    ASSERT_TRUE(em_transacao(
+        banco, [&](Transacao& t) { return gravar_config(t, "busca_intervalo_min", c.valor); }));
     EXPECT_EQ(ler_config_turno(banco).busca_intervalo_min, c.esperado) << c.valor;
     EXPECT_EQ(ler_intervalo_busca(banco), c.esperado) << c.valor;
   }
-  ASSERT_TRUE(gravar_config(banco, "busca_lojas", "false"));
-  ASSERT_TRUE(gravar_config(banco, "pausado", "true"));
+  ASSERT_TRUE(
+      em_transacao(banco, [&](Transacao& t) { return gravar_config(t, "busca_lojas", "false"); }));
+  ASSERT_TRUE(
+      em_transacao(banco, [&](Transacao& t) { return gravar_config(t, "pausado", "true"); }));
   EXPECT_TRUE(ler_config_turno(banco).busca_ativa);
   EXPECT_FALSE(ler_config_turno(banco).pausado);
-  ASSERT_TRUE(gravar_config(banco, "busca_lojas", "0"));
-  ASSERT_TRUE(gravar_config(banco, "pausado", "1"));
+  ASSERT_TRUE(
+      em_transacao(banco, [&](Transacao& t) { return gravar_config(t, "busca_lojas", "0"); }));
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& t) { return gravar_config(t, "pausado", "1"); }));
   EXPECT_FALSE(ler_config_turno(banco).busca_ativa);
   EXPECT_TRUE(ler_config_turno(banco).pausado);
 }
@@ -64,15 +69,15 @@ TEST(Pausado, SoOTextoUmMarca) {
   testes::BancoTemporario tmp;
   Banco banco = tmp.abrir();
   EXPECT_FALSE(ler(banco, PAUSADO));
-  ASSERT_TRUE(gravar_config(banco, "pausado", "1"));
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& t) { return gravar_config(t, "pausado", "1"); }));
   EXPECT_TRUE(ler(banco, PAUSADO));
   for (const char* v : {"true", " 1", "1 ", "01", "0", ""}) {
-    ASSERT_TRUE(gravar_config(banco, "pausado", v));
+    ASSERT_TRUE(em_transacao(banco, [&](Transacao& t) { return gravar_config(t, "pausado", v); }));
     EXPECT_FALSE(ler(banco, PAUSADO)) << '"' << v << '"';
   }
-  ASSERT_TRUE(gravar(banco, PAUSADO, true));
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& t) { return gravar(t, PAUSADO, true); }));
   EXPECT_EQ(ler_config(banco, "pausado").value(), "1");
-  ASSERT_TRUE(gravar(banco, PAUSADO, false));
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& t) { return gravar(t, PAUSADO, false); }));
   EXPECT_EQ(ler_config(banco, "pausado").value(), "0");
 }
 

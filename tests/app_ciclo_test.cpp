@@ -50,7 +50,7 @@ class Ciclo : public ::testing::Test {
   }
 
   void canal(const std::string& nome, const std::vector<testes::PostFalso>& posts) {
-    ASSERT_TRUE(inserir_canal(banco(), nome));
+    ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) { return inserir_canal(t, nome); }));
     srv_.responder("/s/" + nome, testes::Resposta(testes::pagina_telegram(nome, posts)));
   }
 
@@ -143,9 +143,9 @@ TEST_F(Ciclo, OrdemDasChamadasDeUmCicloComAlertasNovos) {
 TEST_F(Ciclo, ResumoEFalhasDasDuasFases) {
   testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
   canal("ofertastv", {post_tv(10), {11, "Cafeteira por R$ 199,00", W0 - 2min, {}}});
-  ASSERT_TRUE(inserir_canal(banco(), "muitopedido"));
+  ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) { return inserir_canal(t, "muitopedido"); }));
   srv_.responder("/s/muitopedido", testes::Resposta("calma", 429));
-  ASSERT_TRUE(inserir_canal(banco(), "abc"));
+  ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) { return inserir_canal(t, "abc"); }));
   srv_.responder("/busca/televisor", testes::Resposta("erro", 500));
 
   rodar();
@@ -212,7 +212,8 @@ TEST_F(Ciclo, TermoQuePassaDoLimiteApareceNoStatusUmaVez) {
 }
 
 TEST_F(Ciclo, SemCanaisESemBuscaDizNenhumCanalCadastrado) {
-  ASSERT_TRUE(gravar_config(banco(), "busca_lojas", "0"));
+  ASSERT_TRUE(
+      em_transacao(banco(), [&](Transacao& t) { return gravar_config(t, "busca_lojas", "0"); }));
   rodar(true);
   const Status s = status();
   EXPECT_EQ(s.resumo, "nenhum canal cadastrado");
@@ -232,17 +233,21 @@ TEST_F(Ciclo, SemCanaisComBuscaSoALinhaDaBusca) {
 }
 
 TEST_F(Ciclo, CanaisTodosInativosAindaRodamAFase) {
-  ASSERT_TRUE(gravar_config(banco(), "busca_lojas", "0"));
-  ASSERT_TRUE(inserir_canal(banco(), "desligado"));
-  ASSERT_TRUE(definir_canal_ativo(banco(), "desligado", false));
+  ASSERT_TRUE(
+      em_transacao(banco(), [&](Transacao& t) { return gravar_config(t, "busca_lojas", "0"); }));
+  ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) { return inserir_canal(t, "desligado"); }));
+  ASSERT_TRUE(em_transacao(
+      banco(), [&](Transacao& t) { return definir_canal_ativo(t, "desligado", false); }));
   rodar();
   EXPECT_EQ(status().resumo, LINHA_VAZIA);
 }
 
 // The channel list cannot be read: that is a database failure, not "no channel".
 TEST_F(Ciclo, ListaDeCanaisIlegivelViraLinhaDeErroDoBanco) {
-  ASSERT_TRUE(gravar_config(banco(), "busca_lojas", "0"));
-  ASSERT_TRUE(inserir_canal(banco(), "canalqualquer"));
+  ASSERT_TRUE(
+      em_transacao(banco(), [&](Transacao& t) { return gravar_config(t, "busca_lojas", "0"); }));
+  ASSERT_TRUE(
+      em_transacao(banco(), [&](Transacao& t) { return inserir_canal(t, "canalqualquer"); }));
   sql("UPDATE canais SET ativo = 'sim'");
   auto erro = ler_canais(banco());
   ASSERT_FALSE(erro);
@@ -382,7 +387,9 @@ TEST_F(Ciclo, MonitorQueNaoCompilaFicaDeForaComONomeNoStatusEOsOutrosRodam) {
 }
 
 TEST_F(Ciclo, BuscaEmDescansoContaComoRodada) {
-  ASSERT_TRUE(gravar_config(banco(), "descanso_pelando", texto_instante_completo(W0 + 10min)));
+  ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) {
+    return gravar_config(t, "descanso_pelando", texto_instante_completo(W0 + 10min));
+  }));
   rodar();
   EXPECT_EQ(status().resumo,
             "canais ok 0/1 | falhas [] | descansando [\"pelando\"] | posts novos 0 | achados 0 "
@@ -394,7 +401,8 @@ TEST_F(Ciclo, BuscaSoQuandoDevida) {
   rodar();  // the first: searches
   EXPECT_EQ(status().busca_ultima, W0);
   relogio_.avancar(10min);
-  ASSERT_TRUE(gravar_config(banco(), "busca_intervalo_min", "15"));
+  ASSERT_TRUE(em_transacao(
+      banco(), [&](Transacao& t) { return gravar_config(t, "busca_intervalo_min", "15"); }));
   rodar();
   EXPECT_EQ(status().busca_ultima, W0) << "10 minutes after a search with a 15-minute interval";
   EXPECT_EQ(status().resumo, "nenhum canal cadastrado");
@@ -417,14 +425,16 @@ TEST_F(Ciclo, SomDoAlerta) {
   for (const Caso& c : {Caso{std::nullopt, "plim"}, Caso{"plim", "plim"}, Caso{"sino", "sino"},
                         Caso{"Sino", "plim"}, Caso{"", "plim"}, Caso{"nenhum", std::nullopt}}) {
     if (c.valor) {
-      ASSERT_TRUE(gravar_config(banco(), "som_alerta", *c.valor));
+      ASSERT_TRUE(em_transacao(
+          banco(), [&](Transacao& t) { return gravar_config(t, "som_alerta", *c.valor); }));
     }
     EXPECT_EQ(ler_som_alerta(banco()), c.som) << c.valor.value_or("(sem valor)");
   }
   // "nenhum": the alerts are announced without a sound.
   testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
   canal("ofertastv", {post_tv(10)});
-  ASSERT_TRUE(gravar_config(banco(), "busca_lojas", "0"));
+  ASSERT_TRUE(
+      em_transacao(banco(), [&](Transacao& t) { return gravar_config(t, "busca_lojas", "0"); }));
   rodar();
   EXPECT_EQ(app_.contar("popup"), 1u);
   EXPECT_EQ(app_.contar("som"), 0u);
@@ -554,7 +564,7 @@ TEST_F(Ciclo, ArquivoDanificadoComOZelvoAbertoNomeiaOArquivoENadaMaisEGravado) {
   const auto original = testes::ler_bytes(caminho);
   testes::danificar(caminho, (raiz - 1) * pagina, pagina);
   Banco comandos = tmp_.abrir();
-  ASSERT_TRUE(gravar_config(comandos, "som_alerta", "sino"));
+  ASSERT_TRUE(em_transacao(comandos, [](Transacao& t) { return gravar_config(t, "som_alerta", "sino"); }));
 
   const std::string linha = fmt::format(
       "banco: {}: o arquivo do banco está danificado (database disk image is malformed); nada "
@@ -588,7 +598,7 @@ TEST_F(Ciclo, ArquivoDanificadoComOZelvoAbertoNomeiaOArquivoENadaMaisEGravado) {
       f.write(reinterpret_cast<const char*>(original.data()),
               static_cast<std::streamsize>(original.size()));
     }
-    ASSERT_TRUE(gravar_config(comandos, "som_alerta", "plim"));
+    ASSERT_TRUE(em_transacao(comandos, [](Transacao& t) { return gravar_config(t, "som_alerta", "plim"); }));
     verificar_ciclo("57");
   }
 }

@@ -39,7 +39,9 @@ TEST(Concorrencia, TarefasEmVooEnquantoMilComandosSincronosRodam) {
   porta->pesquisa_dada = resultado();
   porta->segurar();
   amb.estado().ia = porta;
-  ASSERT_TRUE(gravar_config(amb.lateral(), "ia_ativa", "1").has_value());
+  ASSERT_TRUE(em_transacao(amb.lateral(), [&](Transacao& t) {
+                return gravar_config(t, "ia_ativa", "1");
+              }).has_value());
   ASSERT_TRUE(amb.lateral()
                   .conexao()
                   .executar("INSERT INTO alertas (monitor_id, chave, preco, titulo, motivo, loja, "
@@ -73,8 +75,8 @@ TEST(Concorrencia, TarefasEmVooEnquantoMilComandosSincronosRodam) {
               comando == "definir_busca_lojas";
     auto futuro = amb.iniciar(comando, argumentos);
     ASSERT_TRUE(futuro.has_value()) << comando;
-    // Synchronous: answered before the call returned.
-    ASSERT_EQ(futuro->wait_for(std::chrono::seconds(0)), std::future_status::ready) << comando;
+    // Answered at once on the calling thread, or soon from the commands' lane.
+    ASSERT_EQ(futuro->wait_for(std::chrono::seconds(30)), std::future_status::ready) << comando;
     const ResultadoComando r = futuro->get();
     ASSERT_TRUE(r.has_value()) << comando << ": " << r.error();
   }
@@ -104,7 +106,9 @@ TEST(Concorrencia, MuitasTarefasCadaUmaRespondidaUmaVez) {
   porta->situacao_dada = testes::situacao_logada();
   porta->pesquisa_dada = resultado();
   amb.estado().ia = porta;
-  ASSERT_TRUE(gravar_config(amb.lateral(), "ia_ativa", "1").has_value());
+  ASSERT_TRUE(em_transacao(amb.lateral(), [&](Transacao& t) {
+                return gravar_config(t, "ia_ativa", "1");
+              }).has_value());
   std::vector<std::future<ResultadoComando>> futuros;
   const std::vector<std::pair<std::string, std::string>> tarefas = {
       {"pesquisar_preco", R"({"produto":"Air Fryer","detalhes":""})"},

@@ -46,7 +46,9 @@ struct AmbienteIa {
     return v ? *v : std::nullopt;
   }
   void gravar(std::string_view chave, std::string_view valor) {
-    ASSERT_TRUE(gravar_config(amb.lateral(), chave, valor).has_value());
+    ASSERT_TRUE(em_transacao(amb.lateral(), [&](Transacao& t) {
+                  return gravar_config(t, chave, valor);
+                }).has_value());
   }
   std::int64_t monitor(TipoMonitor tipo = TipoMonitor::produto) {
     MonitorCfg cfg = testes::monitor_produto("Air fryer", {"air fryer"});
@@ -229,7 +231,10 @@ TEST(PesquisarPreco, FalhasDaRodadaEDepoisDela) {
   // The monitor is removed while the tool runs: the research is lost with the store's text.
   const std::int64_t monitor = ia.monitor();
   ia.porta->pesquisa_dada = resultado_de_exemplo();
-  ia.porta->durante = [&] { ASSERT_TRUE(excluir_monitor(ia.amb.lateral(), monitor)); };
+  ia.porta->durante = [&] {
+    ASSERT_TRUE(
+        em_transacao(ia.amb.lateral(), [&](Transacao& t) { return excluir_monitor(t, monitor); }));
+  };
   EXPECT_EQ(ia.amb.chamar(
                 "pesquisar_preco",
                 fmt::format(R"({{"produto":"Air Fryer","detalhes":"","monitorId":{}}})", monitor)),
@@ -296,8 +301,9 @@ TEST(Pesquisas, NovasPrimeiroAteDuzentasEIdNaoPositivoNaoViraNulo) {
   const PesquisaPreco p = resultado_de_exemplo().pesquisa;
   for (int i = 0; i < 205; ++i) {
     const std::optional<std::int64_t> dono = i % 5 == 0 ? std::optional(monitor) : std::nullopt;
-    ASSERT_TRUE(
-        gravar_pesquisa(ia.amb.lateral(), p, dono, std::nullopt, std::chrono::system_clock::now()));
+    ASSERT_TRUE(em_transacao(ia.amb.lateral(), [&](Transacao& t) {
+      return gravar_pesquisa(t, p, dono, std::nullopt, std::chrono::system_clock::now());
+    }));
   }
   auto todas = json::analisar(*ia.amb.chamar("pesquisas"));
   ASSERT_TRUE(todas && todas->como_lista());
@@ -318,8 +324,10 @@ TEST(AplicarPesquisa, CopiaOAlvoParaOMonitor) {
   AmbienteIa ia;
   const std::int64_t produto = ia.monitor();
   const std::int64_t cupom = ia.monitor(TipoMonitor::cupom);
-  auto pesquisa = gravar_pesquisa(ia.amb.lateral(), resultado_de_exemplo().pesquisa, std::nullopt,
-                                  std::nullopt, std::chrono::system_clock::now());
+  auto pesquisa = em_transacao(ia.amb.lateral(), [&](Transacao& t) {
+    return gravar_pesquisa(t, resultado_de_exemplo().pesquisa, std::nullopt, std::nullopt,
+                           std::chrono::system_clock::now());
+  });
   ASSERT_TRUE(pesquisa);
   const auto args = [](std::int64_t pesquisa_id, std::int64_t monitor_id) {
     return fmt::format(R"({{"pesquisaId":{},"monitorId":{}}})", pesquisa_id, monitor_id);

@@ -58,7 +58,9 @@ TEST(TestarAlerta, SomDoAjusteDepoisDoPopup) {
     SCOPED_TRACE(caso.gravado.value_or("<nada>"));
     AmbienteComandos amb;
     if (caso.gravado) {
-      ASSERT_TRUE(gravar_config(amb.lateral(), "som_alerta", *caso.gravado).has_value());
+      ASSERT_TRUE(em_transacao(amb.lateral(), [&](Transacao& t) {
+                    return gravar_config(t, "som_alerta", *caso.gravado);
+                  }).has_value());
     }
     EXPECT_EQ(amb.chamar("testar_alerta"), "null");
     const auto chamadas = amb.app().chamadas();

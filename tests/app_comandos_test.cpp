@@ -215,8 +215,8 @@ TEST_F(Tarefas, MilComandosComTarefasEmCurso) {
     const auto& [nome, args] = sincronos[k % std::size(sincronos)];
     auto f = amb_.iniciar(nome, args);
     ASSERT_TRUE(f.has_value()) << nome;
-    // A synchronous command has answered before the dispatcher returned.
-    ASSERT_TRUE(pronto(*f)) << nome;
+    // Answered at once on the calling thread, or soon from the commands' lane.
+    ASSERT_TRUE(pronto(*f, 20s)) << nome;
     auto r = f->get();
     if (std::string_view(nome) == "ativar_monitor") {
       EXPECT_EQ(r, ResultadoComando(std::unexpected(std::string("monitor #1 não existe"))));

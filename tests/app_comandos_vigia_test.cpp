@@ -29,7 +29,9 @@ std::optional<std::string> config(AmbienteComandos& amb, std::string_view chave)
 }
 
 void gravar(AmbienteComandos& amb, std::string_view chave, std::string_view valor) {
-  ASSERT_TRUE(gravar_config(amb.lateral(), chave, valor).has_value());
+  ASSERT_TRUE(em_transacao(amb.lateral(), [&](Transacao& t) {
+                return gravar_config(t, chave, valor);
+              }).has_value());
 }
 
 std::string fim_do_status(bool windows, const std::string& banco, std::string_view som,
@@ -302,7 +304,10 @@ TEST(Ajustes, ErroDoBancoNaoMexeNaBandejaNemNoVigia) {
     EXPECT_TRUE(r.error().starts_with("banco: no such table: config")) << r.error();
   }
   EXPECT_TRUE(amb.mensagens_vigia().empty());
-  EXPECT_TRUE(amb.app().chamadas().empty());
+  // Only the pause's tick is set, to what is stored (nothing: not paused).
+  std::vector<std::string> chamadas;
+  for (const Chamada& c : amb.app().chamadas()) chamadas.push_back(c.tipo + " " + c.carga);
+  EXPECT_EQ(chamadas, std::vector<std::string>{"item_pausa 0"});
   // With the settings table gone the sound in force still reads as the default.
   auto r = amb.chamar("status");
   ASSERT_TRUE(r) << r.error();

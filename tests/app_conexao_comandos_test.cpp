@@ -1,6 +1,6 @@
-// The commands' connection under another connection's write lock: the write commands answer with
-// the busy error well before the store's usual wait is over, lose nothing, and work again once
-// the lock is gone. The watcher's connection keeps the long wait.
+// The commands' connection under another program's write lock: the write commands wait as the
+// store's other connections do, answer past that wait with a Portuguese cause that names the
+// file, lose nothing, and work again once the lock is gone.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,7 +21,7 @@ std::string espera_configurada(Banco& banco) {
   return testes::linhas(testes::nativo(banco), "PRAGMA busy_timeout").at(0);
 }
 
-TEST(ConexaoComandos, EsperaCurtaSoNaConexaoDosComandos) {
+TEST(ConexaoComandos, EsperaOMesmoQueAsOutrasConexoes) {
   AmbienteComandos amb;
   {
     auto guarda = amb.estado().conexao.travar();
@@ -34,7 +34,7 @@ TEST(ConexaoComandos, EsperaCurtaSoNaConexaoDosComandos) {
   EXPECT_EQ(espera_configurada(*outra), "5000");
 }
 
-TEST(ConexaoComandos, EscritaDuranteOTravamentoDeOutraConexaoFalhaLogoESemPerdas) {
+TEST(ConexaoComandos, EscritaComOArquivoPresoAlemDaEsperaFalhaEmPortuguesESemPerdas) {
   AmbienteComandos amb;
   amb.executar_sql(
       "INSERT INTO alertas (monitor_id, chave, titulo, motivo, link, origem, texto, criado_em) "
@@ -51,16 +51,20 @@ TEST(ConexaoComandos, EscritaDuranteOTravamentoDeOutraConexaoFalhaLogoESemPerdas
       {"adicionar_canal", R"({"nome":"canal_novo"})"},
   };
 
+  {
+    // The store's wait, shortened for the test: what is shown is the same after 5 s.
+    auto guarda = amb.estado().conexao.travar();
+    ASSERT_TRUE(guarda);
+    ASSERT_TRUE(definir_espera_ocupado(**guarda, std::chrono::milliseconds(200)));
+  }
   // The other side writes inside an exclusive transaction, as another program holding the file.
   amb.executar_sql("BEGIN EXCLUSIVE; INSERT INTO config VALUES ('de_fora', '1');");
+  const std::string causa = "banco: o arquivo " + amb.caminho().string() +
+                            " está em uso por outro programa; tente de novo";
   for (const Caso& c : escritas) {
-    const auto inicio = std::chrono::steady_clock::now();
     const ResultadoComando r = amb.chamar(c.comando, c.argumentos);
-    const auto decorrido = std::chrono::steady_clock::now() - inicio;
     ASSERT_FALSE(r.has_value()) << c.comando << ": " << *r;
-    EXPECT_EQ(r.error(), "banco: database is locked") << c.comando;
-    // Far from the 5 s the window froze for, and far above the wait itself.
-    EXPECT_LT(decorrido, std::chrono::seconds(2)) << c.comando;
+    EXPECT_TRUE(r.error().starts_with(causa)) << c.comando << ": " << r.error();
   }
   // Reads still go through: the journal lets a reader past a writer.
   EXPECT_TRUE(amb.chamar("alertas", "{}").has_value());
@@ -82,7 +86,7 @@ TEST(ConexaoComandos, EscritaDuranteOTravamentoDeOutraConexaoFalhaLogoESemPerdas
 
 // The commands' connection was opened while the file could not be written (here: opened
 // read-only outright) and the file can be written now: the next command writes through a new
-// connection, which keeps the commands' short wait.
+// connection, which keeps the commands' wait.
 TEST(ConexaoComandos, ConexaoSomenteLeituraEReabertaQuandoOArquivoAceitaEscrita) {
   AmbienteComandos amb;
   {

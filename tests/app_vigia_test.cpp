@@ -38,7 +38,8 @@ class Vigia : public ::testing::Test {
   }
 
   void definir(const char* chave, const char* valor) {
-    ASSERT_TRUE(gravar_config(*config_, chave, valor));
+    ASSERT_TRUE(
+        em_transacao(*config_, [&](Transacao& tr) { return gravar_config(tr, chave, valor); }));
   }
 
   void iniciar() {

@@ -232,13 +232,16 @@ TEST_F(FasePelando, DescansoIlegivelOuPassadoNaoImpedeABusca) {
   monitores(1);
   responder_vazio(1);
   for (const char* valor : {"amanhã", "2026-03-01T11:59:59.5+00:00", "2026-03-01T12:00:00Z"}) {
-    ASSERT_TRUE(gravar_config(banco(), "descanso_pelando", valor));
+    ASSERT_TRUE(em_transacao(
+        banco(), [&](Transacao& t) { return gravar_config(t, "descanso_pelando", valor); }));
     const Relatorio r = rodar_ok();
     EXPECT_EQ(r.lidos, std::vector<std::string>{"pelando:busca01"}) << valor;
     EXPECT_TRUE(r.descansando.empty()) << valor;
   }
   // Read back in any offset: an instant later than now in another zone still rests.
-  ASSERT_TRUE(gravar_config(banco(), "descanso_pelando", "2026-03-01T09:05:00-03:00"));
+  ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) {
+    return gravar_config(t, "descanso_pelando", "2026-03-01T09:05:00-03:00");
+  }));
   EXPECT_EQ(rodar_ok().descansando, std::vector<std::string>{"pelando"});
 }
 
@@ -247,8 +250,10 @@ TEST_F(FasePelando, DescansoGravadoLongeDemaisNoFuturoJaAcabou) {
   responder_vazio(1);
   for (const testes::FimDeDescanso& fim : testes::FINS_DE_DESCANSO) {
     SCOPED_TRACE(fim.depois_de_agora.count());
-    ASSERT_TRUE(gravar_config(banco(), "descanso_pelando",
-                              texto_instante_completo(AGORA + fim.depois_de_agora)));
+    ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) {
+      return gravar_config(t, "descanso_pelando",
+                           texto_instante_completo(AGORA + fim.depois_de_agora));
+    }));
     const std::size_t antes = srv_.pedidos().size();
     const Relatorio r = rodar_ok();
     EXPECT_EQ(r.descansando,

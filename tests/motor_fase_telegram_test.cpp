@@ -49,9 +49,11 @@ class FaseTelegram : public ::testing::Test {
   Banco& banco() { return *banco_; }
 
   void canal(const std::string& nome, std::optional<std::int64_t> ultimo_post = std::nullopt) {
-    ASSERT_TRUE(inserir_canal(banco(), nome));
+    ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) { return inserir_canal(t, nome); }));
     if (ultimo_post) {
-      ASSERT_TRUE(registrar_leitura_canal(banco(), nome, *ultimo_post, AGORA - 1h));
+      ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) {
+        return registrar_leitura_canal(t, nome, *ultimo_post, AGORA - 1h);
+      }));
     }
   }
 
@@ -137,8 +139,9 @@ TEST_F(FaseTelegram, FiltraPorUltimoPostEAvancaParaOMaiorDaPagina) {
 
 TEST_F(FaseTelegram, PaginaSemNadaNovoAindaLimpaErroEDescanso) {
   canal("semnovidade", 500);
-  ASSERT_TRUE(
-      registrar_falha_canal(banco(), "semnovidade", "HTTP 429 em x", AGORA - 1min, AGORA - 20min));
+  ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) {
+    return registrar_falha_canal(t, "semnovidade", "HTTP 429 em x", AGORA - 1min, AGORA - 20min);
+  }));
   pagina("semnovidade", {post_qualquer(480), post_qualquer(500)});
   const Relatorio r = rodar();
   EXPECT_EQ(r.posts_novos, 0u);
@@ -222,8 +225,10 @@ TEST_F(FaseTelegram, DescansoGravadoLongeDemaisNoFuturoJaAcabou) {
     const std::string nome = fmt::format("canal{}", nomes.size());
     nomes.push_back(nome);
     canal(nome, 10);
-    ASSERT_TRUE(registrar_falha_canal(banco(), nome, "HTTP 429 em x", AGORA + fim.depois_de_agora,
-                                      AGORA - 1min));
+    ASSERT_TRUE(em_transacao(banco(), [&](Transacao& t) {
+      return registrar_falha_canal(t, nome, "HTTP 429 em x", AGORA + fim.depois_de_agora,
+                                   AGORA - 1min);
+    }));
     pagina(nome, {post_qualquer(11)});
   }
   const Relatorio r = rodar();
@@ -263,7 +268,8 @@ TEST_F(FaseTelegram, PaginaPesadaDemaisEhFalhaSoDaqueleCanal) {
 
 TEST_F(FaseTelegram, InativoENomeInvalidoNaoSaoLidos) {
   canal("desligado");
-  ASSERT_TRUE(definir_canal_ativo(banco(), "desligado", false));
+  ASSERT_TRUE(em_transacao(
+      banco(), [&](Transacao& t) { return definir_canal_ativo(t, "desligado", false); }));
   pagina("desligado", {post_qualquer(1)});
   canal("abc");  // too short to be a channel name
   pagina("abc", {post_qualquer(1)});

@@ -39,7 +39,7 @@ class AlertasTeste : public ::testing::Test {
 
   std::optional<AlertaGravado> inserir(const AlertaCandidato& c, Instante quando) {
     ContextoAlerta ctx{"https://t.me/canal/1", "canal", "texto do post", quando};
-    auto r = inserir_alerta(banco, c, ctx);
+    auto r = em_transacao(banco, [&](Transacao& tr) { return inserir_alerta(tr, c, ctx); });
     EXPECT_TRUE(r.has_value()) << r.error().mensagem();
     return r ? *r : std::nullopt;
   }
@@ -199,9 +199,14 @@ TEST_F(AlertasTeste, TesteDeRepeticaoUsaOIndice) {
 // The count follows every click on an alert, and marking all read follows one click too: both
 // walk only the unread rows of the partial index, never the whole table.
 TEST_F(AlertasTeste, ContagemEMarcarTodosPercorremSoOsNaoVistos) {
-  const auto comandos = comandos_de(banco, "", [&] {
+  auto comandos = comandos_de(banco, "", [&] {
     ASSERT_TRUE(contar_nao_vistos(banco).has_value());
-    ASSERT_TRUE(marcar_todos_vistos(banco).has_value());
+    ASSERT_TRUE(
+        em_transacao(banco, [&](Transacao& tr) { return marcar_todos_vistos(tr); }).has_value());
+  });
+  // The transaction's own statements read no table.
+  std::erase_if(comandos, [](const std::string& sql) {
+    return sql.starts_with("BEGIN") || sql.starts_with("COMMIT");
   });
   ASSERT_EQ(comandos.size(), 2u);
   for (const auto& sql : comandos) {
@@ -215,7 +220,7 @@ TEST_F(AlertasTeste, InserirDevolveORegistroEGravaAsColunas) {
   auto c = candidato(7, "cupom:ABC20", std::nullopt, Loja::mercadolivre);
   c.titulo = "Título \"com\" aspas\ne linha";
   ContextoAlerta ctx{"https://t.me/urubupromo/99", "urubupromo", "Post 🔥 inteiro", t + 250ms};
-  auto r = inserir_alerta(banco, c, ctx);
+  auto r = em_transacao(banco, [&](Transacao& tr) { return inserir_alerta(tr, c, ctx); });
   ASSERT_TRUE(r.has_value()) << r.error().mensagem();
   ASSERT_TRUE(r->has_value());
   const AlertaGravado& g = **r;
@@ -265,12 +270,17 @@ TEST_F(AlertasTeste, MarcarVistos) {
     ASSERT_TRUE(inserir(candidato(1, "k" + std::to_string(i), 1'000), t).has_value());
   }
   EXPECT_EQ(contar_nao_vistos(banco).value(), 3u);
-  EXPECT_TRUE(marcar_alerta_visto(banco, 2).value());
+  EXPECT_TRUE(
+      em_transacao(banco, [&](Transacao& tr) { return marcar_alerta_visto(tr, 2); }).value());
   EXPECT_EQ(contar_nao_vistos(banco).value(), 2u);
-  EXPECT_FALSE(marcar_alerta_visto(banco, 2).value());
-  EXPECT_FALSE(marcar_alerta_visto(banco, 99).value());
-  EXPECT_EQ(marcar_todos_vistos(banco).value(), 2u);
-  EXPECT_EQ(marcar_todos_vistos(banco).value(), 0u);
+  EXPECT_FALSE(
+      em_transacao(banco, [&](Transacao& tr) { return marcar_alerta_visto(tr, 2); }).value());
+  EXPECT_FALSE(
+      em_transacao(banco, [&](Transacao& tr) { return marcar_alerta_visto(tr, 99); }).value());
+  EXPECT_EQ(em_transacao(banco, [&](Transacao& tr) { return marcar_todos_vistos(tr); }).value(),
+            2u);
+  EXPECT_EQ(em_transacao(banco, [&](Transacao& tr) { return marcar_todos_vistos(tr); }).value(),
+            0u);
   EXPECT_EQ(contar_nao_vistos(banco).value(), 0u);
   const auto lidos = ler_alertas(banco, 10).value();
   for (const auto& a : lidos) EXPECT_TRUE(a.visto);
@@ -317,7 +327,9 @@ TEST(AlertasConcorrencia, DuasConexoesEscrevendoELendo) {
     for (int i = 0; i < N; ++i) {
       const std::string chave = "produto:" + std::to_string(i);
       ContextoAlerta ctx{"link", "canal", "texto", t};
-      auto r = inserir_alerta(vigia, candidato(1, chave, 1'000 + i), ctx);
+      auto r = em_transacao(vigia, [&](Transacao& tr) {
+        return inserir_alerta(tr, candidato(1, chave, 1'000 + i), ctx);
+      });
       if (!r) {
         erros_escrita.push_back(r.error().mensagem());
       } else if (!r->has_value()) {
@@ -340,13 +352,14 @@ TEST(AlertasConcorrencia, DuasConexoesEscrevendoELendo) {
       }
       for (const auto& a : *lista) {
         if (a.id % 2 != 0) continue;
-        auto m = marcar_alerta_visto(comandos, a.id);
+        auto m =
+            em_transacao(comandos, [&](Transacao& tr) { return marcar_alerta_visto(tr, a.id); });
         if (!m)
           registrar(m.error());
         else if (*m)
           ++marcados;
       }
-      auto todos = marcar_todos_vistos(comandos);
+      auto todos = em_transacao(comandos, [&](Transacao& tr) { return marcar_todos_vistos(tr); });
       if (!todos)
         registrar(todos.error());
       else
@@ -389,7 +402,9 @@ TEST(AlertasDurabilidade, ProcessoMortoNoMeioDeUmaRajada) {
     const Instante t = testes::instante_base();
     for (int i = 0; i < 1'000'000; ++i) {
       ContextoAlerta ctx{"link", "canal", "um texto de post razoavelmente longo", t};
-      auto r = inserir_alerta(*banco, candidato(1, "k" + std::to_string(i), 1'000), ctx);
+      auto r = em_transacao(*banco, [&](Transacao& tr) {
+        return inserir_alerta(tr, candidato(1, "k" + std::to_string(i), 1'000), ctx);
+      });
       if (!r || !r->has_value()) _exit(3);
       const std::int64_t id = (*r)->id;
       if (write(canal[1], &id, sizeof id) != sizeof id) _exit(4);

@@ -198,7 +198,10 @@ TEST(AbrirBanco, ArquivoEDiariosSoDoUsuario) {
     ::umask(antes);
     if (c.grava) {
       ASSERT_TRUE(banco.has_value()) << c.nome << ": " << banco.error().mensagem();
-      ASSERT_TRUE(gravar_config(*banco, "pausado", "1").has_value()) << c.nome;
+      ASSERT_TRUE(em_transacao(*banco, [&](Transacao& t) {
+                    return gravar_config(t, "pausado", "1");
+                  }).has_value())
+          << c.nome;
     }
     for (const auto& sufixo : sufixos) {
       struct stat dados {};
@@ -370,7 +373,8 @@ int arquivo_somente_leitura_consertado(const std::filesystem::path& arquivo) {
   ::chmod(arquivo.c_str(), 0444);
   auto lendo = abrir_banco(arquivo);
   if (!lendo) return falha(2, lendo.error().mensagem());
-  auto gravou = gravar_config(*lendo, "pausado", "1");
+  auto gravou =
+      em_transacao(*lendo, [&](Transacao& t) { return gravar_config(t, "pausado", "1"); });
   const std::string esperado = fmt::format(
       "banco: {}: o arquivo está somente leitura (attempt to write a readonly database)",
       arquivo.string());
@@ -387,7 +391,9 @@ int arquivo_somente_leitura_consertado(const std::filesystem::path& arquivo) {
   if (!reabrir_para_gravar(*lendo)) return falha(6, "não pede para reabrir");
   auto nova = reabrir_banco(*lendo);
   if (!nova) return falha(7, nova.error().mensagem());
-  if (auto r = gravar_config(*nova, "pausado", "1"); !r) return falha(8, r.error().mensagem());
+  if (auto r = em_transacao(*nova, [&](Transacao& t) { return gravar_config(t, "pausado", "1"); });
+      !r)
+    return falha(8, r.error().mensagem());
   if (modo(shm) != 0600) return falha(9, fmt::format("-shm com modo {:o}", modo(shm)));
 
   // And a later start on the mended file, with a -shm left at 0444 by the earlier run, writes too.
@@ -396,7 +402,10 @@ int arquivo_somente_leitura_consertado(const std::filesystem::path& arquivo) {
   ::chmod(shm.c_str(), 0444);
   auto depois = abrir_banco(arquivo);
   if (!depois) return falha(10, depois.error().mensagem());
-  if (auto r = gravar_config(*depois, "pausado", "0"); !r) return falha(11, r.error().mensagem());
+  if (auto r =
+          em_transacao(*depois, [&](Transacao& t) { return gravar_config(t, "pausado", "0"); });
+      !r)
+    return falha(11, r.error().mensagem());
   return 0;
 }
 
@@ -695,7 +704,9 @@ TEST(AbrirBanco, DiscoQueEncheDepoisDeAbertoDizACausa) {
     auto banco = abrir_banco(disco / "zelvo.db");
     if (!banco) return "não abriu: " + banco.error().mensagem();
     if (!encher(disco)) return "não encheu";
-    auto gravado = gravar_config(*banco, "grande", std::string(64 * 1024, 'z'));
+    auto gravado = em_transacao(*banco, [&](Transacao& t) {
+      return gravar_config(t, "grande", std::string(64 * 1024, 'z'));
+    });
     return gravado ? std::string("gravou") : gravado.error().mensagem();
   });
   if (!mensagem) GTEST_SKIP() << "precisa de root (mount)";

@@ -38,7 +38,7 @@ class CanaisTeste : public ::testing::Test {
 };
 
 TEST_F(CanaisTeste, SemeiaUmaVezSo) {
-  auto n = semear_canais(banco);
+  auto n = em_transacao(banco, [&](Transacao& tr) { return semear_canais(tr); });
   ASSERT_TRUE(n.has_value()) << n.error().mensagem();
   EXPECT_EQ(*n, 10u);
   EXPECT_EQ(nomes(),
@@ -54,76 +54,108 @@ TEST_F(CanaisTeste, SemeiaUmaVezSo) {
   EXPECT_EQ(ler_config(banco, "canais_semeados").value(), "1");
 
   // What the user did afterwards stays.
-  ASSERT_TRUE(excluir_canal(banco, "pelandobr").value());
-  ASSERT_TRUE(definir_canal_ativo(banco, "cuponomia", false).value());
-  EXPECT_EQ(semear_canais(banco).value(), 0u);
+  ASSERT_TRUE(
+      em_transacao(banco, [&](Transacao& tr) { return excluir_canal(tr, "pelandobr"); }).value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                return definir_canal_ativo(tr, "cuponomia", false);
+              }).value());
+  EXPECT_EQ(em_transacao(banco, [&](Transacao& tr) { return semear_canais(tr); }).value(), 0u);
   EXPECT_EQ(nomes().size(), 9u);
   EXPECT_FALSE(canal("cuponomia").ativo);
 }
 
 TEST_F(CanaisTeste, QualquerMarcadorImpedeASemeadura) {
   for (const char* marcador : {"", "0", "2"}) {
-    ASSERT_TRUE(gravar_config(banco, "canais_semeados", marcador).has_value());
-    EXPECT_EQ(semear_canais(banco).value(), 0u) << marcador;
+    ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                  return gravar_config(tr, "canais_semeados", marcador);
+                }).has_value());
+    EXPECT_EQ(em_transacao(banco, [&](Transacao& tr) { return semear_canais(tr); }).value(), 0u)
+        << marcador;
     EXPECT_TRUE(nomes().empty());
   }
 }
 
 TEST_F(CanaisTeste, SemeaduraReligaCanalExistenteSemContar) {
-  ASSERT_TRUE(inserir_canal(banco, "PelandoBR").value());
-  ASSERT_TRUE(definir_canal_ativo(banco, "pelandobr", false).value());
-  EXPECT_EQ(semear_canais(banco).value(), 9u);
+  ASSERT_TRUE(
+      em_transacao(banco, [&](Transacao& tr) { return inserir_canal(tr, "PelandoBR"); }).value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                return definir_canal_ativo(tr, "pelandobr", false);
+              }).value());
+  EXPECT_EQ(em_transacao(banco, [&](Transacao& tr) { return semear_canais(tr); }).value(), 9u);
   EXPECT_EQ(nomes().size(), 10u);
   Canal c = canal("PelandoBR");
   EXPECT_TRUE(c.ativo);
 }
 
 TEST_F(CanaisTeste, InserirIgnoraCaixaEReligaOCanal) {
-  ASSERT_EQ(semear_canais(banco).value(), 10u);
-  ASSERT_TRUE(definir_canal_ativo(banco, "pechinchou", false).value());
-  EXPECT_FALSE(inserir_canal(banco, "Pechinchou").value());
+  ASSERT_EQ(em_transacao(banco, [&](Transacao& tr) { return semear_canais(tr); }).value(), 10u);
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                return definir_canal_ativo(tr, "pechinchou", false);
+              }).value());
+  EXPECT_FALSE(
+      em_transacao(banco, [&](Transacao& tr) { return inserir_canal(tr, "Pechinchou"); }).value());
   EXPECT_EQ(nomes().size(), 10u);
   Canal c = canal("pechinchou");
   EXPECT_TRUE(c.ativo);
-  EXPECT_TRUE(inserir_canal(banco, "novo_canal").value());
+  EXPECT_TRUE(
+      em_transacao(banco, [&](Transacao& tr) { return inserir_canal(tr, "novo_canal"); }).value());
 }
 
 TEST_F(CanaisTeste, OperacoesSobreCanalInexistente) {
-  EXPECT_FALSE(excluir_canal(banco, "ninguem").value());
-  EXPECT_FALSE(definir_canal_ativo(banco, "ninguem", true).value());
-  EXPECT_TRUE(registrar_leitura_canal(banco, "ninguem", 5, testes::instante_base()).has_value());
-  EXPECT_TRUE(registrar_falha_canal(banco, "ninguem", "erro", std::nullopt, testes::instante_base())
-                  .has_value());
+  EXPECT_FALSE(
+      em_transacao(banco, [&](Transacao& tr) { return excluir_canal(tr, "ninguem"); }).value());
+  EXPECT_FALSE(em_transacao(banco, [&](Transacao& tr) {
+                 return definir_canal_ativo(tr, "ninguem", true);
+               }).value());
+  EXPECT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                return registrar_leitura_canal(tr, "ninguem", 5, testes::instante_base());
+              }).has_value());
+  EXPECT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                return registrar_falha_canal(tr, "ninguem", "erro", std::nullopt,
+                                             testes::instante_base());
+              }).has_value());
   EXPECT_TRUE(nomes().empty());
 
-  ASSERT_TRUE(inserir_canal(banco, "urubupromo").value());
+  ASSERT_TRUE(
+      em_transacao(banco, [&](Transacao& tr) { return inserir_canal(tr, "urubupromo"); }).value());
   // SQLite counts the row as changed even when the state is the same.
-  EXPECT_TRUE(definir_canal_ativo(banco, "URUBUPROMO", true).value());
-  EXPECT_TRUE(excluir_canal(banco, "UrubuPromo").value());
+  EXPECT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                return definir_canal_ativo(tr, "URUBUPROMO", true);
+              }).value());
+  EXPECT_TRUE(
+      em_transacao(banco, [&](Transacao& tr) { return excluir_canal(tr, "UrubuPromo"); }).value());
   EXPECT_TRUE(nomes().empty());
 }
 
 TEST_F(CanaisTeste, LeituraSoAvancaOUltimoPost) {
-  ASSERT_TRUE(inserir_canal(banco, "a").value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) { return inserir_canal(tr, "a"); }).value());
   const Instante t = testes::instante_base();
-  ASSERT_TRUE(registrar_leitura_canal(banco, "a", 0, t).has_value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                return registrar_leitura_canal(tr, "a", 0, t);
+              }).has_value());
   EXPECT_EQ(canal("a").ultimo_post, 0);
   struct Passo {
     std::int64_t lido, esperado;
   };
   for (auto [lido, esperado] : {Passo{800, 800}, Passo{500, 800}, Passo{900, 900}}) {
-    ASSERT_TRUE(registrar_leitura_canal(banco, "a", lido, t).has_value());
+    ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                  return registrar_leitura_canal(tr, "a", lido, t);
+                }).has_value());
     EXPECT_EQ(canal("a").ultimo_post, esperado) << lido;
   }
 }
 
 TEST_F(CanaisTeste, FalhaELeituraCuidamDoErroEDoDescanso) {
-  ASSERT_TRUE(inserir_canal(banco, "a").value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) { return inserir_canal(tr, "a"); }).value());
   const Instante t = testes::instante_base();
-  ASSERT_TRUE(registrar_leitura_canal(banco, "a", 10, t).has_value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                return registrar_leitura_canal(tr, "a", 10, t);
+              }).has_value());
 
   // The stored text has whole seconds: a fraction is dropped.
-  ASSERT_TRUE(registrar_falha_canal(banco, "a", "HTTP 429", t + 900s + 700ms, t + 1s).has_value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                return registrar_falha_canal(tr, "a", "HTTP 429", t + 900s + 700ms, t + 1s);
+              }).has_value());
   Canal c = canal("a");
   EXPECT_EQ(c.ultimo_erro, "HTTP 429");
   EXPECT_EQ(c.descanso_ate, t + 900s);
@@ -132,13 +164,19 @@ TEST_F(CanaisTeste, FalhaELeituraCuidamDoErroEDoDescanso) {
   EXPECT_EQ(testes::valor(testes::nativo(banco), "SELECT descanso_ate FROM canais"),
             "2026-06-01T12:15:00Z");
 
-  ASSERT_TRUE(registrar_falha_canal(banco, "a", "sem prévia", std::nullopt, t + 2s).has_value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                return registrar_falha_canal(tr, "a", "sem prévia", std::nullopt, t + 2s);
+              }).has_value());
   c = canal("a");
   EXPECT_EQ(c.ultimo_erro, "sem prévia");
   EXPECT_EQ(c.descanso_ate, std::nullopt);
 
-  ASSERT_TRUE(registrar_falha_canal(banco, "a", "HTTP 503", t + 60s, t + 3s).has_value());
-  ASSERT_TRUE(registrar_leitura_canal(banco, "a", 11, t + 4s).has_value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                return registrar_falha_canal(tr, "a", "HTTP 503", t + 60s, t + 3s);
+              }).has_value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+                return registrar_leitura_canal(tr, "a", 11, t + 4s);
+              }).has_value());
   c = canal("a");
   EXPECT_EQ(c.ultimo_erro, std::nullopt);
   EXPECT_EQ(c.descanso_ate, std::nullopt);

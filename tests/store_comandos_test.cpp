@@ -38,7 +38,8 @@ class ComandosGuardados : public ::testing::Test {
 TEST_F(ComandosGuardados, CadaTextoPreparadoUmaVezEDevolvidoLimpo) {
   const std::size_t antes = preparados();
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(gravar_config(banco_, "chave", std::to_string(i)));
+    ASSERT_TRUE(em_transacao(
+        banco_, [&](Transacao& t) { return gravar_config(t, "chave", std::to_string(i)); }));
     ASSERT_EQ(*ler_config(banco_, "chave"), std::to_string(i));
   }
   EXPECT_EQ(preparados(), antes + 2);
@@ -88,15 +89,12 @@ TEST(Transacao, GuardaSoOQueFoiConfirmado) {
   Banco banco = testes::abrir(pasta / "zelvo.db");
   {
     Transacao t(banco);
-    ASSERT_TRUE(t.antes_de_gravar());
-    ASSERT_TRUE(gravar_config(banco, "desfeita", "1"));
+    ASSERT_TRUE(gravar_config(t, "desfeita", "1"));
   }
   {
     Transacao t(banco);
-    ASSERT_TRUE(t.antes_de_gravar());
-    ASSERT_TRUE(gravar_config(banco, "confirmada", "1"));
-    ASSERT_TRUE(t.antes_de_gravar());
-    ASSERT_TRUE(gravar_config(banco, "confirmada", "2"));
+    ASSERT_TRUE(gravar_config(t, "confirmada", "1"));
+    ASSERT_TRUE(gravar_config(t, "confirmada", "2"));
     ASSERT_TRUE(t.confirmar());
   }
   // Seen from another connection: only the confirmed writes reached the file.
@@ -110,7 +108,7 @@ TEST(Transacao, GuardaSoOQueFoiConfirmado) {
   ASSERT_TRUE(outra.conexao().executar("BEGIN IMMEDIATE"));
   {
     Transacao t(banco);
-    EXPECT_EQ(*ler_config(banco, "confirmada"), "2");
+    EXPECT_EQ(*ler_config(t.banco(), "confirmada"), "2");
     EXPECT_TRUE(t.confirmar());
   }
   ASSERT_TRUE(outra.conexao().executar("ROLLBACK"));

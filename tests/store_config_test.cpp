@@ -16,14 +16,22 @@ class ConfigTeste : public ::testing::Test {
 
 TEST_F(ConfigTeste, GravaLeESubstitui) {
   EXPECT_EQ(ler_config(banco, "pausado").value(), std::nullopt);
-  ASSERT_TRUE(gravar_config(banco, "pausado", "1").has_value());
-  ASSERT_TRUE(gravar_config(banco, "pausado", "0").has_value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& t) {
+                return gravar_config(t, "pausado", "1");
+              }).has_value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& t) {
+                return gravar_config(t, "pausado", "0");
+              }).has_value());
   EXPECT_EQ(ler_config(banco, "pausado").value(), "0");
   EXPECT_EQ(testes::valor(testes::nativo(banco), "SELECT count(*) FROM config"), "1");
-  ASSERT_TRUE(gravar_config(banco, "ia_modelo", "").has_value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& t) {
+                return gravar_config(t, "ia_modelo", "");
+              }).has_value());
   EXPECT_EQ(ler_config(banco, "ia_modelo").value(), "");
   // Keys are data, never SQL.
-  ASSERT_TRUE(gravar_config(banco, "x'); DROP TABLE config; --", "v").has_value());
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& t) {
+                return gravar_config(t, "x'); DROP TABLE config; --", "v");
+              }).has_value());
   EXPECT_EQ(ler_config(banco, "x'); DROP TABLE config; --").value(), "v");
 }
 

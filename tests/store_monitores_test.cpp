@@ -50,7 +50,7 @@ class MonitoresTeste : public ::testing::Test {
   const Instante t = testes::instante_base();
 
   std::int64_t gravar(const MonitorCfg& m, Instante quando) {
-    auto r = gravar_monitor(banco, m, quando);
+    auto r = em_transacao(banco, [&](Transacao& tr) { return gravar_monitor(tr, m, quando); });
     EXPECT_TRUE(r.has_value()) << r.error().mensagem();
     return r.value_or(-1);
   }
@@ -98,7 +98,7 @@ TEST_F(MonitoresTeste, RecusasAoGravar) {
   MonitorCfg sem_termos = produto("Fone");
   sem_termos.casamento = {};
   sem_termos.casamento.nenhum = {"usado"};
-  auto r = gravar_monitor(banco, sem_termos, t);
+  auto r = em_transacao(banco, [&](Transacao& tr) { return gravar_monitor(tr, sem_termos, t); });
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().mensagem(),
             "monitor inválido: monitor de produto precisa de pelo menos um termo em 'algum' ou "
@@ -107,7 +107,7 @@ TEST_F(MonitoresTeste, RecusasAoGravar) {
 
   MonitorCfg inexistente = produto("Fone");
   inexistente.id = 42;
-  r = gravar_monitor(banco, inexistente, t);
+  r = em_transacao(banco, [&](Transacao& tr) { return gravar_monitor(tr, inexistente, t); });
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().mensagem(), "monitor #42 não existe");
   EXPECT_EQ(coluna("SELECT count(*) FROM monitores"), "0");
@@ -116,7 +116,7 @@ TEST_F(MonitoresTeste, RecusasAoGravar) {
   const std::int64_t id = gravar(produto("Fone"), t);
   MonitorCfg sem_nome = ler_monitor(banco, id).value();
   sem_nome.nome = "   ";
-  r = gravar_monitor(banco, sem_nome, t + 1s);
+  r = em_transacao(banco, [&](Transacao& tr) { return gravar_monitor(tr, sem_nome, t + 1s); });
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().mensagem(), "monitor inválido: o monitor precisa de um nome");
   EXPECT_EQ(ler_monitor(banco, id).value().nome, "Fone");
@@ -161,7 +161,7 @@ TEST_F(MonitoresTeste, DocumentoCorrompidoDerrubaTodasAsLeituras) {
   EXPECT_EQ(ativos->ignorados[0].nome, std::nullopt);
   verificar(ativos->ignorados[0].erro);
   // It can still be deleted.
-  EXPECT_TRUE(excluir_monitor(banco, 9).value());
+  EXPECT_TRUE(em_transacao(banco, [&](Transacao& tr) { return excluir_monitor(tr, 9); }).value());
   EXPECT_EQ(ler_monitores(banco).value().size(), 1u);
 
   // A document that is not text is a database error, not a corrupt document.
@@ -212,9 +212,15 @@ TEST_F(MonitoresTeste, AtivosCompiladosEmOrdemDeId) {
 TEST_F(MonitoresTeste, PesquisasGravadasEListadas) {
   const std::int64_t m1 = gravar(produto("Fone"), t);
   const std::int64_t m2 = gravar(produto("Mouse"), t);
-  auto p1 = gravar_pesquisa(banco, pesquisa("Fone X", 19'990), m1, 0.25, t);
-  auto p2 = gravar_pesquisa(banco, pesquisa("Mouse Y", 5'000), m2, std::nullopt, t + 1s);
-  auto p3 = gravar_pesquisa(banco, pesquisa("Avulsa", 3'000), std::nullopt, 1.0, t + 2s);
+  auto p1 = em_transacao(banco, [&](Transacao& tr) {
+    return gravar_pesquisa(tr, pesquisa("Fone X", 19'990), m1, 0.25, t);
+  });
+  auto p2 = em_transacao(banco, [&](Transacao& tr) {
+    return gravar_pesquisa(tr, pesquisa("Mouse Y", 5'000), m2, std::nullopt, t + 1s);
+  });
+  auto p3 = em_transacao(banco, [&](Transacao& tr) {
+    return gravar_pesquisa(tr, pesquisa("Avulsa", 3'000), std::nullopt, 1.0, t + 2s);
+  });
   ASSERT_TRUE(p1 && p2 && p3);
   EXPECT_EQ(coluna("SELECT produto, preco_alvo, aplicada FROM pesquisas_preco WHERE id = 1"),
             "Fone X|19990|0");
@@ -239,19 +245,23 @@ TEST_F(MonitoresTeste, PesquisasGravadasEListadas) {
   EXPECT_EQ(uma[0].id, *p3);
 
   // For a monitor that does not exist nothing is written.
-  auto r = gravar_pesquisa(banco, pesquisa("X", 1'000), 99, std::nullopt, t);
+  auto r = em_transacao(banco, [&](Transacao& tr) {
+    return gravar_pesquisa(tr, pesquisa("X", 1'000), 99, std::nullopt, t);
+  });
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().mensagem(), "monitor #99 não existe");
   EXPECT_EQ(coluna("SELECT count(*) FROM pesquisas_preco"), "3");
 
   // Deleting the monitor leaves the research without one.
-  EXPECT_TRUE(excluir_monitor(banco, m1).value());
-  EXPECT_FALSE(excluir_monitor(banco, m1).value());
+  EXPECT_TRUE(em_transacao(banco, [&](Transacao& tr) { return excluir_monitor(tr, m1); }).value());
+  EXPECT_FALSE(em_transacao(banco, [&](Transacao& tr) { return excluir_monitor(tr, m1); }).value());
   EXPECT_EQ(ler_pesquisas(banco, std::nullopt, 200).value()[2].monitor_id, std::nullopt);
 }
 
 TEST_F(MonitoresTeste, PesquisaComColunasInesperadas) {
-  ASSERT_TRUE(gravar_pesquisa(banco, pesquisa("Fone", 1'000), std::nullopt, std::nullopt, t));
+  ASSERT_TRUE(em_transacao(banco, [&](Transacao& tr) {
+    return gravar_pesquisa(tr, pesquisa("Fone", 1'000), std::nullopt, std::nullopt, t);
+  }));
   // An integer cost reads as a float, an unreadable instant as the epoch.
   testes::executar(banco.conexao(), "UPDATE pesquisas_preco SET custo_usd = 2, criado_em = '?'");
   auto lida = ler_pesquisas(banco, std::nullopt, 10).value();
@@ -276,9 +286,12 @@ TEST_F(MonitoresTeste, AplicarPrecoAlvo) {
   const std::int64_t m = gravar(produto("Fone"), t);
   const std::int64_t c = gravar(cupom("Cupons"), t);
   const std::int64_t outro = gravar(produto("Outro"), t);
-  const std::int64_t p = gravar_pesquisa(banco, pesquisa("Fone X", 19'990), outro, 0.1, t).value();
+  const std::int64_t p = em_transacao(banco, [&](Transacao& tr) {
+                           return gravar_pesquisa(tr, pesquisa("Fone X", 19'990), outro, 0.1, t);
+                         }).value();
 
-  auto salvo = aplicar_preco_alvo(banco, p, m, t + 60s);
+  auto salvo =
+      em_transacao(banco, [&](Transacao& tr) { return aplicar_preco_alvo(tr, p, m, t + 60s); });
   ASSERT_TRUE(salvo.has_value()) << salvo.error().mensagem();
   EXPECT_EQ(salvo->preco_max, 19'990);
   EXPECT_EQ(ler_monitor(banco, m).value(), *salvo);
@@ -292,14 +305,18 @@ TEST_F(MonitoresTeste, AplicarPrecoAlvo) {
     std::int64_t pesquisa_id, monitor_id;
     const char* mensagem;
   };
-  const std::int64_t p2 = gravar_pesquisa(banco, pesquisa("Y", 5'000), std::nullopt, {}, t).value();
+  const std::int64_t p2 = em_transacao(banco, [&](Transacao& tr) {
+                            return gravar_pesquisa(tr, pesquisa("Y", 5'000), std::nullopt, {}, t);
+                          }).value();
   const Caso casos[] = {
       {p2, c, "preço-alvo só se aplica a monitor de produto"},
       {999, 998, "pesquisa #999 não existe"},  // the research is checked first
       {p2, 998, "monitor #998 não existe"},
   };
   for (const auto& caso : casos) {
-    auto r = aplicar_preco_alvo(banco, caso.pesquisa_id, caso.monitor_id, t + 120s);
+    auto r = em_transacao(banco, [&](Transacao& tr) {
+      return aplicar_preco_alvo(tr, caso.pesquisa_id, caso.monitor_id, t + 120s);
+    });
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().mensagem(), caso.mensagem);
   }

@@ -176,7 +176,17 @@ function botaoRemover(acaoRemover) {
 function interruptorAtivo(ativo, mudar, nomeDoItem) {
   const caixa = el('input', { type: 'checkbox', 'data-acao': 'ativo' });
   caixa.checked = ativo === true;
-  caixa.addEventListener('change', acao(() => mudar(caixa.checked)));
+  caixa.addEventListener(
+    'change',
+    acao(async () => {
+      try {
+        await mudar(caixa.checked);
+      } catch (e) {
+        caixa.checked = ativo === true;
+        throw e;
+      }
+    }),
+  );
   const texto = el('span', { id: idNovo(), text: 'Ativo' });
   caixa.setAttribute('aria-labelledby', texto.id + ' ' + nomeDoItem.id);
   return el('label', { class: 'check' }, caixa, texto);
@@ -1023,7 +1033,12 @@ async function mudarIntervalo() {
 }
 
 async function mudarSom() {
-  await chamar('definir_som', { som: ajSom.value });
+  try {
+    await chamar('definir_som', { som: ajSom.value });
+  } catch (e) {
+    await carregarAjustes();
+    throw e;
+  }
   await chamar('testar_alerta');
 }
 

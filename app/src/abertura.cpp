@@ -20,7 +20,8 @@ std::expected<Abertura, std::string> abrir_aplicacao(std::shared_ptr<Aplicacao> 
   if (auto verificado = verificar_arquivo(*banco); !verificado) {
     return std::unexpected(verificado.error().mensagem());
   }
-  if (auto semeado = semear_canais(*banco); !semeado) {
+  if (auto semeado = em_transacao(*banco, [](Transacao& t) { return semear_canais(t); });
+      !semeado) {
     return std::unexpected(semeado.error().mensagem());
   }
   const bool pausado = ler(*banco, PAUSADO);
@@ -28,8 +29,6 @@ std::expected<Abertura, std::string> abrir_aplicacao(std::shared_ptr<Aplicacao> 
 
   auto vigia = iniciar_vigia(std::move(aplicacao), caminho);
   if (!vigia) return std::unexpected(vigia.error().mensagem());
-  // The start may wait out another process's lock; the commands that follow run on the shell's
-  // main thread and must not.
   auto conexao = conexao_dos_comandos(std::move(*banco));
   if (!conexao) return std::unexpected(conexao.error().mensagem());
   return Abertura{

@@ -38,8 +38,8 @@ bool ler(Banco& banco, const AjusteBooleano& ajuste) {
   return ajuste.padrao;
 }
 
-ResultadoBanco<void> gravar(Banco& banco, const AjusteBooleano& ajuste, bool valor) {
-  return gravar_config(banco, ajuste.chave, valor ? "1" : "0");
+ResultadoBanco<void> gravar(Transacao& transacao, const AjusteBooleano& ajuste, bool valor) {
+  return gravar_config(transacao, ajuste.chave, valor ? "1" : "0");
 }
 
 std::uint64_t ler(Banco& banco, const AjusteMinutos& ajuste) {
@@ -57,8 +57,9 @@ std::expected<void, std::string> conferir(const AjusteMinutos& ajuste, std::uint
   return {};
 }
 
-ResultadoBanco<void> gravar(Banco& banco, const AjusteMinutos& ajuste, std::uint64_t minutos) {
-  return gravar_config(banco, ajuste.chave, std::to_string(minutos));
+ResultadoBanco<void> gravar(Transacao& transacao, const AjusteMinutos& ajuste,
+                            std::uint64_t minutos) {
+  return gravar_config(transacao, ajuste.chave, std::to_string(minutos));
 }
 
 std::uint64_t ler_intervalo_busca(Banco& banco) { return ler(banco, INTERVALO_BUSCA); }
@@ -77,8 +78,8 @@ std::expected<void, std::string> conferir_som(std::string_view som) {
   return {};
 }
 
-ResultadoBanco<void> gravar_som_alerta(Banco& banco, std::string_view som) {
-  return gravar_config(banco, CHAVE_SOM_ALERTA, som);
+ResultadoBanco<void> gravar_som_alerta(Transacao& transacao, std::string_view som) {
+  return gravar_config(transacao, CHAVE_SOM_ALERTA, som);
 }
 
 ResultadoBanco<std::optional<std::string>> ler_modelo_ia(Banco& banco) {

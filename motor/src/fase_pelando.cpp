@@ -50,10 +50,10 @@ namespace {
 ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
                                        const std::vector<OfertaPelando>& ofertas, Instante agora,
                                        Relatorio& relatorio) {
-  // One sync to disk for the search's alerts, and none of them kept when one fails.
-  Transacao transacao(banco);
+  // Every deal is judged before the first write, so the lock is held only while writing.
   std::uint64_t posts_novos = 0;
   std::vector<Achado> achados;
+  std::vector<std::string> textos;  // the stored text of each, beside the title it is shown by
   for (const OfertaPelando& oferta : ofertas) {
     if (!oferta.ativa) continue;
     if (oferta.minutos && *oferta.minutos > IDADE_MAXIMA_OFERTA) continue;
@@ -64,16 +64,19 @@ ResultadoBanco<void> processar_ofertas(Banco& banco, const Busca& busca,
     anotar_indecididos(relatorio, busca.monitor.cfg, indecididos);
     if (!candidato) continue;
     candidato->chave = fmt::format("produto:{}", normalizar_titulo(oferta.titulo));
-    std::string origem = fmt::format("Pelando {}", oferta.url);
-    const std::string texto =
+    achados.push_back(Achado{std::move(*candidato), std::nullopt, oferta.url,
+                             fmt::format("Pelando {}", oferta.url), oferta.titulo});
+    textos.push_back(
         fmt::format("{}\n{} \u00b7 {}", oferta.titulo, oferta.texto_preco,
-                    oferta.loja ? std::string_view(*oferta.loja) : "loja não informada");
-    const ContextoAlerta contexto{oferta.url, origem, texto, agora};
-    ZELVO_TENTAR_VOID(transacao.antes_de_gravar());
-    ZELVO_TENTAR(auto gravado, inserir_alerta(banco, *candidato, contexto));
-    const bool repetido = !gravado.has_value();
-    achados.push_back(Achado{std::move(*candidato), std::move(gravado), oferta.url,
-                             std::move(origem), oferta.titulo, repetido});
+                    oferta.loja ? std::string_view(*oferta.loja) : "loja não informada"));
+  }
+  // One sync to disk for the search's alerts, and none of them kept when one fails.
+  Transacao transacao(banco);
+  for (std::size_t i = 0; i < achados.size(); ++i) {
+    Achado& achado = achados[i];
+    const ContextoAlerta contexto{achado.link, achado.origem, textos[i], agora};
+    ZELVO_TENTAR(achado.gravado, inserir_alerta(transacao, achado.candidato, contexto));
+    achado.repetido = !achado.gravado.has_value();
   }
   ZELVO_TENTAR_VOID(transacao.confirmar());
   relatorio.posts_novos += posts_novos;
@@ -116,7 +119,8 @@ ResultadoBanco<Relatorio> fase_pelando(Banco& banco, const Agente& agente, Insta
     if (sem_conexao(erro)) return relatorio;
     if (erro.tipo == ErroFonte::Tipo::Http && status_de_recusa(erro.status)) {
       const std::string ate = texto_instante_completo(fim_do_descanso(agora));
-      ZELVO_TENTAR_VOID(gravar_config(banco, "descanso_pelando", ate));
+      ZELVO_TENTAR_VOID(em_transacao(
+          banco, [&](Transacao& t) { return gravar_config(t, "descanso_pelando", ate); }));
       return relatorio;
     }
   }

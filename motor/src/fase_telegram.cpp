@@ -119,7 +119,9 @@ ResultadoBanco<Relatorio> fase_telegram(Banco& banco, const Leitores& leitores, 
     std::optional<Instante> descanso;
     if (status && status_de_recusa(*status)) descanso = agora + DESCANSO;
     std::string mensagem = falha.texto();
-    ZELVO_TENTAR_VOID(registrar_falha_canal(banco, nome, mensagem, descanso, agora));
+    ZELVO_TENTAR_VOID(em_transacao(banco, [&](Transacao& t) {
+      return registrar_falha_canal(t, nome, mensagem, descanso, agora);
+    }));
     relatorio.falhas.emplace_back(nome, std::move(mensagem));
   }
   return relatorio;
@@ -143,9 +145,8 @@ ResultadoBanco<void> processar_posts(Banco& banco, const NomeCanal& nome,
                                      const OpcoesCiclo& opcoes, Relatorio& relatorio) {
   const Instante mais_antigo =
       agora - std::chrono::duration_cast<Instante::duration>(opcoes.idade_maxima);
-  // The channel's alerts and its last post are kept together, with one sync to disk: a failure
-  // half-way leaves the channel as it was, to be read again whole.
-  Transacao transacao(banco);
+  // Every post is judged before the first write: the transaction's lock, which holds back the
+  // user's own writes, is then held only while this channel's alerts are written.
   std::uint64_t posts_novos = 0;
   std::vector<Achado> achados;
   for (const PostTelegram& post : posts) {
@@ -162,20 +163,23 @@ ResultadoBanco<void> processar_posts(Banco& banco, const NomeCanal& nome,
       if (!candidato) continue;
       std::string link = post.links.empty() ? post.url : post.links.front();
       std::string origem = fmt::format("{} {}", nome.texto(), post.url);
-      const ContextoAlerta contexto{link, origem, post.texto, agora};
-      ZELVO_TENTAR_VOID(transacao.antes_de_gravar());
-      ZELVO_TENTAR(auto gravado, inserir_alerta(banco, *candidato, contexto));
-      const bool repetido = !gravado.has_value();
-      achados.push_back(Achado{std::move(*candidato), std::move(gravado), std::move(link),
-                               std::move(origem), post.texto, repetido});
+      achados.push_back(Achado{std::move(*candidato), std::nullopt, std::move(link),
+                               std::move(origem), post.texto});
     }
+  }
+  // The channel's alerts and its last post are kept together, with one sync to disk: a failure
+  // half-way leaves the channel as it was, to be read again whole.
+  Transacao transacao(banco);
+  for (Achado& achado : achados) {
+    const ContextoAlerta contexto{achado.link, achado.origem, achado.texto, agora};
+    ZELVO_TENTAR(achado.gravado, inserir_alerta(transacao, achado.candidato, contexto));
+    achado.repetido = !achado.gravado.has_value();
   }
   if (!posts.empty()) {
     const auto maior =
         std::max_element(posts.begin(), posts.end(),
                          [](const PostTelegram& a, const PostTelegram& b) { return a.id < b.id; });
-    ZELVO_TENTAR_VOID(transacao.antes_de_gravar());
-    ZELVO_TENTAR_VOID(registrar_leitura_canal(banco, nome.nome(), maior->id, agora));
+    ZELVO_TENTAR_VOID(registrar_leitura_canal(transacao, nome.nome(), maior->id, agora));
   }
   ZELVO_TENTAR_VOID(transacao.confirmar());
   relatorio.posts_novos += posts_novos;

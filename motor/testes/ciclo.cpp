@@ -68,7 +68,9 @@ MonitorCfg monitor_produto(std::string nome, std::vector<std::string> algum,
 }
 
 std::int64_t gravar(Banco& banco, const MonitorCfg& cfg) {
-  auto id = gravar_monitor(banco, cfg, std::chrono::system_clock::now());
+  auto id = em_transacao(banco, [&](Transacao& t) {
+    return gravar_monitor(t, cfg, std::chrono::system_clock::now());
+  });
   if (!id) abortar("gravar o monitor de teste: " + id.error().mensagem());
   return *id;
 }

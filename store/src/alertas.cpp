@@ -32,9 +32,11 @@ ResultadoBanco<bool> alerta_duplicado(Banco& banco, const AlertaCandidato& candi
   return true;
 }
 
-ResultadoBanco<std::optional<AlertaGravado>> inserir_alerta(Banco& banco,
+ResultadoBanco<std::optional<AlertaGravado>> inserir_alerta(Transacao& transacao,
                                                             const AlertaCandidato& candidato,
                                                             const ContextoAlerta& contexto) {
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   ZELVO_TENTAR(bool repetido, alerta_duplicado(banco, candidato, contexto.criado_em));
   if (repetido) return std::optional<AlertaGravado>{};
 
@@ -107,7 +109,9 @@ ResultadoBanco<std::vector<AlertaGravado>> ler_alertas(Banco& banco, std::uint64
   return alertas;
 }
 
-ResultadoBanco<bool> marcar_alerta_visto(Banco& banco, std::int64_t id) {
+ResultadoBanco<bool> marcar_alerta_visto(Transacao& transacao, std::int64_t id) {
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   ZELVO_TENTAR(auto cmd,
                sql::Comando::preparar(banco.conexao(),
                                       "UPDATE alertas SET visto = 1 WHERE id = ?1 AND visto = 0"));
@@ -116,7 +120,9 @@ ResultadoBanco<bool> marcar_alerta_visto(Banco& banco, std::int64_t id) {
   return banco.conexao().mudancas() == 1;
 }
 
-ResultadoBanco<std::uint64_t> marcar_todos_vistos(Banco& banco) {
+ResultadoBanco<std::uint64_t> marcar_todos_vistos(Transacao& transacao) {
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   ZELVO_TENTAR(auto cmd, sql::Comando::preparar(banco.conexao(),
                                                 "UPDATE alertas SET visto = 1 WHERE visto = 0"));
   ZELVO_TENTAR_VOID(cmd.executar());

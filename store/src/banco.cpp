@@ -293,7 +293,8 @@ namespace {
 ResultadoBanco<Banco> migrar(Banco banco) {
   sql::Conexao& c = banco.conexao();
   // Every early return drops `banco`, which closes the connection (rolling back an open batch).
-  if (int rc = sqlite3_busy_timeout(c.nativo(), 5000); rc != SQLITE_OK) {
+  if (int rc = sqlite3_busy_timeout(c.nativo(), static_cast<int>(ESPERA_DO_BANCO.count()));
+      rc != SQLITE_OK) {
     return std::unexpected(sql::converter_erro(c.erro()));
   }
   ZELVO_TENTAR_VOID(c.executar("PRAGMA journal_mode = WAL"));

@@ -49,11 +49,15 @@ ResultadoBanco<bool> inserir_ou_religar(Banco& banco, std::string_view nome) {
 
 }  // namespace
 
-ResultadoBanco<bool> inserir_canal(Banco& banco, std::string_view nome) {
+ResultadoBanco<bool> inserir_canal(Transacao& transacao, std::string_view nome) {
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   return inserir_ou_religar(banco, nome);
 }
 
-ResultadoBanco<bool> excluir_canal(Banco& banco, std::string_view nome) {
+ResultadoBanco<bool> excluir_canal(Transacao& transacao, std::string_view nome) {
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   ZELVO_TENTAR(auto cmd,
                sql::Comando::preparar(banco.conexao(), "DELETE FROM canais WHERE nome = ?1"));
   ZELVO_TENTAR_VOID(cmd.ligar(1, nome));
@@ -61,7 +65,9 @@ ResultadoBanco<bool> excluir_canal(Banco& banco, std::string_view nome) {
   return banco.conexao().mudancas() > 0;
 }
 
-ResultadoBanco<bool> definir_canal_ativo(Banco& banco, std::string_view nome, bool ativo) {
+ResultadoBanco<bool> definir_canal_ativo(Transacao& transacao, std::string_view nome, bool ativo) {
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   ZELVO_TENTAR(auto cmd, sql::Comando::preparar(banco.conexao(),
                                                 "UPDATE canais SET ativo = ?1 WHERE nome = ?2"));
   ZELVO_TENTAR_VOID(cmd.ligar(1, std::int64_t{ativo ? 1 : 0}));
@@ -70,9 +76,11 @@ ResultadoBanco<bool> definir_canal_ativo(Banco& banco, std::string_view nome, bo
   return banco.conexao().mudancas() > 0;
 }
 
-ResultadoBanco<void> registrar_falha_canal(Banco& banco, std::string_view nome,
+ResultadoBanco<void> registrar_falha_canal(Transacao& transacao, std::string_view nome,
                                            std::string_view erro,
                                            std::optional<Instante> descanso_ate, Instante agora) {
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   ZELVO_TENTAR(auto cmd,
                sql::Comando::preparar(banco.conexao(),
                                       "UPDATE canais SET ultimo_erro = ?1, descanso_ate = ?2, "
@@ -87,8 +95,10 @@ ResultadoBanco<void> registrar_falha_canal(Banco& banco, std::string_view nome,
   return {};
 }
 
-ResultadoBanco<void> registrar_leitura_canal(Banco& banco, std::string_view nome,
+ResultadoBanco<void> registrar_leitura_canal(Transacao& transacao, std::string_view nome,
                                              std::int64_t ultimo_post, Instante agora) {
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   ZELVO_TENTAR(auto cmd, sql::Comando::preparar(
                              banco.conexao(),
                              "UPDATE canais SET ultimo_post = MAX(COALESCE(ultimo_post, 0), ?1), "
@@ -101,7 +111,9 @@ ResultadoBanco<void> registrar_leitura_canal(Banco& banco, std::string_view nome
   return {};
 }
 
-ResultadoBanco<std::size_t> semear_canais(Banco& banco) {
+ResultadoBanco<std::size_t> semear_canais(Transacao& transacao) {
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   ZELVO_TENTAR(auto marcador, ler_config(banco, "canais_semeados"));
   if (marcador) return std::size_t{0};
   std::size_t novos = 0;
@@ -109,7 +121,7 @@ ResultadoBanco<std::size_t> semear_canais(Banco& banco) {
     ZELVO_TENTAR(bool inserido, inserir_ou_religar(banco, nome));
     if (inserido) ++novos;
   }
-  ZELVO_TENTAR_VOID(gravar_config(banco, "canais_semeados", "1"));
+  ZELVO_TENTAR_VOID(gravar_config(transacao, "canais_semeados", "1"));
   return novos;
 }
 

@@ -21,6 +21,8 @@ constexpr Causa CAUSAS[] = {
     {SQLITE_FULL, SEM_ESPACO},
     {SQLITE_CORRUPT, "o arquivo do banco está danificado"},
     {SQLITE_NOTADB, "o arquivo não é um banco do Zelvo"},
+    // Only another program holds the file that long: the program's own connections take turns.
+    {SQLITE_BUSY, "o arquivo está em uso por outro programa; tente de novo"},
 };
 
 }  // namespace

@@ -7,8 +7,9 @@
 namespace zelvo::sql {
 
 // "não há espaço livre no disco", "o arquivo do banco está danificado", "o arquivo não é um banco
-// do Zelvo" for the library's extended result code `codigo` and the system's error number it last
-// met; empty when the library's own text is all there is to say.
+// do Zelvo", "o arquivo está em uso por outro programa; tente de novo" (a lock held past the wait)
+// for the library's extended result code `codigo` and the system's error number it last met;
+// empty when the library's own text is all there is to say. The file's path goes in front of it.
 std::string causa_do_erro(int codigo, int erro_do_sistema);
 
 // Why a file of the store is not opened: "o arquivo pertence a outro usuário (dono: D)", and

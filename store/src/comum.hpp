@@ -10,6 +10,7 @@
 #include "sqlite.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/store/banco.hpp"
+#include "zelvo/store/transacao.hpp"
 
 namespace zelvo::sql {
 
@@ -19,6 +20,16 @@ inline ErroBanco converter_erro(Erro erro) { return ErroBanco{ErroBanco::Sqlite{
 }  // namespace zelvo::sql
 
 namespace zelvo::interno {
+
+struct AcessoTransacao {
+  static ResultadoBanco<void> antes_de_gravar(Transacao& t) { return t.antes_de_gravar(); }
+};
+
+// Called first by every store write: the transaction's lock, taken at its first write.
+[[nodiscard]] inline ResultadoBanco<void> gravar_em(Transacao& transacao) {
+  return AcessoTransacao::antes_de_gravar(transacao);
+}
+
 // A column read through `ler_instante`: NULL or unreadable text gives none.
 inline std::optional<Instante> instante_opcional(const std::optional<std::string>& texto) {
   if (!texto) return std::nullopt;

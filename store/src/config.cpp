@@ -14,7 +14,10 @@ ResultadoBanco<std::optional<std::string>> ler_config(Banco& banco, std::string_
   return std::optional<std::string>{std::move(valor)};
 }
 
-ResultadoBanco<void> gravar_config(Banco& banco, std::string_view chave, std::string_view valor) {
+ResultadoBanco<void> gravar_config(Transacao& transacao, std::string_view chave,
+                                   std::string_view valor) {
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   ZELVO_TENTAR(auto cmd, sql::Comando::preparar(
                              banco.conexao(),
                              "INSERT INTO config (chave, valor) VALUES (?1, ?2) ON CONFLICT(chave) "

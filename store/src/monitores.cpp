@@ -7,10 +7,13 @@
 
 namespace zelvo {
 
-ResultadoBanco<std::int64_t> gravar_monitor(Banco& banco, const MonitorCfg& cfg, Instante agora) {
+ResultadoBanco<std::int64_t> gravar_monitor(Transacao& transacao, const MonitorCfg& cfg,
+                                            Instante agora) {
   if (auto compilado = compilar_monitor(cfg); !compilado) {
     return std::unexpected(ErroBanco{ErroBanco::Monitor{std::move(compilado.error())}});
   }
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   const std::string json = json_do_monitor(cfg);
   const std::string quando = texto_instante(agora);
 
@@ -94,7 +97,9 @@ ResultadoBanco<MonitorCfg> ler_monitor(Banco& banco, std::int64_t id) {
   return std::unexpected(ErroBanco{ErroBanco::MonitorInexistente{id}});
 }
 
-ResultadoBanco<bool> excluir_monitor(Banco& banco, std::int64_t id) {
+ResultadoBanco<bool> excluir_monitor(Transacao& transacao, std::int64_t id) {
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   ZELVO_TENTAR(auto cmd,
                sql::Comando::preparar(banco.conexao(), "DELETE FROM monitores WHERE id = ?1"));
   ZELVO_TENTAR_VOID(cmd.ligar(1, id));
@@ -126,9 +131,11 @@ ResultadoBanco<MonitoresAtivos> monitores_ativos(Banco& banco) {
   return ativos;
 }
 
-ResultadoBanco<std::int64_t> gravar_pesquisa(Banco& banco, const PesquisaPreco& pesquisa,
+ResultadoBanco<std::int64_t> gravar_pesquisa(Transacao& transacao, const PesquisaPreco& pesquisa,
                                              std::optional<std::int64_t> monitor_id,
                                              std::optional<double> custo_usd, Instante agora) {
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   if (monitor_id) {
     ZELVO_TENTAR_VOID(ler_monitor(banco, *monitor_id));
   }
@@ -182,8 +189,10 @@ ResultadoBanco<std::vector<PesquisaGravada>> ler_pesquisas(Banco& banco,
   return pesquisas;
 }
 
-ResultadoBanco<MonitorCfg> aplicar_preco_alvo(Banco& banco, std::int64_t pesquisa_id,
+ResultadoBanco<MonitorCfg> aplicar_preco_alvo(Transacao& transacao, std::int64_t pesquisa_id,
                                               std::int64_t monitor_id, Instante agora) {
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  Banco& banco = transacao.banco();
   std::int64_t preco_alvo = 0;
   {
     ZELVO_TENTAR(auto cmd,
@@ -199,7 +208,7 @@ ResultadoBanco<MonitorCfg> aplicar_preco_alvo(Banco& banco, std::int64_t pesquis
     return std::unexpected(ErroBanco{ErroBanco::AlvoEmMonitorDeCupom{}});
   }
   monitor.preco_max = preco_alvo;
-  ZELVO_TENTAR_VOID(gravar_monitor(banco, monitor, agora));
+  ZELVO_TENTAR_VOID(gravar_monitor(transacao, monitor, agora));
 
   ZELVO_TENTAR(auto cmd,
                sql::Comando::preparar(

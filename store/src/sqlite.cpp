@@ -33,6 +33,14 @@ Erro erro_de(sqlite3* db, int rc) {
   return com_motivo(db, Erro{sqlite3_extended_errcode(db), sqlite3_errmsg(db)});
 }
 
+}  // namespace
+
+Erro erro_do_codigo(sqlite3* db, int codigo) {
+  return com_motivo(db, Erro{codigo, sqlite3_errstr(codigo)});
+}
+
+namespace {
+
 const char* nome_do_tipo(int tipo) {
   switch (tipo) {
     case SQLITE_INTEGER:

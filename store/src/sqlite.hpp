@@ -21,6 +21,9 @@ namespace zelvo::sql {
 template <typename T>
 using Resultado = std::expected<T, Erro>;
 
+// The error of result code `codigo` on `db`, worded as the library's own errors are.
+Erro erro_do_codigo(sqlite3* db, int codigo);
+
 class Conexao {
  public:
   Conexao() = default;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "comum.hpp"
+#include "vez.hpp"
 
 namespace zelvo {
 
@@ -10,7 +11,18 @@ Transacao::~Transacao() { desfazer(); }
 
 ResultadoBanco<void> Transacao::antes_de_gravar() {
   if (aberta_) return {};
-  ZELVO_TENTAR_VOID(banco_->conexao().executar("BEGIN IMMEDIATE"));
+  std::shared_ptr<interno::VezDeGravar> vez = interno::vez_do_arquivo(*banco_);
+  // The turn waits as long as the library would for a lock: past that, its holder is stuck
+  // behind another program, and this write fails as if it had met that program itself.
+  if (vez && !vez->pegar(ESPERA_DO_BANCO)) {
+    return std::unexpected(
+        sql::converter_erro(sql::erro_do_codigo(banco_->conexao().nativo(), SQLITE_BUSY)));
+  }
+  if (auto begun = banco_->conexao().executar("BEGIN IMMEDIATE"); !begun) {
+    if (vez) vez->soltar();
+    return std::unexpected(sql::converter_erro(std::move(begun.error())));
+  }
+  vez_ = std::move(vez);
   aberta_ = true;
   return {};
 }
@@ -20,6 +32,7 @@ void Transacao::desfazer() {
   sql::Conexao& c = banco_->conexao();
   // Some failures (a full disk, an I/O error) already rolled the transaction back.
   if (sqlite3_get_autocommit(c.nativo()) == 0) (void)c.executar("ROLLBACK");
+  if (auto vez = std::exchange(vez_, nullptr)) vez->soltar();
 }
 
 ResultadoBanco<void> Transacao::confirmar() {
@@ -30,6 +43,7 @@ ResultadoBanco<void> Transacao::confirmar() {
     return std::unexpected(sql::converter_erro(std::move(feito.error())));
   }
   aberta_ = false;
+  if (auto vez = std::exchange(vez_, nullptr)) vez->soltar();
   return {};
 }
 

@@ -243,6 +243,24 @@ esperar 5 condicao 'test "$(config pausado)" = 0'
 verificar "Pausar de novo grava pausado=0 e desmarca" test "$(config pausado)$(campo "$(ler_bandeja)" '[e["marcado"] for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = 00
 clicar "Pausar monitoramento"
 esperar 5 condicao 'test "$(config pausado)" = 1'
+# Another program holds the file past the store's wait: the click is refused, the tick keeps
+# showing what is stored and the tray's title says the database failed.
+tique_pausa() { campo "$(ler_bandeja)" '[e["marcado"] for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]'; }
+"$py" -c 'import sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute("BEGIN IMMEDIATE")
+print("preso", flush=True)
+time.sleep(7)
+c.execute("ROLLBACK")' "$ZELVO_DB" >"$u/preso" &
+preso=$!
+esperar 5 grep -q preso "$u/preso"
+clicar "Pausar monitoramento"
+verificar "Pausar com o arquivo preso: o item segue marcado" test "$(tique_pausa)" = 1
+verificar_em 10 "Pausar com o arquivo preso: o título diz a falha" \
+  condicao 'titulo_bandeja | grep -q "erro no banco"'
+wait "$preso"
+verificar "Pausar com o arquivo preso: nada gravado, o item marcado" \
+  test "$(config pausado)$(tique_pausa)" = 11
 
 # Paused, no scheduled cycle runs: a cycle that starts now is the one the menu asked for.
 sleep 6

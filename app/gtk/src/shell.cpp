@@ -217,8 +217,9 @@ void Shell::ao_menu(std::string_view id) {
 
 void Shell::alternar_pausa(bool pausado) {
   if (!estado_) return;
-  // Refused for a file that was replaced or deleted; the watcher's summary says what happened.
-  (void)aplicar_pausa(*this, *estado_, pausado);
+  // GTK has ticked the item already; it shows the stored state until the write is done.
+  icone_bandeja_.marcar_item_pausa(!pausado);
+  pausar_pela_bandeja(shared_from_this(), *estado_, pausado);
 }
 
 }  // namespace zelvo::interno

@@ -72,7 +72,8 @@ ResultadoComando marcar_visto(Aplicacao& aplicacao, Estado& estado, std::int64_t
     ZELVO_TENTAR(auto banco, travar_banco(estado));
     // Whether a row changed does not matter: the count and the pages are brought up to date
     // either way.
-    ZELVO_TENTAR_VOID(em_texto(marcar_alerta_visto(*banco, id)));
+    ZELVO_TENTAR_VOID(
+        em_texto(em_transacao(*banco, [&](Transacao& t) { return marcar_alerta_visto(t, id); })));
     ZELVO_TENTAR(nao_vistos, em_texto(contar_nao_vistos(*banco)));
   }
   aplicacao.atualizar_contador(nao_vistos);
@@ -84,7 +85,8 @@ ResultadoComando marcar_vistos(Aplicacao& aplicacao, Estado& estado) {
   std::uint64_t marcados = 0;
   {
     ZELVO_TENTAR(auto banco, travar_banco(estado));
-    ZELVO_TENTAR(marcados, em_texto(marcar_todos_vistos(*banco)));
+    ZELVO_TENTAR(marcados, em_texto(em_transacao(
+                               *banco, [](Transacao& t) { return marcar_todos_vistos(t); })));
   }
   // No recount: an alert the watcher stored meanwhile is counted again by its next cycle.
   aplicacao.atualizar_contador(0);

@@ -19,19 +19,23 @@ ResultadoComando adicionar_canal(Estado& estado, const std::string& nome) {
   ZELVO_TENTAR(auto banco, travar_banco(estado));
   // Whether the row is new does not matter: an existing one (any letter case) was switched on
   // and keeps its stored spelling; the reply is the name as typed.
-  ZELVO_TENTAR_VOID(em_texto(inserir_canal(*banco, canal->nome())));
+  ZELVO_TENTAR_VOID(em_texto(
+      em_transacao(*banco, [&](Transacao& t) { return inserir_canal(t, canal->nome()); })));
   return json_texto(canal->nome());
 }
 
 ResultadoComando remover_canal(Estado& estado, const std::string& nome) {
   ZELVO_TENTAR(auto banco, travar_banco(estado));
-  ZELVO_TENTAR(auto removido, em_texto(excluir_canal(*banco, nome)));
+  ZELVO_TENTAR(auto removido, em_texto(em_transacao(
+                                  *banco, [&](Transacao& t) { return excluir_canal(t, nome); })));
   return json_booleano(removido);
 }
 
 ResultadoComando ativar_canal(Estado& estado, const std::string& nome, bool ativo) {
   ZELVO_TENTAR(auto banco, travar_banco(estado));
-  ZELVO_TENTAR(auto existe, em_texto(definir_canal_ativo(*banco, nome, ativo)));
+  ZELVO_TENTAR(auto existe, em_texto(em_transacao(*banco, [&](Transacao& t) {
+                 return definir_canal_ativo(t, nome, ativo);
+               })));
   return json_booleano(existe);
 }
 

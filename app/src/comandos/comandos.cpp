@@ -112,18 +112,20 @@ struct EntradaComando {
 
 using comandos::Raia;
 constexpr std::optional<Raia> PRINCIPAL = std::nullopt;
+// On the commands' connection: a write may wait seconds for the file's lock.
+constexpr std::optional<Raia> BANCO = Raia::banco;
 
 // Reads the arguments in the order the command lists them and binds them to its body.
 constexpr std::array<EntradaComando, 33> TABELA = {{
     // Monitors
     {"lojas", PRINCIPAL,
      [](Leitura&) -> Preparado { return Corpo([] { return comandos::lojas(); }); }},
-    {"listar_monitores", PRINCIPAL,
+    {"listar_monitores", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([e] { return comandos::listar_monitores(*e); });
      }},
-    {"salvar_monitor", PRINCIPAL,
+    {"salvar_monitor", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto form, l.args.formulario("form"));
@@ -131,13 +133,13 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
          return comandos::salvar_monitor(*e, std::move(form));
        });
      }},
-    {"remover_monitor", PRINCIPAL,
+    {"remover_monitor", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto id, l.args.i64("id"));
        return Corpo([e, id] { return comandos::remover_monitor(*e, id); });
      }},
-    {"ativar_monitor", PRINCIPAL,
+    {"ativar_monitor", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto id, l.args.i64("id"));
@@ -150,30 +152,30 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
        return Corpo(
            [form = std::move(form)]() mutable { return comandos::previa_busca(std::move(form)); });
      }},
-    {"buscas_dos_monitores", PRINCIPAL,
+    {"buscas_dos_monitores", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([e] { return comandos::buscas_dos_monitores(*e); });
      }},
     // Channels
-    {"listar_canais", PRINCIPAL,
+    {"listar_canais", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([e] { return comandos::listar_canais(*e); });
      }},
-    {"adicionar_canal", PRINCIPAL,
+    {"adicionar_canal", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto nome, l.args.texto("nome"));
        return Corpo([e, nome = std::move(nome)] { return comandos::adicionar_canal(*e, nome); });
      }},
-    {"remover_canal", PRINCIPAL,
+    {"remover_canal", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto nome, l.args.texto("nome"));
        return Corpo([e, nome = std::move(nome)] { return comandos::remover_canal(*e, nome); });
      }},
-    {"ativar_canal", PRINCIPAL,
+    {"ativar_canal", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto nome, l.args.texto("nome"));
@@ -182,19 +184,19 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
            [e, nome = std::move(nome), ativo] { return comandos::ativar_canal(*e, nome, ativo); });
      }},
     // Alerts
-    {"alertas", PRINCIPAL,
+    {"alertas", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto limite, l.args.u64_ou_nulo("limite"));
        return Corpo([e, limite] { return comandos::alertas(*e, limite); });
      }},
-    {"marcar_visto", PRINCIPAL,
+    {"marcar_visto", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto id, l.args.i64("id"));
        return Corpo([a = l.app, e, id] { return comandos::marcar_visto(*a, *e, id); });
      }},
-    {"marcar_vistos", PRINCIPAL,
+    {"marcar_vistos", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([a = l.app, e] { return comandos::marcar_vistos(*a, *e); });
@@ -205,7 +207,7 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
        return Corpo([a = l.app, url = std::move(url)] { return comandos::abrir_link(*a, url); });
      }},
     // Watcher and settings
-    {"status", PRINCIPAL,
+    {"status", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([a = l.app, e] { return comandos::status(*a, *e); });
@@ -215,19 +217,19 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([e] { return comandos::escanear_agora(*e); });
      }},
-    {"definir_pausa", PRINCIPAL,
+    {"definir_pausa", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto pausado, l.args.booleano("pausado"));
        return Corpo([a = l.app, e, pausado] { return comandos::definir_pausa(*a, *e, pausado); });
      }},
-    {"definir_intervalo", PRINCIPAL,
+    {"definir_intervalo", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto minutos, l.args.u64("minutos"));
        return Corpo([e, minutos] { return comandos::definir_intervalo(*e, minutos); });
      }},
-    {"definir_busca_lojas", PRINCIPAL,
+    {"definir_busca_lojas", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto ligada, l.args.booleano("ligada"));
@@ -235,7 +237,7 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
        return Corpo(
            [e, ligada, intervalo] { return comandos::definir_busca_lojas(*e, ligada, intervalo); });
      }},
-    {"definir_som", PRINCIPAL,
+    {"definir_som", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto som, l.args.texto("som"));
@@ -302,13 +304,13 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
          return comandos::pesquisar_preco(*a, *e, produto, detalhes, monitor_id);
        });
      }},
-    {"pesquisas", PRINCIPAL,
+    {"pesquisas", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto monitor_id, l.args.i64_ou_nulo("monitorId"));
        return Corpo([e, monitor_id] { return comandos::pesquisas(*e, monitor_id); });
      }},
-    {"aplicar_pesquisa", PRINCIPAL,
+    {"aplicar_pesquisa", BANCO,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto pesquisa_id, l.args.i64("pesquisaId"));

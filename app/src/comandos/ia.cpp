@@ -44,7 +44,8 @@ ResultadoComando ia_status(Aplicacao&, Estado& estado) {
     // off; a missing tool or a failed query leaves the switch alone.
     const SituacaoIa& s = resposta.situacao;
     if (resposta.ativa && s.instalado && !s.logado && !s.erro) {
-      ZELVO_TENTAR_VOID(em_texto(gravar(*banco, IA_ATIVA, false)));
+      ZELVO_TENTAR_VOID(
+          em_texto(em_transacao(*banco, [](Transacao& t) { return gravar(t, IA_ATIVA, false); })));
       resposta.ativa = false;
     }
   }
@@ -59,7 +60,8 @@ ResultadoComando ia_definir_ativa(Aplicacao&, Estado& estado, bool ativa) {
     if (!situacao.logado) return recusa(SEM_LOGIN);
   }
   ZELVO_TENTAR(auto banco, travar_banco(estado));
-  ZELVO_TENTAR_VOID(em_texto(gravar(*banco, IA_ATIVA, ativa)));
+  ZELVO_TENTAR_VOID(
+      em_texto(em_transacao(*banco, [&](Transacao& t) { return gravar(t, IA_ATIVA, ativa); })));
   return json_booleano(ativa);
 }
 
@@ -89,9 +91,10 @@ ResultadoComando pesquisar_preco(Aplicacao&, Estado& estado, const std::string& 
   std::optional<PesquisaGravada> gravada;
   {
     ZELVO_TENTAR(auto banco, travar_banco(estado));
-    ZELVO_TENTAR(const std::int64_t id,
-                 em_texto(gravar_pesquisa(*banco, resultado->pesquisa, monitor_id,
-                                          resultado->custo_usd, std::chrono::system_clock::now())));
+    ZELVO_TENTAR(const std::int64_t id, em_texto(em_transacao(*banco, [&](Transacao& t) {
+                   return gravar_pesquisa(t, resultado->pesquisa, monitor_id, resultado->custo_usd,
+                                          std::chrono::system_clock::now());
+                 })));
     // Read back under the same lock, so that no other research is stored in between.
     ZELVO_TENTAR(auto ultimas, em_texto(ler_pesquisas(*banco, std::nullopt, 1)));
     gravada = achar_pesquisa(std::move(ultimas), id);
@@ -113,8 +116,10 @@ ResultadoComando pesquisas(Estado& estado, std::optional<std::int64_t> monitor_i
 ResultadoComando aplicar_pesquisa(Estado& estado, std::int64_t pesquisa_id,
                                   std::int64_t monitor_id) {
   ZELVO_TENTAR(auto banco, travar_banco(estado));
-  ZELVO_TENTAR_VOID(em_texto(
-      aplicar_preco_alvo(*banco, pesquisa_id, monitor_id, std::chrono::system_clock::now())));
+  // The monitor's new ceiling and the research's mark land together.
+  ZELVO_TENTAR_VOID(em_texto(em_transacao(*banco, [&](Transacao& t) {
+    return aplicar_preco_alvo(t, pesquisa_id, monitor_id, std::chrono::system_clock::now());
+  })));
   return std::string(JSON_NULO);
 }
 

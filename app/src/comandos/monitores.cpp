@@ -30,30 +30,38 @@ ResultadoComando salvar_monitor(Estado& estado, MonitorForm form) {
   // The form is converted before the lock: a money message needs no database.
   ZELVO_TENTAR(auto cfg, form_para_cfg(std::move(form)));
   ZELVO_TENTAR(auto banco, travar_banco(estado));
-  ZELVO_TENTAR(auto id, em_texto(gravar_monitor(*banco, cfg, agora())));
+  // The insert and the id written into its document land together: a failure between them
+  // leaves no row behind for the user's retry to duplicate.
+  ZELVO_TENTAR(auto id, em_texto(em_transacao(*banco, [&](Transacao& t) {
+                 return gravar_monitor(t, cfg, agora());
+               })));
   return json_inteiro(id);
 }
 
 ResultadoComando remover_monitor(Estado& estado, std::int64_t id) {
   ZELVO_TENTAR(auto banco, travar_banco(estado));
-  ZELVO_TENTAR(auto removido, em_texto(excluir_monitor(*banco, id)));
+  ZELVO_TENTAR(auto removido, em_texto(em_transacao(
+                                  *banco, [&](Transacao& t) { return excluir_monitor(t, id); })));
   return json_booleano(removido);
 }
 
 ResultadoComando ativar_monitor(Estado& estado, std::int64_t id, bool ativo) {
-  // One critical section from the read to the write, so nothing changes the monitor between.
   ZELVO_TENTAR(auto banco, travar_banco(estado));
-  ZELVO_TENTAR(auto monitores, em_texto(ler_monitores(*banco)));
-  MonitorCfg* achado = nullptr;
-  for (MonitorCfg& m : monitores) {
-    if (m.id == id) {
-      achado = &m;
-      break;
+  // One critical section from the read to the write, so nothing changes the monitor between.
+  ZELVO_TENTAR_VOID(em_texto(em_transacao(*banco, [&](Transacao& t) -> ResultadoBanco<void> {
+    ZELVO_TENTAR(auto monitores, ler_monitores(t.banco()));
+    MonitorCfg* achado = nullptr;
+    for (MonitorCfg& m : monitores) {
+      if (m.id == id) {
+        achado = &m;
+        break;
+      }
     }
-  }
-  if (achado == nullptr) return std::unexpected(fmt::format("monitor #{} não existe", id));
-  achado->ativo = ativo;
-  ZELVO_TENTAR_VOID(em_texto(gravar_monitor(*banco, *achado, agora())));
+    if (achado == nullptr) return std::unexpected(ErroBanco{ErroBanco::MonitorInexistente{id}});
+    achado->ativo = ativo;
+    ZELVO_TENTAR_VOID(gravar_monitor(t, *achado, agora()));
+    return {};
+  })));
   return std::string(JSON_NULO);
 }
 

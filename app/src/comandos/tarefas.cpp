@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "zelvo/core/verificar.hpp"
 
@@ -15,10 +16,12 @@ namespace {
 
 class RaiaDeTrabalho {
  public:
+  explicit RaiaDeTrabalho(unsigned maximo) : maximo_(maximo) {}
+
   void lancar(std::move_only_function<void()> tarefa) {
     std::unique_lock trava(m_);
     fila_.push_back(std::move(tarefa));
-    if (fila_.size() <= ociosos_ || trabalhadores_ >= TRABALHADORES_POR_RAIA) {
+    if (fila_.size() <= ociosos_ || trabalhadores_ >= maximo_) {
       trava.unlock();
       cv_.notify_one();
       return;
@@ -51,6 +54,7 @@ class RaiaDeTrabalho {
     }
   }
 
+  const unsigned maximo_;
   std::mutex m_;
   std::condition_variable cv_;
   std::deque<std::move_only_function<void()>> fila_;
@@ -60,8 +64,14 @@ class RaiaDeTrabalho {
 
 // Never destroyed: its workers may still be inside a research when the process ends, and an
 // exit must not wait for them.
-std::array<RaiaDeTrabalho, 4>& raias() {
-  static auto* r = new std::array<RaiaDeTrabalho, 4>();
+std::array<RaiaDeTrabalho, TRABALHADORES_POR_RAIA.size()>& raias() {
+  static auto* r = [] {
+    return [&]<std::size_t... i>(std::index_sequence<i...>) {
+      return new std::array<RaiaDeTrabalho, sizeof...(i)>{
+          RaiaDeTrabalho(TRABALHADORES_POR_RAIA[i])...};
+    }
+    (std::make_index_sequence<TRABALHADORES_POR_RAIA.size()>());
+  }();
   return *r;
 }
 

@@ -52,7 +52,8 @@ ResultadoComando definir_intervalo(Estado& estado, std::uint64_t minutos) {
   ZELVO_TENTAR_VOID(conferir(INTERVALO, minutos));
   {
     ZELVO_TENTAR(auto banco, travar_banco(estado));
-    ZELVO_TENTAR_VOID(em_texto(gravar(*banco, INTERVALO, minutos)));
+    ZELVO_TENTAR_VOID(em_texto(
+        em_transacao(*banco, [&](Transacao& t) { return gravar(t, INTERVALO, minutos); })));
   }
   avisar_vigia(estado, AvisoVigia::ajustes_mudaram);
   return json_natural(minutos);
@@ -61,8 +62,11 @@ ResultadoComando definir_intervalo(Estado& estado, std::uint64_t minutos) {
 ResultadoComando definir_busca_lojas(Estado& estado, bool ligada, std::uint64_t intervalo_min) {
   ZELVO_TENTAR_VOID(conferir(INTERVALO_BUSCA, intervalo_min));
   ZELVO_TENTAR(auto banco, travar_banco(estado));
-  ZELVO_TENTAR_VOID(em_texto(gravar(*banco, BUSCA_LOJAS, ligada)));
-  ZELVO_TENTAR_VOID(em_texto(gravar(*banco, INTERVALO_BUSCA, intervalo_min)));
+  // Both settings or neither.
+  ZELVO_TENTAR_VOID(em_texto(em_transacao(*banco, [&](Transacao& t) -> ResultadoBanco<void> {
+    ZELVO_TENTAR_VOID(gravar(t, BUSCA_LOJAS, ligada));
+    return gravar(t, INTERVALO_BUSCA, intervalo_min);
+  })));
   // Sent with the lock still held: the send never blocks and the watcher never waits on this
   // connection.
   avisar_vigia(estado, AvisoVigia::ajustes_mudaram);
@@ -72,7 +76,8 @@ ResultadoComando definir_busca_lojas(Estado& estado, bool ligada, std::uint64_t 
 ResultadoComando definir_som(Estado& estado, const std::string& som) {
   ZELVO_TENTAR_VOID(conferir_som(som));
   ZELVO_TENTAR(auto banco, travar_banco(estado));
-  ZELVO_TENTAR_VOID(em_texto(gravar_som_alerta(*banco, som)));
+  ZELVO_TENTAR_VOID(
+      em_texto(em_transacao(*banco, [&](Transacao& t) { return gravar_som_alerta(t, som); })));
   return std::string(JSON_NULO);
 }
 

@@ -104,6 +104,11 @@ describe('channel lines', () => {
       assert.deepEqual(await chamadasDaAcao(a, c), c.chamadas);
       if (c.toast) assert.deepEqual(await avisoAtual(a.pagina), c.toast);
       assert.equal(await a.pagina.locator('#lista-canais > li').count(), c.restam ?? 1);
+      if (c.restam !== 0) {
+        // A refused switch is put back; an accepted one shows the list reloaded.
+        const marcado = await a.pagina.locator('#lista-canais input[type="checkbox"]').isChecked();
+        assert.equal(marcado, c.falha?.[0] === 'ativar_canal' || !c.chamadas.some(([n]) => n === 'ativar_canal'));
+      }
       await fechar(a);
     });
   }
@@ -266,12 +271,12 @@ describe('settings', () => {
       campos: { som: 'nenhum' },
     },
     {
-      nome: 'a refused sound is not tested nor reverted',
+      nome: 'a refused sound is not tested and goes back to the stored one',
       falha: ['definir_som', 'banco indisponível'],
       agir: (p) => p.selectOption('#aj-som', 'sino'),
-      chamadas: [['definir_som', { som: 'sino' }]],
+      chamadas: [['definir_som', { som: 'sino' }], ['status', {}]],
       toast: ['banco indisponível', true],
-      campos: { som: 'sino' },
+      campos: {},
     },
     {
       nome: 'test alert',

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "zelvo/store/banco.hpp"
+#include "zelvo/store/transacao.hpp"
 
 namespace zelvo {
 
@@ -53,7 +54,8 @@ inline constexpr std::string_view CHAVE_MODELO_IA = "ia_modelo";
 std::optional<std::uint64_t> ler_decimal_sem_sinal(std::string_view texto);
 
 bool ler(Banco& banco, const AjusteBooleano& ajuste);
-[[nodiscard]] ResultadoBanco<void> gravar(Banco& banco, const AjusteBooleano& ajuste, bool valor);
+[[nodiscard]] ResultadoBanco<void> gravar(Transacao& transacao, const AjusteBooleano& ajuste,
+                                          bool valor);
 
 std::uint64_t ler(Banco& banco, const AjusteMinutos& ajuste);
 // "{nome}: use de {minimo} a {maximo} minutos" for a value out of bounds.
@@ -61,7 +63,7 @@ std::uint64_t ler(Banco& banco, const AjusteMinutos& ajuste);
                                                         std::uint64_t minutos);
 // Writes the value as given: a caller checks it first (conferir), before it takes any lock, so
 // that a refusal never waits on the database.
-[[nodiscard]] ResultadoBanco<void> gravar(Banco& banco, const AjusteMinutos& ajuste,
+[[nodiscard]] ResultadoBanco<void> gravar(Transacao& transacao, const AjusteMinutos& ajuste,
                                           std::uint64_t minutos);
 
 // `busca_intervalo_min` clamped to 15..1440; 30 without a usable value.
@@ -72,7 +74,7 @@ std::optional<std::string> ler_som_alerta(Banco& banco);
 // "som desconhecido: {som}" for a name outside SONS_ALERTA (letter case counts).
 [[nodiscard]] std::expected<void, std::string> conferir_som(std::string_view som);
 // Writes the name as given, checked first as the minutes are (conferir_som).
-[[nodiscard]] ResultadoBanco<void> gravar_som_alerta(Banco& banco, std::string_view som);
+[[nodiscard]] ResultadoBanco<void> gravar_som_alerta(Transacao& transacao, std::string_view som);
 
 [[nodiscard]] ResultadoBanco<std::optional<std::string>> ler_modelo_ia(Banco& banco);
 

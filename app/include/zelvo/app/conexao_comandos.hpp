@@ -1,8 +1,7 @@
 #pragma once
-// The command layer's connection. The synchronous commands run on the window's main thread, so a
-// write that meets another process's lock must fail soon with the busy error rather than freeze
-// the window for the store's usual wait; the watcher keeps that longer wait on its own
-// connection.
+// The command layer's connection. Its commands run on a lane of their own, off the window's
+// thread, so a write that meets another program's lock waits for it as long as the store's own
+// writes do.
 
 #include <chrono>
 #include <expected>
@@ -14,9 +13,9 @@
 
 namespace zelvo {
 
-inline constexpr std::chrono::milliseconds ESPERA_COMANDOS{250};
+inline constexpr std::chrono::milliseconds ESPERA_COMANDOS = ESPERA_DO_BANCO;
 
-// The opened connection, its wait shortened to ESPERA_COMANDOS.
+// The opened connection, its wait set to ESPERA_COMANDOS.
 [[nodiscard]] ResultadoBanco<Banco> conexao_dos_comandos(Banco banco);
 
 inline constexpr std::string_view BANCO_INDISPONIVEL = "banco indisponível";

@@ -10,6 +10,7 @@
 
 #include "zelvo/core/avaliacao.hpp"
 #include "zelvo/store/banco.hpp"
+#include "zelvo/store/transacao.hpp"
 
 namespace zelvo {
 
@@ -48,13 +49,13 @@ inline constexpr std::int64_t JANELA_SEM_PRECO = 604'800;    // seconds: 7 days
                                                     Instante referencia);
 // None when the candidate is a repeat (nothing written).
 [[nodiscard]] ResultadoBanco<std::optional<AlertaGravado>> inserir_alerta(
-    Banco& banco, const AlertaCandidato& candidato, const ContextoAlerta& contexto);
+    Transacao& transacao, const AlertaCandidato& candidato, const ContextoAlerta& contexto);
 // Newest first, at most `limite`.
 [[nodiscard]] ResultadoBanco<std::vector<AlertaGravado>> ler_alertas(Banco& banco,
                                                                      std::uint64_t limite);
 // True when that alert was unread and is now seen.
-[[nodiscard]] ResultadoBanco<bool> marcar_alerta_visto(Banco& banco, std::int64_t id);
-[[nodiscard]] ResultadoBanco<std::uint64_t> marcar_todos_vistos(Banco& banco);
+[[nodiscard]] ResultadoBanco<bool> marcar_alerta_visto(Transacao& transacao, std::int64_t id);
+[[nodiscard]] ResultadoBanco<std::uint64_t> marcar_todos_vistos(Transacao& transacao);
 [[nodiscard]] ResultadoBanco<std::uint64_t> contar_nao_vistos(Banco& banco);
 
 }  // namespace zelvo

@@ -126,8 +126,11 @@ bool reabrir_para_gravar(Banco& banco);
 // again when they were left read-only.
 [[nodiscard]] ResultadoBanco<Banco> reabrir_banco(Banco& banco);
 
+// How long a store write waits for another program's lock (abrir_banco's busy time-out).
+inline constexpr std::chrono::milliseconds ESPERA_DO_BANCO{5000};
+
 // How long a statement of this connection waits for another connection's lock before it fails
-// with the library's busy error (abrir_banco sets 5 seconds).
+// with the library's busy error (abrir_banco sets ESPERA_DO_BANCO).
 [[nodiscard]] ResultadoBanco<void> definir_espera_ocupado(Banco& banco,
                                                           std::chrono::milliseconds espera);
 

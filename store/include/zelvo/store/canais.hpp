@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zelvo/store/banco.hpp"
+#include "zelvo/store/transacao.hpp"
 
 namespace zelvo {
 
@@ -32,19 +33,21 @@ inline constexpr std::array<std::string_view, 10> CANAIS_PADRAO = {
 // Ordered by name without regard to ASCII letter case.
 [[nodiscard]] ResultadoBanco<std::vector<Canal>> ler_canais(Banco& banco);
 // True when a new row was inserted; an existing name (any letter case) is switched on instead.
-[[nodiscard]] ResultadoBanco<bool> inserir_canal(Banco& banco, std::string_view nome);
-[[nodiscard]] ResultadoBanco<bool> excluir_canal(Banco& banco, std::string_view nome);
+[[nodiscard]] ResultadoBanco<bool> inserir_canal(Transacao& transacao, std::string_view nome);
+[[nodiscard]] ResultadoBanco<bool> excluir_canal(Transacao& transacao, std::string_view nome);
 // True when a channel of that name exists.
-[[nodiscard]] ResultadoBanco<bool> definir_canal_ativo(Banco& banco, std::string_view nome,
+[[nodiscard]] ResultadoBanco<bool> definir_canal_ativo(Transacao& transacao, std::string_view nome,
                                                        bool ativo);
-[[nodiscard]] ResultadoBanco<void> registrar_falha_canal(Banco& banco, std::string_view nome,
+[[nodiscard]] ResultadoBanco<void> registrar_falha_canal(Transacao& transacao,
+                                                         std::string_view nome,
                                                          std::string_view erro,
                                                          std::optional<Instante> descanso_ate,
                                                          Instante agora);
-[[nodiscard]] ResultadoBanco<void> registrar_leitura_canal(Banco& banco, std::string_view nome,
+[[nodiscard]] ResultadoBanco<void> registrar_leitura_canal(Transacao& transacao,
+                                                           std::string_view nome,
                                                            std::int64_t ultimo_post,
                                                            Instante agora);
 // Puts CANAIS_PADRAO in once per store (marker `canais_semeados`); returns how many were new.
-[[nodiscard]] ResultadoBanco<std::size_t> semear_canais(Banco& banco);
+[[nodiscard]] ResultadoBanco<std::size_t> semear_canais(Transacao& transacao);
 
 }  // namespace zelvo

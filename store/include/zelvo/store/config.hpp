@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "zelvo/store/banco.hpp"
+#include "zelvo/store/transacao.hpp"
 
 namespace zelvo {
 
@@ -15,7 +16,7 @@ namespace zelvo {
 [[nodiscard]] ResultadoBanco<std::optional<std::string>> ler_config(Banco& banco,
                                                                     std::string_view chave);
 // Inserts the key or replaces its value.
-[[nodiscard]] ResultadoBanco<void> gravar_config(Banco& banco, std::string_view chave,
+[[nodiscard]] ResultadoBanco<void> gravar_config(Transacao& transacao, std::string_view chave,
                                                  std::string_view valor);
 
 }  // namespace zelvo

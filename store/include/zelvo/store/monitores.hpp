@@ -9,6 +9,7 @@
 #include "zelvo/core/monitor.hpp"
 #include "zelvo/core/pesquisa.hpp"
 #include "zelvo/store/banco.hpp"
+#include "zelvo/store/transacao.hpp"
 
 namespace zelvo {
 
@@ -24,12 +25,12 @@ struct PesquisaGravada {
 };
 
 // Validates, then inserts (`id` 0) or replaces (`id` not 0) the monitor; returns its id.
-[[nodiscard]] ResultadoBanco<std::int64_t> gravar_monitor(Banco& banco, const MonitorCfg& cfg,
-                                                          Instante agora);
+[[nodiscard]] ResultadoBanco<std::int64_t> gravar_monitor(Transacao& transacao,
+                                                          const MonitorCfg& cfg, Instante agora);
 // In id order; each carries its row id in `id`.
 [[nodiscard]] ResultadoBanco<std::vector<MonitorCfg>> ler_monitores(Banco& banco);
 [[nodiscard]] ResultadoBanco<MonitorCfg> ler_monitor(Banco& banco, std::int64_t id);
-[[nodiscard]] ResultadoBanco<bool> excluir_monitor(Banco& banco, std::int64_t id);
+[[nodiscard]] ResultadoBanco<bool> excluir_monitor(Transacao& transacao, std::int64_t id);
 // A stored monitor that the cycle leaves out: its document does not read, or it no longer
 // compiles (written by another version, say).
 struct MonitorIgnorado {
@@ -47,7 +48,7 @@ struct MonitoresAtivos {
 // cannot be known) or that does not compile is left out and listed, so that the others still run.
 [[nodiscard]] ResultadoBanco<MonitoresAtivos> monitores_ativos(Banco& banco);
 
-[[nodiscard]] ResultadoBanco<std::int64_t> gravar_pesquisa(Banco& banco,
+[[nodiscard]] ResultadoBanco<std::int64_t> gravar_pesquisa(Transacao& transacao,
                                                            const PesquisaPreco& pesquisa,
                                                            std::optional<std::int64_t> monitor_id,
                                                            std::optional<double> custo_usd,
@@ -56,7 +57,8 @@ struct MonitoresAtivos {
 [[nodiscard]] ResultadoBanco<std::vector<PesquisaGravada>> ler_pesquisas(
     Banco& banco, std::optional<std::int64_t> monitor_id, std::uint64_t limite);
 // Copies the research's target price into the monitor's `preco_max`; returns the monitor saved.
-[[nodiscard]] ResultadoBanco<MonitorCfg> aplicar_preco_alvo(Banco& banco, std::int64_t pesquisa_id,
+[[nodiscard]] ResultadoBanco<MonitorCfg> aplicar_preco_alvo(Transacao& transacao,
+                                                            std::int64_t pesquisa_id,
                                                             std::int64_t monitor_id,
                                                             Instante agora);
 

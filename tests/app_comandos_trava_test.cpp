@@ -1,0 +1,192 @@
+// The write commands while another program holds the file's write lock: they run off the
+// caller's thread, wait for the lock as long as the store does, and succeed once it is gone;
+// what fails leaves nothing half written, and the tray's tick shows what is stored.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zelvo/app/pausa.hpp"
+#include "zelvo/testes/comandos.hpp"
+
+namespace zelvo {
+namespace {
+
+using testes::AmbienteComandos;
+
+constexpr const char* FORM =
+    R"({"form":{"nome":"TV","tipo":"produto","ativo":true,"algum":"tv","desconto_min_pct":10,)"
+    R"("avisar_horario_marcado":false,)"
+    R"("buscar_lojas":false}})";
+
+// One monitor (#1), one unread alert (#1), one channel and one research (#1) to act on.
+void preparar(AmbienteComandos& amb) {
+  ASSERT_TRUE(amb.chamar("salvar_monitor", FORM).has_value());
+  amb.executar_sql(
+      "INSERT INTO alertas (monitor_id, chave, titulo, motivo, link, origem, texto, criado_em) "
+      "VALUES (1, 'k', 't', 'm', 'https://loja.exemplo/1', '@canal', 'x', "
+      "'2026-06-01T12:00:00Z');"
+      "INSERT INTO canais (nome) VALUES ('canal_velho');"
+      "INSERT INTO pesquisas_preco (monitor_id, produto, preco_alvo, dados, criado_em) "
+      "VALUES (1, 'TV', 150000, '{}', '2026-06-01T12:00:00Z');");
+}
+
+struct Escrita {
+  const char* comando;
+  const char* argumentos;
+  const char* consulta;  // on the side connection, once the command answered
+  const char* esperado;
+};
+
+// Every write command, in an order where none undoes what an earlier one's check looks at.
+const std::vector<Escrita> ESCRITAS = {
+    {"salvar_monitor", FORM, "SELECT count(*) FROM monitores", "2"},
+    {"ativar_monitor", R"({"id":2,"ativo":false})",
+     "SELECT json_extract(cfg, '$.ativo') FROM monitores WHERE id = 2", "0"},
+    {"aplicar_pesquisa", R"({"pesquisaId":1,"monitorId":1})",
+     "SELECT aplicada FROM pesquisas_preco WHERE id = 1", "1"},
+    {"remover_monitor", R"({"id":2})", "SELECT count(*) FROM monitores", "1"},
+    {"adicionar_canal", R"({"nome":"canal_novo"})",
+     "SELECT count(*) FROM canais WHERE nome = 'canal_novo'", "1"},
+    {"ativar_canal", R"({"nome":"canal_novo","ativo":false})",
+     "SELECT ativo FROM canais WHERE nome = 'canal_novo'", "0"},
+    {"remover_canal", R"({"nome":"canal_velho"})",
+     "SELECT count(*) FROM canais WHERE nome = 'canal_velho'", "0"},
+    {"marcar_visto", R"({"id":1})", "SELECT visto FROM alertas WHERE id = 1", "1"},
+    {"marcar_vistos", "{}", "SELECT count(*) FROM alertas WHERE visto = 0", "0"},
+    {"definir_pausa", R"({"pausado":true})", "SELECT valor FROM config WHERE chave = 'pausado'",
+     "1"},
+    {"definir_intervalo", R"({"minutos":7})",
+     "SELECT valor FROM config WHERE chave = 'intervalo_min'", "7"},
+    {"definir_busca_lojas", R"({"ligada":false,"intervaloMin":45})",
+     "SELECT group_concat(valor, ',') FROM (SELECT valor FROM config WHERE chave IN "
+     "('busca_lojas', 'busca_intervalo_min') ORDER BY chave)",
+     "45,0"},
+    {"definir_som", R"({"som":"sino"})", "SELECT valor FROM config WHERE chave = 'som_alerta'",
+     "sino"},
+};
+
+TEST(ComandosComOArquivoPreso, EsperamOutroProgramaSemSegurarQuemChamaETodosGravam) {
+  AmbienteComandos amb;
+  preparar(amb);
+
+  // Another program writes for about 0.6 s, well inside the store's wait.
+  std::atomic<bool> preso{true};
+  std::promise<void> travado;
+  std::thread outro([&] {
+    testes::AmbienteComandos* a = &amb;
+    a->executar_sql("BEGIN IMMEDIATE; INSERT INTO config VALUES ('de_fora', '1');");
+    travado.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    preso = false;
+    a->executar_sql("COMMIT");
+  });
+  travado.get_future().wait();
+
+  std::vector<std::future<ResultadoComando>> respostas;
+  std::size_t voltaram_com_o_arquivo_preso = 0;
+  for (const Escrita& e : ESCRITAS) {
+    auto futuro = amb.iniciar(e.comando, e.argumentos);
+    ASSERT_TRUE(futuro.has_value()) << e.comando;
+    // The call is handed over and the caller's loop goes on while the write waits.
+    voltaram_com_o_arquivo_preso += preso.load();
+    respostas.push_back(std::move(*futuro));
+  }
+  // The caller's own loop keeps turning while the lock is held: a timer of it fires.
+  std::size_t voltas_do_laco = 0;
+  while (preso.load()) {
+    ++voltas_do_laco;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  outro.join();
+  EXPECT_EQ(voltaram_com_o_arquivo_preso, ESCRITAS.size());
+  EXPECT_GT(voltas_do_laco, 0u);
+
+  for (std::size_t i = 0; i < ESCRITAS.size(); ++i) {
+    const Escrita& e = ESCRITAS[i];
+    ASSERT_EQ(respostas[i].wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << e.comando;
+    const ResultadoComando r = respostas[i].get();
+    EXPECT_TRUE(r.has_value()) << e.comando << ": " << r.error();
+    EXPECT_EQ(amb.linhas(e.consulta), std::vector<std::string>{e.esperado}) << e.comando;
+  }
+  EXPECT_EQ(amb.linhas("SELECT valor FROM config WHERE chave = 'de_fora'"),
+            std::vector<std::string>{"1"});
+}
+
+// A write of several statements that fails half-way keeps none of them: here the monitor's
+// second statement (its id written into its document) is refused, and the user's retry must
+// not find a first row left behind.
+TEST(ComandosComOArquivoPreso, FalhaNoMeioDeUmaEscritaNaoDeixaNadaGravado) {
+  AmbienteComandos amb;
+  amb.executar_sql(
+      "CREATE TRIGGER recusa BEFORE UPDATE ON monitores "
+      "BEGIN SELECT RAISE(FAIL, 'recusado'); END;");
+  const ResultadoComando r = amb.chamar("salvar_monitor", FORM);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(amb.linhas("SELECT count(*) FROM monitores"), std::vector<std::string>{"0"});
+
+  // Both settings of the store search, or neither.
+  amb.executar_sql(
+      "CREATE TRIGGER recusa_intervalo BEFORE INSERT ON config WHEN NEW.chave = "
+      "'busca_intervalo_min' BEGIN SELECT RAISE(FAIL, 'recusado'); END;");
+  ASSERT_FALSE(amb.chamar("definir_busca_lojas", R"({"ligada":false,"intervaloMin":45})"));
+  EXPECT_EQ(amb.linhas("SELECT count(*) FROM config WHERE chave = 'busca_lojas'"),
+            std::vector<std::string>{"0"});
+}
+
+// A lock held past the wait: the failure says in Portuguese that another program holds the file,
+// and names it; nothing is written, and the same command goes through once the lock is gone.
+TEST(ComandosComOArquivoPreso, PresoAlemDaEsperaFalhaEmPortuguesComOArquivo) {
+  AmbienteComandos amb;
+  {
+    // The store's own wait, shortened for the test: what is shown is the same after 5 s.
+    auto guarda = amb.estado().conexao.travar();
+    ASSERT_TRUE(guarda);
+    ASSERT_TRUE(definir_espera_ocupado(**guarda, std::chrono::milliseconds(200)));
+  }
+  amb.executar_sql("BEGIN IMMEDIATE; INSERT INTO config VALUES ('de_fora', '1');");
+  const ResultadoComando r = amb.chamar("salvar_monitor", FORM);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().starts_with("banco: o arquivo " + amb.caminho().string() +
+                                    " está em uso por outro programa; tente de novo"))
+      << r.error();
+  amb.executar_sql("COMMIT");
+  EXPECT_EQ(amb.linhas("SELECT count(*) FROM monitores"), std::vector<std::string>{"0"});
+  EXPECT_TRUE(amb.chamar("salvar_monitor", FORM).has_value());
+}
+
+// The pause that could not be written: the tick is set back to what is stored, and the
+// failure comes back, for the page's message or the tray's title.
+TEST(ComandosComOArquivoPreso, PausaQueNaoGravaDeixaOItemComoEstaGuardado) {
+  AmbienteComandos amb;
+  amb.executar_sql(
+      "CREATE TRIGGER recusa BEFORE INSERT ON config WHEN NEW.chave = 'pausado' "
+      "BEGIN SELECT RAISE(FAIL, 'recusado'); END;");
+  ASSERT_FALSE(amb.chamar("definir_pausa", R"({"pausado":true})").has_value());
+  std::vector<std::string> ticks;
+  for (const testes::Chamada& c : amb.app().chamadas()) {
+    if (c.tipo == "item_pausa") ticks.push_back(c.carga);
+  }
+  EXPECT_EQ(ticks, std::vector<std::string>{"0"});
+  EXPECT_TRUE(amb.mensagens_vigia().empty());
+
+  // From the tray: the same, and the tray's title is marked.
+  pausar_pela_bandeja(amb.app_compartilhado(), amb.estado(), true);
+  ASSERT_TRUE(amb.app().aguardar("falha_banco", 1));
+  ticks.clear();
+  for (const testes::Chamada& c : amb.app().chamadas()) {
+    if (c.tipo == "item_pausa") ticks.push_back(c.carga);
+  }
+  EXPECT_EQ(ticks, (std::vector<std::string>{"0", "0"}));
+  EXPECT_EQ(amb.linhas("SELECT count(*) FROM config WHERE chave = 'pausado'"),
+            std::vector<std::string>{"0"});
+}
+
+}  // namespace
+}  // namespace zelvo
