@@ -153,8 +153,8 @@ TEST(ComandosComOArquivoPreso, PresoAlemDaEsperaFalhaEmPortuguesComOArquivo) {
   amb.executar_sql("BEGIN IMMEDIATE; INSERT INTO config VALUES ('de_fora', '1');");
   const ResultadoComando r = amb.chamar("salvar_monitor", FORM);
   ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(r.error().starts_with("banco: o arquivo " + amb.caminho().string() +
-                                    " está em uso por outro programa; tente de novo"))
+  EXPECT_TRUE(r.error().starts_with("banco: " + amb.caminho().string() +
+                                    ": o arquivo está em uso por outro programa; tente de novo"))
       << r.error();
   amb.executar_sql("COMMIT");
   EXPECT_EQ(amb.linhas("SELECT count(*) FROM monitores"), std::vector<std::string>{"0"});

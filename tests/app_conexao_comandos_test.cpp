@@ -59,8 +59,8 @@ TEST(ConexaoComandos, EscritaComOArquivoPresoAlemDaEsperaFalhaEmPortuguesESemPer
   }
   // The other side writes inside an exclusive transaction, as another program holding the file.
   amb.executar_sql("BEGIN EXCLUSIVE; INSERT INTO config VALUES ('de_fora', '1');");
-  const std::string causa = "banco: o arquivo " + amb.caminho().string() +
-                            " está em uso por outro programa; tente de novo";
+  const std::string causa = "banco: " + amb.caminho().string() +
+                            ": o arquivo está em uso por outro programa; tente de novo";
   for (const Caso& c : escritas) {
     const ResultadoComando r = amb.chamar(c.comando, c.argumentos);
     ASSERT_FALSE(r.has_value()) << c.comando << ": " << *r;

@@ -68,7 +68,8 @@ describe('channel lines', () => {
     {
       nome: 'a refused switch keeps the box and does not reload',
       falha: ['ativar_canal', 'banco indisponível'],
-      agir: (p) => p.locator('#lista-canais input[type="checkbox"]').uncheck(),
+      // A click, not uncheck(): the refused box goes back by itself, maybe before uncheck() looks.
+      agir: (p) => p.locator('#lista-canais input[type="checkbox"]').click(),
       chamadas: [['ativar_canal', { nome: 'promocoes', ativo: false }]],
       toast: ['banco indisponível', true],
     },

@@ -115,7 +115,8 @@ describe('list items', () => {
     {
       nome: 'a refused switch shows the error and does not reload',
       falha: ['ativar_monitor', 'monitor #5 não existe'],
-      agir: (p) => p.locator('#lista-monitores .acoes input[type="checkbox"]').uncheck(),
+      // A click, not uncheck(): the refused box goes back by itself, maybe before uncheck() looks.
+      agir: (p) => p.locator('#lista-monitores .acoes input[type="checkbox"]').click(),
       chamadas: [['ativar_monitor', { id: 5, ativo: false }]],
       toast: 'monitor #5 não existe',
     },
