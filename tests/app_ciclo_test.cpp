@@ -564,7 +564,8 @@ TEST_F(Ciclo, ArquivoDanificadoComOZelvoAbertoNomeiaOArquivoENadaMaisEGravado) {
   const auto original = testes::ler_bytes(caminho);
   testes::danificar(caminho, (raiz - 1) * pagina, pagina);
   Banco comandos = tmp_.abrir();
-  ASSERT_TRUE(em_transacao(comandos, [](Transacao& t) { return gravar_config(t, "som_alerta", "sino"); }));
+  ASSERT_TRUE(
+      em_transacao(comandos, [](Transacao& t) { return gravar_config(t, "som_alerta", "sino"); }));
 
   const std::string linha = fmt::format(
       "banco: {}: o arquivo do banco está danificado (database disk image is malformed); nada "
@@ -598,7 +599,8 @@ TEST_F(Ciclo, ArquivoDanificadoComOZelvoAbertoNomeiaOArquivoENadaMaisEGravado) {
       f.write(reinterpret_cast<const char*>(original.data()),
               static_cast<std::streamsize>(original.size()));
     }
-    ASSERT_TRUE(em_transacao(comandos, [](Transacao& t) { return gravar_config(t, "som_alerta", "plim"); }));
+    ASSERT_TRUE(em_transacao(comandos,
+                             [](Transacao& t) { return gravar_config(t, "som_alerta", "plim"); }));
     verificar_ciclo("57");
   }
 }

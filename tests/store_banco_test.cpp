@@ -198,9 +198,9 @@ TEST(AbrirBanco, ArquivoEDiariosSoDoUsuario) {
     ::umask(antes);
     if (c.grava) {
       ASSERT_TRUE(banco.has_value()) << c.nome << ": " << banco.error().mensagem();
-      ASSERT_TRUE(em_transacao(*banco, [&](Transacao& t) {
-                    return gravar_config(t, "pausado", "1");
-                  }).has_value())
+      ASSERT_TRUE(
+          em_transacao(*banco, [&](Transacao& t) { return gravar_config(t, "pausado", "1"); })
+              .has_value())
           << c.nome;
     }
     for (const auto& sufixo : sufixos) {

@@ -10,7 +10,9 @@ void relatar_falha_inicio(const std::string& texto, const OpcoesShell& opcoes) {
   std::fflush(stderr);
   if (gdk_display_get_default() == nullptr) return;
   GtkWidget* dialogo = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                              GTK_BUTTONS_CLOSE, "%s", texto.c_str());
+                                              GTK_BUTTONS_NONE, "%s", texto.c_str());
+  // GTK's own "Close" follows the system's language; every other word of the program is Portuguese.
+  gtk_dialog_add_button(GTK_DIALOG(dialogo), "_Fechar", GTK_RESPONSE_CLOSE);
   gtk_window_set_title(GTK_WINDOW(dialogo), "Zelvo");
   gtk_window_set_position(GTK_WINDOW(dialogo), GTK_WIN_POS_CENTER);
   if (opcoes.ao_mostrar_falha) {
