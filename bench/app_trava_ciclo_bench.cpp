@@ -40,21 +40,6 @@ using Tempo = std::chrono::steady_clock;
 constexpr int CANAIS = 30;
 constexpr int POSTS = 100;
 
-std::vector<PostTelegram> posts_do_canal(const std::string& canal, Instante agora) {
-  std::vector<PostTelegram> posts;
-  for (int i = 1; i <= POSTS; ++i) {
-    PostTelegram p;
-    p.canal = canal;
-    p.id = i;
-    p.url = fmt::format("https://t.me/{}/{}", canal, i);
-    p.texto = fmt::format("Televisor {} polegadas 4K\nPor R$ 2.{:03},00 no Pix", 40 + i % 30, i);
-    p.links = {fmt::format("https://www.amazon.com.br/dp/B0{}{:04}", canal, i)};
-    p.quando = agora - std::chrono::minutes(1);
-    posts.push_back(std::move(p));
-  }
-  return posts;
-}
-
 double ms(Tempo::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 }  // namespace
@@ -70,7 +55,8 @@ int main(int argc, char** argv) {
   std::vector<std::pair<NomeCanal, std::vector<PostTelegram>>> canais;
   for (int i = 0; i < CANAIS; ++i) {
     const std::string nome = fmt::format("canal{:02}", i);
-    canais.emplace_back(normalizar_canal(nome).value(), posts_do_canal(nome, agora));
+    canais.emplace_back(normalizar_canal(nome).value(),
+                        testes::posts_de_televisores(nome, POSTS, agora));
     if (!vigia.conexao().executar(fmt::format("INSERT INTO canais (nome) VALUES ('{}')", nome))) {
       std::abort();
     }

@@ -27,21 +27,6 @@ using testes::VfsLenta;
 constexpr int CANAIS = 40;
 constexpr int POSTS_POR_CANAL = 20;
 
-std::vector<PostTelegram> posts_do_canal(const std::string& canal, Instante agora) {
-  std::vector<PostTelegram> posts;
-  for (int i = 1; i <= POSTS_POR_CANAL; ++i) {
-    PostTelegram p;
-    p.canal = canal;
-    p.id = i;
-    p.url = fmt::format("https://t.me/{}/{}", canal, i);
-    p.texto = fmt::format("Televisor {} polegadas\nPor R$ 2.{:03},00 no Pix", 40 + i, i);
-    p.links = {fmt::format("https://www.amazon.com.br/dp/B0{}{:04}", canal, i)};
-    p.quando = agora - std::chrono::minutes(1);
-    posts.push_back(std::move(p));
-  }
-  return posts;
-}
-
 TEST(CicloEmDiscoLento, ComandosAoLadoEsperamNoMaximoUmCanal) {
   VfsLenta disco(std::chrono::milliseconds(15));
   AmbienteComandos amb;
@@ -51,7 +36,8 @@ TEST(CicloEmDiscoLento, ComandosAoLadoEsperamNoMaximoUmCanal) {
   std::vector<std::pair<NomeCanal, std::vector<PostTelegram>>> canais;
   for (int i = 0; i < CANAIS; ++i) {
     const std::string nome = fmt::format("canal{:02}", i);
-    canais.emplace_back(normalizar_canal(nome).value(), posts_do_canal(nome, agora));
+    canais.emplace_back(normalizar_canal(nome).value(),
+                        testes::posts_de_televisores(nome, POSTS_POR_CANAL, agora));
     amb.executar_sql(fmt::format("INSERT INTO canais (nome) VALUES ('{}')", nome));
   }
   const auto monitores = monitores_ativos(vigia).value().compilados;

@@ -75,6 +75,22 @@ std::int64_t gravar(Banco& banco, const MonitorCfg& cfg) {
   return *id;
 }
 
+std::vector<PostTelegram> posts_de_televisores(const std::string& canal, int quantos,
+                                               Instante agora) {
+  std::vector<PostTelegram> posts;
+  for (int i = 1; i <= quantos; ++i) {
+    PostTelegram p;
+    p.canal = canal;
+    p.id = i;
+    p.url = fmt::format("https://t.me/{}/{}", canal, i);
+    p.texto = fmt::format("Televisor {} polegadas 4K\nPor R$ 2.{:03},00 no Pix", 40 + i % 30, i);
+    p.links = {fmt::format("https://www.amazon.com.br/dp/B0{}{:04}", canal, i)};
+    p.quando = agora - std::chrono::minutes(1);
+    posts.push_back(std::move(p));
+  }
+  return posts;
+}
+
 std::string pagina_telegram(std::string_view canal, const std::vector<PostFalso>& posts) {
   std::string html = "<!DOCTYPE html><html><body><section class=\"tgme_channel_history\">";
   for (const PostFalso& p : posts) {

@@ -13,6 +13,7 @@
 
 #include "zelvo/core/instante.hpp"
 #include "zelvo/core/monitor.hpp"
+#include "zelvo/fontes/telegram.hpp"
 #include "zelvo/store/banco.hpp"
 #include "zelvo/testes/pasta_de_teste.hpp"
 
@@ -57,6 +58,11 @@ MonitorCfg monitor_produto(std::string nome, std::vector<std::string> algum,
 
 // Stores the monitor and returns its id (aborts the test program on failure).
 std::int64_t gravar(Banco& banco, const MonitorCfg& cfg);
+
+// `quantos` posts of `canal`, a minute older than `agora`, each a television of its own price and
+// link: every one is an alert of its own for a monitor of "televisor".
+std::vector<PostTelegram> posts_de_televisores(const std::string& canal, int quantos,
+                                               Instante agora);
 
 struct PostFalso {
   std::int64_t id = 1;
