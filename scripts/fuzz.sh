@@ -3,8 +3,9 @@
 # in build-fuzz/ and runs each for a bounded time, seeded from the project's fixtures. Fails on
 # any crash, leak, sanitizer report, input slower than one second or run past the memory limit;
 # the input that did it is kept in build-fuzz/achados/<alvo>/ and belongs, once understood, in
-# tests/fixtures/fuzz/<alvo>/ and the layer's normal tests.
-#   scripts/fuzz.sh            every target, about a minute each, all within ten minutes
+# tests/fixtures/fuzz/<alvo>/ and the layer's normal tests. A fuzzer uses one core: as many run at
+# once as there are cores.
+#   scripts/fuzz.sh            every target, about a minute each, all within ten minutes of one core
 #   scripts/fuzz.sh ALVO...    only those targets
 #   ZELVO_FUZZ_SEGUNDOS=N      N seconds per target instead
 set -euo pipefail
@@ -59,9 +60,10 @@ semear() {
   fi
 }
 
-falhas=()
-printf '%-24s %8s %12s %8s  %s\n' alvo segundos execucoes cobertura resultado
-for entrada in "${ALVOS[@]}"; do
+# Fuzzes one target; its row of the table goes to $dir/relatorios/$alvo.linha, and the status is
+# the fuzzer's.
+rodar_alvo() {
+  local entrada=$1 alvo sementes corpus achados log arquivo inicio rc=0 execucoes cobertura resultado
   alvo=${entrada%%:*}
   sementes="$dir/sementes/$alvo"
   corpus="$dir/corpus/$alvo"
@@ -69,11 +71,10 @@ for entrada in "${ALVOS[@]}"; do
   rm -rf "$sementes" "$achados"
   mkdir -p "$sementes" "$corpus" "$achados" "$dir/relatorios"
   for arquivo in ${entrada#*:}; do semear "$arquivo" "$sementes"; done
-  anteriores=()
+  local anteriores=()
   [ -d "tests/fixtures/fuzz/$alvo" ] && anteriores=("tests/fixtures/fuzz/$alvo")
   log="$dir/relatorios/$alvo.log"
   inicio=$SECONDS
-  rc=0
   # A report written while the time-out alarm fires can hang the fuzzer: it is killed then.
   timeout -k 10 $((segundos + 60)) "$dir/fuzz/$alvo" -max_total_time="$segundos" -timeout=1 -rss_limit_mb=2048 \
     -max_len="${TAMANHO[$alvo]:-4096}" -print_final_stats=1 -artifact_prefix="$achados/" \
@@ -81,13 +82,29 @@ for entrada in "${ALVOS[@]}"; do
   execucoes=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1 || true)
   cobertura=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
   resultado=ok
-  if [ "$rc" -ne 0 ]; then
-    resultado="FALHOU ($( (ls "$achados" || true) | head -1)); veja $log"
-    falhas+=("$alvo")
-  fi
+  [ "$rc" -eq 0 ] || resultado="FALHOU ($( (ls "$achados" || true) | head -1)); veja $log"
   printf '%-24s %8s %12s %8s  %s\n' "$alvo" $((SECONDS - inicio)) "${execucoes:-?}" \
-    "${cobertura:-?}" "$resultado"
+    "${cobertura:-?}" "$resultado" > "$dir/relatorios/$alvo.linha"
+  return "$rc"
+}
+
+declare -A processo=()
+falhas=()
+esperar_um() {  # waits for any one running target and notes it when it failed
+  local pid= rc=0
+  wait -n -p pid || rc=$?
+  [ "$rc" -eq 0 ] || falhas+=("${processo[$pid]}")
+  unset "processo[$pid]"
+}
+for entrada in "${ALVOS[@]}"; do
+  [ ${#processo[@]} -lt "$(nproc)" ] || esperar_um
+  rodar_alvo "$entrada" &
+  processo[$!]=${entrada%%:*}
 done
+while [ ${#processo[@]} -gt 0 ]; do esperar_um; done
+
+printf '%-24s %8s %12s %8s  %s\n' alvo segundos execucoes cobertura resultado
+for entrada in "${ALVOS[@]}"; do cat "$dir/relatorios/${entrada%%:*}.linha"; done
 
 if [ ${#falhas[@]} -ne 0 ]; then
   echo "fuzz: falharam ${falhas[*]}" >&2

@@ -20,7 +20,12 @@ PROGRAMA=(
 # What the tests, the style check, the fuzzing and the package check add.
 TESTES=(
   git openssl
-  xvfb xauth dbus-daemon dbus-x11 webkit2gtk-driver chromium x11-utils xdotool imagemagick
+  xvfb xauth dbus-daemon dbus-x11 webkit2gtk-driver x11-utils xdotool imagemagick
+  # The page tests' browser: Chromium's engine without the full browser's own interface around
+  # it, which cost the tests twice the work per page
+  chromium-headless-shell
+  # A faster linker for the many test programs (the build uses it when present)
+  lld
   # A real XEmbed tray for the desktop test, and a real window manager to look at the program under.
   trayer openbox
   python3-dbus python3-gi gir1.2-gtk-3.0 sqlite3 libglib2.0-bin alsa-utils
@@ -64,8 +69,8 @@ if ! command -v npm > /dev/null; then
   $sudo_ apt-get install -y --no-install-recommends npm
 fi
 
-# The page tests drive Debian's chromium through playwright-core, pinned by its lock file; it never
-# downloads a browser of its own.
+# The page tests drive Debian's chromium-headless-shell through playwright-core, pinned by its
+# lock file; it never downloads a browser of its own.
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 ui_testes="$raiz/tests/ui"
 marca="$ui_testes/node_modules/.package-lock.json"

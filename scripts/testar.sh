@@ -8,9 +8,11 @@
 #                                   build-san/, every test again
 #   scripts/testar.sh --tsan        ThreadSanitizer build in build-tsan/ of the tests that run
 #                                   threads (and of what they link), those tests again
-#   scripts/testar.sh --release     the Release build in build-release/, its .deb made and
-#                                   checked (the other tests already ran in the builds above)
-# Every build here treats warnings as errors.
+#   scripts/testar.sh --release     the Release build in build-release/ of the program alone, its
+#                                   .deb made and checked (the other tests already ran in the
+#                                   builds above)
+# Every build here treats warnings as errors. Each builds only what its tests run, and runs them
+# as many at a time as there are cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +30,10 @@ alvo=
 case "$1" in
   --normal)
     dir=build
-    opcoes=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    # Nothing here reads more debug information than the line tables a backtrace names lines
+    # with, and full information costs a quarter of the build.
+    opcoes=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+            "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
     ;;
   --sanitizers)
     dir=build-san
@@ -44,7 +49,8 @@ case "$1" in
     ;;
   --release)
     dir=build-release
-    opcoes=(-DCMAKE_BUILD_TYPE=Release)
+    # The package's check needs the program and the test program; no other test runs here.
+    opcoes=(-DCMAKE_BUILD_TYPE=Release -DZELVO_TESTES=OFF -DZELVO_BENCH=OFF)
     ;;
   *)
     echo "uso: scripts/testar.sh [--normal | --sanitizers | --tsan | --release]" >&2
@@ -53,12 +59,24 @@ case "$1" in
 esac
 jobs=$(nproc)
 cmake -S . -B "$dir" "${opcoes[@]}" -DZELVO_WERROR=ON
-cmake --build "$dir" -j "$jobs" ${alvo:+--target "$alvo"}
+estilo=
 if [ "$dir" = build ]; then
-  bash scripts/verificar-estilo.sh "$dir"
+  # The style check needs only the compile commands. At the lowest priority it takes the cores
+  # only while the build and the tests leave them idle, waiting on a window or a page.
+  nice -n 19 bash scripts/verificar-estilo.sh "$dir" >"$dir/estilo.log" 2>&1 &
+  estilo=$!
 fi
-if [ "$dir" = build-release ]; then
-  ctest --test-dir "$dir" --output-on-failure -R '^pacote$'
-else
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+falhou=0
+cmake --build "$dir" -j "$jobs" ${alvo:+--target "$alvo"} || falhou=1
+if [ "$falhou" -eq 0 ]; then
+  if [ "$dir" = build-release ]; then
+    ctest --test-dir "$dir" --output-on-failure -R '^pacote$' || falhou=1
+  else
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" || falhou=1
+  fi
 fi
+if [ -n "$estilo" ]; then
+  wait "$estilo" || falhou=1
+  cat "$dir/estilo.log"
+fi
+exit "$falhou"

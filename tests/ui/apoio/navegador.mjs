@@ -32,7 +32,7 @@ const PONTE_JS = readFileSync(PONTE, 'utf8');
 
 export async function abrirNavegador() {
   return chromium.launch({
-    executablePath: '/usr/bin/chromium',
+    executablePath: '/usr/bin/chromium-headless-shell',
     headless: true,
     args: [
       '--no-sandbox',
