@@ -41,26 +41,21 @@ DesfechoCiclo desfecho_do_ciclo(const FasesCiclo& fases) {
   }
   d.falhas.insert(d.falhas.end(), do_banco.begin(), do_banco.end());
   d.falha_banco = !fases.erros_banco.empty();
-  // A monitor left out of the phases would just never alert: named once, however many phases
-  // left it out.
-  std::vector<Falha> ignorados;
-  for (const Relatorio* r : relatorios(fases)) {
-    for (const Falha& nota : r->monitores_ignorados) juntar_sem_repetir(ignorados, nota);
-  }
-  for (const auto& [monitor, mensagem] : ignorados) {
-    linhas.push_back(fmt::format("{}: {}", monitor, mensagem));
-  }
-  d.falhas.insert(d.falhas.end(), ignorados.begin(), ignorados.end());
-  // A term that could not be read is a failure of the cycle that the user must see: counted in
-  // the status line and spelled out in its summary, once however many posts of either phase.
-  std::vector<Falha> indecididos;
-  for (const Relatorio* r : relatorios(fases)) {
-    for (const Falha& nota : r->termos_indecididos) juntar_sem_repetir(indecididos, nota);
-  }
-  for (const auto& [monitor, mensagem] : indecididos) {
-    linhas.push_back(fmt::format("{}: {}", monitor, mensagem));
-  }
-  d.falhas.insert(d.falhas.end(), indecididos.begin(), indecididos.end());
+  // A monitor left out of the phases would just never alert, and a term that could not be read
+  // decides nothing: both are failures of the cycle that the user must see, counted in the status
+  // line and spelled out in its summary, once however many posts or phases noted them.
+  const auto anotar = [&](std::vector<Falha> Relatorio::*notas_do_relatorio) {
+    std::vector<Falha> notas;
+    for (const Relatorio* r : relatorios(fases)) {
+      for (const Falha& nota : r->*notas_do_relatorio) juntar_sem_repetir(notas, nota);
+    }
+    for (const auto& [monitor, mensagem] : notas) {
+      linhas.push_back(fmt::format("{}: {}", monitor, mensagem));
+    }
+    d.falhas.insert(d.falhas.end(), notas.begin(), notas.end());
+  };
+  anotar(&Relatorio::monitores_ignorados);
+  anotar(&Relatorio::termos_indecididos);
   if (!fases.telegram_rodou && !fases.busca_rodou && fases.erros_banco.empty()) {
     linhas.emplace_back("nenhum canal cadastrado");
   }
