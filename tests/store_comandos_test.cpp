@@ -1,10 +1,13 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "store_apoio.hpp"
+#include "zelvo/store/canais.hpp"
 #include "zelvo/store/config.hpp"
 #include "zelvo/store/transacao.hpp"
 
@@ -112,6 +115,65 @@ TEST(Transacao, GuardaSoOQueFoiConfirmado) {
     EXPECT_TRUE(t.confirmar());
   }
   ASSERT_TRUE(outra.conexao().executar("ROLLBACK"));
+}
+
+// A write on one connection meets a damaged page: the damage is then the file's, and a write on
+// any other connection of the program to it is refused at once, without waiting for the lock
+// another program holds, with the first damage and the file's name; what still reads, reads.
+TEST(Transacao, DanoEncontradoPorUmaConexaoRecusaAsEscritasDeTodasNoArquivo) {
+  testes::PastaDeTeste pasta;
+  const std::filesystem::path arquivo = pasta / "zelvo.db";
+  std::uint64_t pagina = 0;
+  std::string raiz;
+  {
+    Banco banco = testes::abrir(arquivo);
+    pagina = std::stoull(testes::valor(testes::nativo(banco), "PRAGMA page_size"));
+    ASSERT_TRUE(
+        em_transacao(banco, [](Transacao& t) { return gravar_config(t, "som_alerta", "plim"); }));
+    ASSERT_TRUE(em_transacao(banco, [](Transacao& t) { return inserir_canal(t, "promocoes"); }));
+    raiz = testes::valor(testes::nativo(banco),
+                         "SELECT rootpage FROM sqlite_schema WHERE name = 'config'");
+  }
+  testes::danificar(arquivo, (std::stoull(raiz) - 1) * pagina, pagina);
+
+  std::optional<Banco> comandos_(testes::abrir(arquivo));
+  std::optional<Banco> vigia_(testes::abrir(arquivo));
+  Banco& comandos = *comandos_;
+  Banco& vigia = *vigia_;
+  const auto encontrado =
+      em_transacao(comandos, [](Transacao& t) { return gravar_config(t, "som_alerta", "sino"); });
+  ASSERT_FALSE(encontrado.has_value());
+  const std::string dano = fmt::format(
+      "banco: {}: o arquivo do banco está danificado (database disk image is malformed)",
+      arquivo.string());
+  ASSERT_EQ(encontrado.error().mensagem(), dano);
+
+  sql::Conexao outro_programa = testes::conexao_crua(arquivo);
+  testes::executar(outro_programa, "BEGIN IMMEDIATE");
+  const std::string recusa = dano + "; nada mais é gravado nele até o Zelvo ser aberto de novo";
+  for (Banco* banco : {&vigia, &comandos}) {
+    const auto r = em_transacao(*banco, [](Transacao& t) { return inserir_canal(t, "novo"); });
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().mensagem(), recusa);
+    ASSERT_TRUE(banco->dano().has_value());
+    EXPECT_EQ(banco->dano()->mensagem(), recusa);
+  }
+  const auto canais = ler_canais(vigia);
+  ASSERT_TRUE(canais.has_value()) << canais.error().mensagem();
+  ASSERT_EQ(canais->size(), 1u);
+  EXPECT_EQ(canais->front().nome, "promocoes");
+  testes::executar(outro_programa, "ROLLBACK");
+
+  // Once no connection has it open, a new file at the path, which may well get the old inode,
+  // starts undamaged.
+  outro_programa.fechar();
+  vigia_.reset();
+  comandos_.reset();
+  for (const char* sufixo : {"", "-wal", "-shm"})
+    std::filesystem::remove(arquivo.string() + sufixo);
+  Banco novo = testes::abrir(arquivo);
+  EXPECT_FALSE(novo.dano().has_value());
+  EXPECT_TRUE(em_transacao(novo, [](Transacao& t) { return inserir_canal(t, "novo"); }));
 }
 
 }  // namespace
