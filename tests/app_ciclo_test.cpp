@@ -556,14 +556,8 @@ TEST_F(Ciclo, ArquivoDanificadoComOZelvoAbertoNomeiaOArquivoENadaMaisEGravado) {
   ASSERT_EQ(status().novos_na_ultima, 2u);
 
   sql("PRAGMA wal_checkpoint(TRUNCATE)");
-  const auto pagina =
-      std::stoull(testes::linhas(testes::nativo(banco()), "PRAGMA page_size").at(0));
-  const auto raiz = std::stoull(testes::linhas(testes::nativo(banco()),
-                                               "SELECT rootpage FROM sqlite_schema WHERE name = "
-                                               "'canais'")
-                                    .at(0));
   const auto original = testes::ler_bytes(caminho);
-  testes::danificar(caminho, (raiz - 1) * pagina, pagina);
+  ASSERT_TRUE(testes::danificar_tabela(testes::nativo(banco()), caminho, "canais"));
   Banco comandos = tmp_.abrir();
   ASSERT_TRUE(
       em_transacao(comandos, [](Transacao& t) { return gravar_config(t, "som_alerta", "sino"); }));

@@ -201,11 +201,7 @@ TEST(ComandosComOArquivoDanificado, TodaEscritaRecusaComOArquivoEONadaMudaNele) 
   preparar(amb);
   // The monitor #2 that the table's later rows act on.
   ASSERT_TRUE(amb.chamar("salvar_monitor", FORM).has_value());
-  amb.executar_sql("PRAGMA wal_checkpoint(TRUNCATE)");
-  const auto pagina = std::stoull(amb.linhas("PRAGMA page_size").at(0));
-  const auto raiz =
-      std::stoull(amb.linhas("SELECT rootpage FROM sqlite_schema WHERE name = 'canais'").at(0));
-  testes::danificar(amb.caminho(), (raiz - 1) * pagina, pagina);
+  ASSERT_TRUE(testes::danificar_tabela(testes::nativo(amb.lateral()), amb.caminho(), "canais"));
 
   Banco vigia = abrir_banco(amb.caminho()).value();
   ConfigTurno config = ler_config_turno(vigia);

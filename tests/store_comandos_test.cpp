@@ -123,23 +123,18 @@ TEST(Transacao, GuardaSoOQueFoiConfirmado) {
 TEST(Transacao, DanoEncontradoPorUmaConexaoRecusaAsEscritasDeTodasNoArquivo) {
   testes::PastaDeTeste pasta;
   const std::filesystem::path arquivo = pasta / "zelvo.db";
-  std::uint64_t pagina = 0;
-  std::string raiz;
   {
     Banco banco = testes::abrir(arquivo);
-    pagina = std::stoull(testes::valor(testes::nativo(banco), "PRAGMA page_size"));
     ASSERT_TRUE(
         em_transacao(banco, [](Transacao& t) { return gravar_config(t, "som_alerta", "plim"); }));
     ASSERT_TRUE(em_transacao(banco, [](Transacao& t) { return inserir_canal(t, "promocoes"); }));
-    raiz = testes::valor(testes::nativo(banco),
-                         "SELECT rootpage FROM sqlite_schema WHERE name = 'config'");
+    ASSERT_TRUE(testes::danificar_tabela(testes::nativo(banco), arquivo, "config"));
   }
-  testes::danificar(arquivo, (std::stoull(raiz) - 1) * pagina, pagina);
 
-  std::optional<Banco> comandos_(testes::abrir(arquivo));
-  std::optional<Banco> vigia_(testes::abrir(arquivo));
-  Banco& comandos = *comandos_;
-  Banco& vigia = *vigia_;
+  std::optional<Banco> conexao_comandos(testes::abrir(arquivo));
+  std::optional<Banco> conexao_vigia(testes::abrir(arquivo));
+  Banco& comandos = *conexao_comandos;
+  Banco& vigia = *conexao_vigia;
   const auto encontrado =
       em_transacao(comandos, [](Transacao& t) { return gravar_config(t, "som_alerta", "sino"); });
   ASSERT_FALSE(encontrado.has_value());
@@ -167,10 +162,11 @@ TEST(Transacao, DanoEncontradoPorUmaConexaoRecusaAsEscritasDeTodasNoArquivo) {
   // Once no connection has it open, a new file at the path, which may well get the old inode,
   // starts undamaged.
   outro_programa.fechar();
-  vigia_.reset();
-  comandos_.reset();
-  for (const char* sufixo : {"", "-wal", "-shm"})
+  conexao_vigia.reset();
+  conexao_comandos.reset();
+  for (const char* sufixo : {"", "-wal", "-shm"}) {
     std::filesystem::remove(arquivo.string() + sufixo);
+  }
   Banco novo = testes::abrir(arquivo);
   EXPECT_FALSE(novo.dano().has_value());
   EXPECT_TRUE(em_transacao(novo, [](Transacao& t) { return inserir_canal(t, "novo"); }));
