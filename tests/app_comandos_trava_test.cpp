@@ -29,8 +29,9 @@ constexpr const char* FORM =
     R"("avisar_horario_marcado":false,)"
     R"("buscar_lojas":false}})";
 
-// One monitor (#1), one unread alert (#1), one channel and one research (#1) to act on.
+// Two monitors (#1, #2), one unread alert (#1), one channel and one research (#1) to act on.
 void preparar(AmbienteComandos& amb) {
+  ASSERT_TRUE(amb.chamar("salvar_monitor", FORM).has_value());
   ASSERT_TRUE(amb.chamar("salvar_monitor", FORM).has_value());
   amb.executar_sql(
       "INSERT INTO alertas (monitor_id, chave, titulo, motivo, link, origem, texto, criado_em) "
@@ -48,14 +49,15 @@ struct Escrita {
   const char* esperado;
 };
 
-// Every write command, in an order where none undoes what an earlier one's check looks at.
+// Every write command, none of them undoing what another one's check looks at: a check may run
+// before or after the later commands.
 const std::vector<Escrita> ESCRITAS = {
-    {"salvar_monitor", FORM, "SELECT count(*) FROM monitores", "2"},
-    {"ativar_monitor", R"({"id":2,"ativo":false})",
-     "SELECT json_extract(cfg, '$.ativo') FROM monitores WHERE id = 2", "0"},
+    {"salvar_monitor", FORM, "SELECT count(*) FROM monitores WHERE id = 3", "1"},
+    {"ativar_monitor", R"({"id":3,"ativo":false})",
+     "SELECT json_extract(cfg, '$.ativo') FROM monitores WHERE id = 3", "0"},
     {"aplicar_pesquisa", R"({"pesquisaId":1,"monitorId":1})",
      "SELECT aplicada FROM pesquisas_preco WHERE id = 1", "1"},
-    {"remover_monitor", R"({"id":2})", "SELECT count(*) FROM monitores", "1"},
+    {"remover_monitor", R"({"id":2})", "SELECT count(*) FROM monitores WHERE id = 2", "0"},
     {"adicionar_canal", R"({"nome":"canal_novo"})",
      "SELECT count(*) FROM canais WHERE nome = 'canal_novo'", "1"},
     {"ativar_canal", R"({"nome":"canal_novo","ativo":false})",
@@ -199,7 +201,7 @@ TEST(ComandosComOArquivoPreso, PausaQueNaoGravaDeixaOItemComoEstaGuardado) {
 TEST(ComandosComOArquivoDanificado, TodaEscritaRecusaComOArquivoEONadaMudaNele) {
   AmbienteComandos amb;
   preparar(amb);
-  // The monitor #2 that the table's later rows act on.
+  // The monitor #3 that the table's later rows act on.
   ASSERT_TRUE(amb.chamar("salvar_monitor", FORM).has_value());
   ASSERT_TRUE(testes::danificar_tabela(testes::nativo(amb.lateral()), amb.caminho(), "canais"));
 
