@@ -113,8 +113,8 @@ ResultadoBanco<void> registrar_leitura_canal(Transacao& transacao, std::string_v
 
 ResultadoBanco<std::size_t> semear_canais(Transacao& transacao) {
   Banco& banco = transacao.banco();
-  // Every start comes here: read before the lock, a store set up long ago takes no lock and so
-  // starts while another program (a backup, sqlite3 in a terminal) holds the file.
+  // Every start comes here. The mark is read before the lock, so a store seeded long ago starts
+  // while another program (a backup tool, sqlite3 in a terminal) holds the file.
   ZELVO_TENTAR(auto marcador, ler_config(banco, "canais_semeados"));
   if (marcador) return std::size_t{0};
   ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
