@@ -96,6 +96,37 @@ TEST(AbrirAplicacao, LeAPausaEAContagemSemeiaOsCanaisEEntregaOEstado) {
   }
 }
 
+// A store already set up, while another program (a backup tool, sqlite3 in a terminal) holds its
+// write lock: the start only reads, so it neither waits for that program nor fails on it. Had any
+// step of it asked for the lock, it would have waited the store's whole wait and then failed,
+// since the lock is held until the start has returned.
+TEST(AbrirAplicacao, BancoJaPreparadoAbreSemGravarEnquantoOutroProgramaSeguraOArquivo) {
+  testes::BancoTemporario tmp;
+  {
+    auto app = std::make_shared<testes::AplicacaoGravadora>();
+    auto primeira = abrir_aplicacao(app, tmp.caminho());
+    ASSERT_TRUE(primeira) << primeira.error();
+    encerrar(*primeira, app);
+  }
+  Banco outro = tmp.abrir();
+  sql(outro, "BEGIN IMMEDIATE; INSERT INTO config VALUES ('de_fora', '1');");
+
+  auto app = std::make_shared<testes::AplicacaoGravadora>();
+  auto r = abrir_aplicacao(app, tmp.caminho());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(sqlite3_get_autocommit(testes::nativo(outro)), 0) << "the other's lock was lost";
+  {
+    auto banco = r->estado->conexao.travar();
+    ASSERT_TRUE(banco);
+    EXPECT_EQ(ler_canais(**banco).value().size(), 10u);
+  }
+  sql(outro, "COMMIT");
+  EXPECT_EQ(
+      testes::linhas(testes::nativo(outro), "SELECT valor FROM config WHERE chave = 'de_fora'"),
+      std::vector<std::string>{"1"});
+  encerrar(*r, app);
+}
+
 // A folder where the file should be cannot be opened; a file damaged in the middle opens, and
 // would take new alerts while the list shows none of the old ones, so the start's check stops it.
 TEST(AbrirAplicacao, BancoQueNaoAbreOuEstaDanificadoDaOTextoDoErroSemIniciarOVigia) {

@@ -544,8 +544,9 @@ INSTANTIATE_TEST_SUITE_P(TrocadoOuApagado, CicloArquivoTrocado, ::testing::Bool(
 // The file is damaged under the watcher's open connection: here the page of the channel list,
 // which the next cycle reads first once a write of the commands' connection has made it read
 // the file again. The store search would still have stored its alert at the end of the file.
-// Nothing more is written; the status and the tray's title say which file and that it is
-// damaged, and so does every later cycle, even one that no longer meets the damaged page.
+// Nothing more is written, through either connection; the status and the tray's title say which
+// file and that it is damaged, and so does every later cycle, even one that no longer meets the
+// damaged page.
 TEST_F(Ciclo, ArquivoDanificadoComOZelvoAbertoNomeiaOArquivoENadaMaisEGravado) {
   const std::filesystem::path caminho = tmp_.caminho();
   testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
@@ -555,14 +556,8 @@ TEST_F(Ciclo, ArquivoDanificadoComOZelvoAbertoNomeiaOArquivoENadaMaisEGravado) {
   ASSERT_EQ(status().novos_na_ultima, 2u);
 
   sql("PRAGMA wal_checkpoint(TRUNCATE)");
-  const auto pagina =
-      std::stoull(testes::linhas(testes::nativo(banco()), "PRAGMA page_size").at(0));
-  const auto raiz = std::stoull(testes::linhas(testes::nativo(banco()),
-                                               "SELECT rootpage FROM sqlite_schema WHERE name = "
-                                               "'canais'")
-                                    .at(0));
   const auto original = testes::ler_bytes(caminho);
-  testes::danificar(caminho, (raiz - 1) * pagina, pagina);
+  ASSERT_TRUE(testes::danificar_tabela(testes::nativo(banco()), caminho, "canais"));
   Banco comandos = tmp_.abrir();
   ASSERT_TRUE(
       em_transacao(comandos, [](Transacao& t) { return gravar_config(t, "som_alerta", "sino"); }));
@@ -599,8 +594,16 @@ TEST_F(Ciclo, ArquivoDanificadoComOZelvoAbertoNomeiaOArquivoENadaMaisEGravado) {
       f.write(reinterpret_cast<const char*>(original.data()),
               static_cast<std::streamsize>(original.size()));
     }
-    ASSERT_TRUE(em_transacao(comandos,
-                             [](Transacao& t) { return gravar_config(t, "som_alerta", "plim"); }));
+    // The damage is the file's now: the commands' connection writes nothing either. Another
+    // program's write makes the watcher read the mended page.
+    const auto recusada =
+        em_transacao(comandos, [](Transacao& t) { return gravar_config(t, "som_alerta", "plim"); });
+    ASSERT_FALSE(recusada.has_value());
+    EXPECT_EQ(recusada.error().mensagem(), linha);
+    ASSERT_EQ(sqlite3_exec(testes::nativo(comandos),
+                           "UPDATE config SET valor = 'plim' WHERE chave = 'som_alerta'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
     verificar_ciclo("57");
   }
 }

@@ -1,17 +1,22 @@
 // The write commands while another program holds the file's write lock: they run off the
 // caller's thread, wait for the lock as long as the store does, and succeed once it is gone;
-// what fails leaves nothing half written, and the tray's tick shows what is stored.
+// what fails leaves nothing half written, and the tray's tick shows what is stored. And the same
+// commands once the watcher found the file damaged: each refused, the file untouched.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "zelvo/app/ciclo.hpp"
 #include "zelvo/app/pausa.hpp"
+#include "zelvo/fontes/http.hpp"
 #include "zelvo/testes/comandos.hpp"
 
 namespace zelvo {
@@ -24,8 +29,9 @@ constexpr const char* FORM =
     R"("avisar_horario_marcado":false,)"
     R"("buscar_lojas":false}})";
 
-// One monitor (#1), one unread alert (#1), one channel and one research (#1) to act on.
+// Two monitors (#1, #2), one unread alert (#1), one channel and one research (#1) to act on.
 void preparar(AmbienteComandos& amb) {
+  ASSERT_TRUE(amb.chamar("salvar_monitor", FORM).has_value());
   ASSERT_TRUE(amb.chamar("salvar_monitor", FORM).has_value());
   amb.executar_sql(
       "INSERT INTO alertas (monitor_id, chave, titulo, motivo, link, origem, texto, criado_em) "
@@ -43,14 +49,15 @@ struct Escrita {
   const char* esperado;
 };
 
-// Every write command, in an order where none undoes what an earlier one's check looks at.
+// Every write command, none of them undoing what another one's check looks at: a check may run
+// before or after the later commands.
 const std::vector<Escrita> ESCRITAS = {
-    {"salvar_monitor", FORM, "SELECT count(*) FROM monitores", "2"},
-    {"ativar_monitor", R"({"id":2,"ativo":false})",
-     "SELECT json_extract(cfg, '$.ativo') FROM monitores WHERE id = 2", "0"},
+    {"salvar_monitor", FORM, "SELECT count(*) FROM monitores WHERE id = 3", "1"},
+    {"ativar_monitor", R"({"id":3,"ativo":false})",
+     "SELECT json_extract(cfg, '$.ativo') FROM monitores WHERE id = 3", "0"},
     {"aplicar_pesquisa", R"({"pesquisaId":1,"monitorId":1})",
      "SELECT aplicada FROM pesquisas_preco WHERE id = 1", "1"},
-    {"remover_monitor", R"({"id":2})", "SELECT count(*) FROM monitores", "1"},
+    {"remover_monitor", R"({"id":2})", "SELECT count(*) FROM monitores WHERE id = 2", "0"},
     {"adicionar_canal", R"({"nome":"canal_novo"})",
      "SELECT count(*) FROM canais WHERE nome = 'canal_novo'", "1"},
     {"ativar_canal", R"({"nome":"canal_novo","ativo":false})",
@@ -186,6 +193,48 @@ TEST(ComandosComOArquivoPreso, PausaQueNaoGravaDeixaOItemComoEstaGuardado) {
   EXPECT_EQ(ticks, (std::vector<std::string>{"0", "0"}));
   EXPECT_EQ(amb.linhas("SELECT count(*) FROM config WHERE chave = 'pausado'"),
             std::vector<std::string>{"0"});
+}
+
+// The watcher's cycle meets a damaged page (the channel list's) on its own connection: from then
+// on every write command, on the commands' connection, answers the watcher's own line naming the
+// file, and neither the file nor its -wal changes by a byte; what still reads keeps reading.
+TEST(ComandosComOArquivoDanificado, TodaEscritaRecusaComOArquivoEONadaMudaNele) {
+  AmbienteComandos amb;
+  preparar(amb);
+  // The monitor #3 that the table's later rows act on.
+  ASSERT_TRUE(amb.chamar("salvar_monitor", FORM).has_value());
+  ASSERT_TRUE(testes::danificar_tabela(testes::nativo(amb.lateral()), amb.caminho(), "canais"));
+
+  Banco vigia = abrir_banco(amb.caminho()).value();
+  ConfigTurno config = ler_config_turno(vigia);
+  config.busca_ativa = false;
+  RelogioFalso relogio(std::chrono::system_clock::now());
+  std::optional<UltimaBusca> ultima_busca;
+  rodar_ciclo(amb.app(), *amb.estado().status_vigia, vigia,
+              AgentesVigia{agente_navegador(), agente_identificado()}, config, true, ultima_busca,
+              relogio);
+  const std::string linha = fmt::format(
+      "banco: {}: o arquivo do banco está danificado (database disk image is malformed); nada "
+      "mais é gravado nele até o Zelvo ser aberto de novo",
+      amb.caminho().string());
+  ASSERT_EQ((**amb.estado().status_vigia->travar()).resumo, "erro no banco: " + linha);
+
+  const std::filesystem::path wal = amb.caminho().string() + "-wal";
+  const auto arquivo = testes::ler_bytes(amb.caminho());
+  const auto diario = testes::ler_bytes(wal);
+  std::vector<Escrita> escritas = ESCRITAS;
+  escritas.push_back({"ia_definir_ativa", R"({"ativa":false})", "", ""});
+  for (const Escrita& e : escritas) {
+    const ResultadoComando r = amb.chamar(e.comando, e.argumentos);
+    ASSERT_FALSE(r.has_value()) << e.comando;
+    EXPECT_EQ(r.error(), linha) << e.comando;
+  }
+  EXPECT_EQ(testes::ler_bytes(amb.caminho()), arquivo);
+  EXPECT_EQ(testes::ler_bytes(wal), diario);
+
+  const ResultadoComando alertas = amb.chamar("alertas");
+  ASSERT_TRUE(alertas.has_value()) << alertas.error();
+  EXPECT_NE(alertas->find("https://loja.exemplo/1"), std::string::npos) << *alertas;
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "store_apoio.hpp"
+#include "zelvo/store/canais.hpp"
 #include "zelvo/store/config.hpp"
 #include "zelvo/store/transacao.hpp"
 
@@ -112,6 +115,61 @@ TEST(Transacao, GuardaSoOQueFoiConfirmado) {
     EXPECT_TRUE(t.confirmar());
   }
   ASSERT_TRUE(outra.conexao().executar("ROLLBACK"));
+}
+
+// A write on one connection meets a damaged page: the damage is then the file's, and a write on
+// any other connection of the program to it is refused at once, without waiting for the lock
+// another program holds, with the first damage and the file's name; what still reads, reads.
+TEST(Transacao, DanoEncontradoPorUmaConexaoRecusaAsEscritasDeTodasNoArquivo) {
+  testes::PastaDeTeste pasta;
+  const std::filesystem::path arquivo = pasta / "zelvo.db";
+  {
+    Banco banco = testes::abrir(arquivo);
+    ASSERT_TRUE(
+        em_transacao(banco, [](Transacao& t) { return gravar_config(t, "som_alerta", "plim"); }));
+    ASSERT_TRUE(em_transacao(banco, [](Transacao& t) { return inserir_canal(t, "promocoes"); }));
+    ASSERT_TRUE(testes::danificar_tabela(testes::nativo(banco), arquivo, "config"));
+  }
+
+  std::optional<Banco> conexao_comandos(testes::abrir(arquivo));
+  std::optional<Banco> conexao_vigia(testes::abrir(arquivo));
+  Banco& comandos = *conexao_comandos;
+  Banco& vigia = *conexao_vigia;
+  const auto encontrado =
+      em_transacao(comandos, [](Transacao& t) { return gravar_config(t, "som_alerta", "sino"); });
+  ASSERT_FALSE(encontrado.has_value());
+  const std::string dano = fmt::format(
+      "banco: {}: o arquivo do banco está danificado (database disk image is malformed)",
+      arquivo.string());
+  ASSERT_EQ(encontrado.error().mensagem(), dano);
+
+  sql::Conexao outro_programa = testes::conexao_crua(arquivo);
+  testes::executar(outro_programa, "BEGIN IMMEDIATE");
+  const std::string recusa = dano + "; nada mais é gravado nele até o Zelvo ser aberto de novo";
+  for (Banco* banco : {&vigia, &comandos}) {
+    const auto r = em_transacao(*banco, [](Transacao& t) { return inserir_canal(t, "novo"); });
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().mensagem(), recusa);
+    ASSERT_TRUE(banco->dano().has_value());
+    EXPECT_EQ(banco->dano()->mensagem(), recusa);
+  }
+  const auto canais = ler_canais(vigia);
+  ASSERT_TRUE(canais.has_value()) << canais.error().mensagem();
+  ASSERT_EQ(canais->size(), 1u);
+  EXPECT_EQ(canais->front().nome, "promocoes");
+  testes::executar(outro_programa, "ROLLBACK");
+
+  // Once no connection has it open, a new file at the path, which may well get the old inode,
+  // starts undamaged.
+  outro_programa.fechar();
+  conexao_vigia.reset();
+  conexao_comandos.reset();
+  for (const char* sufixo : {"", "-wal", "-shm"}) {
+    std::filesystem::remove(arquivo.string() + sufixo);
+  }
+  Banco novo = testes::abrir(arquivo);
+  EXPECT_FALSE(novo.dano().has_value());
+  EXPECT_TRUE(em_transacao(novo, [](Transacao& t) { return inserir_canal(t, "novo"); }));
 }
 
 }  // namespace

@@ -28,10 +28,6 @@ bool busca_devida(const ConfigTurno& config, bool forcado,
          agora.parede - ultima_busca->parede >= intervalo;
 }
 
-std::string linha_do_dano(const std::string& dano) {
-  return fmt::format("{}; nada mais é gravado nele até o Zelvo ser aberto de novo", dano);
-}
-
 // Writes the fields under the lock and emits the copy after it; a poisoned lock changes nothing
 // and emits nothing.
 template <typename Mudar>
@@ -62,9 +58,10 @@ FasesCiclo rodar_fases(Banco& banco, const AgentesVigia& agentes, const ConfigTu
 
   // A damaged file still takes new rows at its end while the pages that hold the older ones no
   // longer read: each cycle would announce alerts that the list cannot show, and write over
-  // what a repair could still save. Once met, nothing more is written to it.
-  if (const auto& dano = banco.dano()) {
-    fases.erros_banco.push_back(linha_do_dano(*dano));
+  // what a repair could still save. Once met, by this connection or the commands', nothing more
+  // is written to it.
+  if (const auto dano = banco.dano()) {
+    fases.erros_banco.push_back(dano->mensagem());
     return fases;
   }
 
@@ -79,8 +76,8 @@ FasesCiclo rodar_fases(Banco& banco, const AgentesVigia& agentes, const ConfigTu
       fases.erros_banco.push_back(erro.mensagem());
       return;
     }
-    banco.notar_dano(erro.mensagem());
-    fases.erros_banco.push_back(linha_do_dano(*banco.dano()));
+    banco.notar_dano(erro);
+    fases.erros_banco.push_back(banco.dano().value_or(erro).mensagem());
   };
 
   // A failure to read the channel list is a database failure of the phase, not "no channels".

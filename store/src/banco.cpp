@@ -11,9 +11,11 @@
 
 #include "arquivos_do_usuario.hpp"
 #include "comum.hpp"
+#include "dano.hpp"
 #include "somente_leitura.hpp"
 #include "zelvo/core/casa_usuario.hpp"
 #include "zelvo/core/citacao.hpp"
+#include "zelvo/store/verificacao.hpp"
 
 namespace zelvo {
 
@@ -201,10 +203,30 @@ std::filesystem::path caminho_banco() {
   });
 }
 
-Banco::Banco(sql::Conexao conexao) : conexao_(std::make_unique<sql::Conexao>(std::move(conexao))) {}
+Banco::Banco(sql::Conexao conexao)
+    : conexao_(std::make_unique<sql::Conexao>(std::move(conexao))),
+      dano_(std::make_shared<interno::DanoDoArquivo>()) {}
 Banco::~Banco() = default;
 Banco::Banco(Banco&& outro) noexcept = default;
 Banco& Banco::operator=(Banco&& outro) noexcept = default;
+
+void Banco::definir_identidade(std::optional<Identidade> identidade) {
+  identidade_ = identidade;
+  dano_ = identidade_ ? interno::dano_do_arquivo(*identidade_)
+                      : std::make_shared<interno::DanoDoArquivo>();
+}
+
+std::optional<ErroBanco> Banco::dano() const {
+  if (!dano_) return std::nullopt;  // moved from
+  auto recusa = dano_->recusa();
+  if (!recusa) return std::nullopt;
+  return sql::converter_erro(std::move(*recusa));
+}
+
+void Banco::notar_dano(const ErroBanco& erro) {
+  if (!dano_ || !arquivo_danificado(erro)) return;
+  dano_->notar(std::get<ErroBanco::Sqlite>(erro.erro).erro);
+}
 
 bool reabrir_para_gravar(Banco& banco) {
   const std::filesystem::path caminho = caminho_aberto(banco);

@@ -112,9 +112,15 @@ ResultadoBanco<void> registrar_leitura_canal(Transacao& transacao, std::string_v
 }
 
 ResultadoBanco<std::size_t> semear_canais(Transacao& transacao) {
-  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
   Banco& banco = transacao.banco();
+  // Every start comes here. The mark is read before the lock, so a store seeded long ago starts
+  // while another program (a backup tool, sqlite3 in a terminal) holds the file.
   ZELVO_TENTAR(auto marcador, ler_config(banco, "canais_semeados"));
+  if (marcador) return std::size_t{0};
+  ZELVO_TENTAR_VOID(interno::gravar_em(transacao));
+  // Read again under the lock: another start of the same store may have seeded it meanwhile,
+  // and the user may have deleted a channel since.
+  ZELVO_TENTAR(marcador, ler_config(banco, "canais_semeados"));
   if (marcador) return std::size_t{0};
   std::size_t novos = 0;
   for (std::string_view nome : CANAIS_PADRAO) {

@@ -11,6 +11,8 @@ Transacao::~Transacao() { desfazer(); }
 
 ResultadoBanco<void> Transacao::antes_de_gravar() {
   if (aberta_) return {};
+  // Before the turn and the lock: a damaged file is refused at once, and nothing touches it.
+  if (auto dano = banco_->dano()) return std::unexpected(std::move(*dano));
   std::shared_ptr<interno::VezDeGravar> vez = interno::vez_do_arquivo(*banco_);
   // The turn waits as long as the library would for a lock: past that, its holder is stuck
   // behind another program, and this write fails as if it had met that program itself.

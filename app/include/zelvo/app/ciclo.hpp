@@ -26,9 +26,10 @@ struct UltimaBusca {
 
 // The Telegram phase when a channel is registered, then the store search when it is on and due
 // (forced, the first since start-up, or its interval gone by since `ultima_busca`, which this
-// sets). Nothing runs while the file at the database's path is not the open one, nor once a phase
-// found the file damaged (noted on `banco`, and the store search skipped in that cycle); a
-// connection left read-only is opened again first.
+// sets). Nothing runs while the file at the database's path is not the open one, nor once the
+// file was found damaged (noted as the file's through `banco`, which every connection to it then
+// sees, and the store search skipped in that cycle); a connection left read-only is opened again
+// first.
 FasesCiclo rodar_fases(Banco& banco, const AgentesVigia& agentes, const ConfigTurno& config,
                        bool forcado, std::optional<UltimaBusca>& ultima_busca, Instante agora,
                        Relogio& relogio);

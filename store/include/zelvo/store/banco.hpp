@@ -25,6 +25,10 @@ namespace sql {
 class Conexao;
 }  // namespace sql
 
+namespace interno {
+class DanoDoArquivo;
+}  // namespace interno
+
 struct ErroBanco {
   struct Sqlite {
     sql::Erro erro;
@@ -81,17 +85,22 @@ class Banco {
     bool operator==(const Identidade&) const = default;
   };
   const std::optional<Identidade>& identidade() const { return identidade_; }
-  void definir_identidade(std::optional<Identidade> identidade) { identidade_ = identidade; }
+  // Also joins the connection to what the program's other connections to that file know of it.
+  void definir_identidade(std::optional<Identidade> identidade);
 
-  // The message of a damage that an operation on this connection met, once its owner noted it,
-  // for as long as the connection lives: the watcher writes nothing more through it.
-  const std::optional<std::string>& dano() const { return dano_; }
-  void notar_dano(std::string mensagem) { dano_ = std::move(mensagem); }
+  // The damage of the file, once any connection of the program to it noted it (a connection
+  // without a file of its own keeps its own): the error every write through this connection then
+  // answers, naming the file, "banco: F: o arquivo do banco está danificado (...); nada mais é
+  // gravado nele até o Zelvo ser aberto de novo". Reads go on as far as the file still reads.
+  std::optional<ErroBanco> dano() const;
+  // Notes `erro` as the file's damage when it says the file is damaged (arquivo_danificado);
+  // the first damage noted is the one told from then on.
+  void notar_dano(const ErroBanco& erro);
 
  private:
   std::unique_ptr<sql::Conexao> conexao_;
   std::optional<Identidade> identidade_;
-  std::optional<std::string> dano_;
+  std::shared_ptr<interno::DanoDoArquivo> dano_;
 };
 
 // The schema, one batch per version; `user_version` counts the batches applied.

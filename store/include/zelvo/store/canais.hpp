@@ -47,7 +47,8 @@ inline constexpr std::array<std::string_view, 10> CANAIS_PADRAO = {
                                                            std::string_view nome,
                                                            std::int64_t ultimo_post,
                                                            Instante agora);
-// Puts CANAIS_PADRAO in once per store (marker `canais_semeados`); returns how many were new.
+// Puts CANAIS_PADRAO in once per store (marker `canais_semeados`); returns how many were new. A
+// store that has the marker is only read: the transaction takes no lock.
 [[nodiscard]] ResultadoBanco<std::size_t> semear_canais(Transacao& transacao);
 
 }  // namespace zelvo

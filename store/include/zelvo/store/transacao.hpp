@@ -38,7 +38,8 @@ class Transacao {
 
   // The first call waits for the program's own turn at the file (behind its other connection's
   // transaction), then takes the file's write lock (waiting as any statement does for another
-  // program's), so that reading and then writing inside never fails half-way on a lock.
+  // program's), so that reading and then writing inside never fails half-way on a lock. A file
+  // found damaged (Banco::dano) is refused first, with neither.
   [[nodiscard]] ResultadoBanco<void> antes_de_gravar();
   void desfazer();
 
@@ -48,13 +49,18 @@ class Transacao {
 };
 
 // Runs `gravar(transacao)` in a transaction of its own and confirms it when it succeeded:
-// `gravar` returns a ResultadoBanco, which comes back, or the confirmation's error.
+// `gravar` returns a ResultadoBanco, which comes back, or the confirmation's error. A failure that
+// says the file is damaged is noted as the file's (Banco::notar_dano).
 template <class F>
 auto em_transacao(Banco& banco, F&& gravar) -> std::invoke_result_t<F, Transacao&> {
   Transacao transacao(banco);
   auto resultado = std::forward<F>(gravar)(transacao);
-  if (!resultado) return resultado;
+  if (!resultado) {
+    banco.notar_dano(resultado.error());
+    return resultado;
+  }
   if (auto confirmado = transacao.confirmar(); !confirmado) {
+    banco.notar_dano(confirmado.error());
     return std::unexpected(std::move(confirmado.error()));
   }
   return resultado;

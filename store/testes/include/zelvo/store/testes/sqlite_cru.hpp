@@ -67,6 +67,23 @@ inline void danificar(const std::filesystem::path& arquivo, std::uint64_t inicio
   f.write(lixo.data(), static_cast<std::streamsize>(lixo.size()));
 }
 
+// The first page of `tabela`'s tree overwritten, after every page was moved from the -wal into
+// the file through `db`, a connection to `arquivo`: the next read of the table from the disk
+// fails as damaged, and the other tables still read. False when the page was not found.
+inline bool danificar_tabela(sqlite3* db, const std::filesystem::path& arquivo,
+                             const std::string& tabela) {
+  if (sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return false;
+  }
+  const auto tamanho = linhas(db, "PRAGMA page_size");
+  const auto raiz = linhas(
+      db, "SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = '" + tabela + "'");
+  if (tamanho.size() != 1 || raiz.size() != 1) return false;
+  const std::uint64_t pagina = std::stoull(tamanho[0]);
+  danificar(arquivo, (std::stoull(raiz[0]) - 1) * pagina, pagina);
+  return true;
+}
+
 // 8 KiB from the middle of the file: always two whole page headers, whatever the page size up to
 // 4 KiB.
 inline void danificar_no_meio(const std::filesystem::path& arquivo) {
