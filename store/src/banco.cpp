@@ -173,14 +173,8 @@ std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente) {
   // Without APPDATA the current folder would give one database per way of starting the program
   // (menu, terminal, session start), and in a shared folder another user's: the user's data
   // folder is the same for all of them. A relative XDG_DATA_HOME is invalid and ignored.
-  std::filesystem::path base(".");
   const auto ler = [&](std::string_view nome) { return ler_ambiente(std::string(nome).c_str()); };
-  if (auto xdg = ler_ambiente("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
-    base = std::filesystem::path(*xdg);
-  } else if (auto casa = casa_do_usuario(ler)) {
-    base = *casa / ".local" / "share";
-  }
-  return base / "zelvo-platform" / "zelvo.db";
+  return dados_do_usuario(ler).value_or(std::filesystem::path(".")) / "zelvo-platform" / "zelvo.db";
 }
 
 std::filesystem::path caminho_banco() {
