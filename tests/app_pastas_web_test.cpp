@@ -37,16 +37,23 @@ TEST(PastasWeb, DaCasaDoUsuarioFechadasAosOutros) {
     std::filesystem::path dados, cache;  // under the test folder; empty: refused
   };
   const Caso casos[] = {
-      {"sob HOME, com as pastas que faltam", {{"HOME", casa}}, nullptr,
-       "casa/.local/share/zelvo", "casa/.cache/zelvo"},
+      {"sob HOME, com as pastas que faltam",
+       {{"HOME", casa}},
+       nullptr,
+       "casa/.local/share/zelvo",
+       "casa/.cache/zelvo"},
       {"sob XDG_DATA_HOME e XDG_CACHE_HOME",
        {{"HOME", casa},
         {"XDG_DATA_HOME", (base / "dados").string()},
         {"XDG_CACHE_HOME", (base / "cache").string()}},
-       nullptr, "dados/zelvo", "cache/zelvo"},
+       nullptr,
+       "dados/zelvo",
+       "cache/zelvo"},
       {"XDG relativos não valem",
-       {{"HOME", casa}, {"XDG_DATA_HOME", "dados"}, {"XDG_CACHE_HOME", "cache"}}, nullptr,
-       "casa/.local/share/zelvo", "casa/.cache/zelvo"},
+       {{"HOME", casa}, {"XDG_DATA_HOME", "dados"}, {"XDG_CACHE_HOME", "cache"}},
+       nullptr,
+       "casa/.local/share/zelvo",
+       "casa/.cache/zelvo"},
       {"pastas de antes, abertas a todos",
        {{"HOME", casa}},
        [](const std::filesystem::path& b) {
@@ -55,7 +62,8 @@ TEST(PastasWeb, DaCasaDoUsuarioFechadasAosOutros) {
            ::chmod((b / p).c_str(), 0755);
          }
        },
-       "casa/.local/share/zelvo", "casa/.cache/zelvo"},
+       "casa/.local/share/zelvo",
+       "casa/.cache/zelvo"},
       {"um link no lugar da pasta",
        {{"HOME", casa}},
        [](const std::filesystem::path& b) {
@@ -64,7 +72,8 @@ TEST(PastasWeb, DaCasaDoUsuarioFechadasAosOutros) {
          std::filesystem::create_directories(b / "casa/.cache");
          std::filesystem::create_directory_symlink(b / "outra", b / "casa/.cache/zelvo");
        },
-       "", ""},
+       "",
+       ""},
   };
   for (const auto& c : casos) {
     std::filesystem::remove_all(base / "casa");

@@ -221,9 +221,8 @@ std::map<std::string, bool> descritores_sob(const std::filesystem::path& pasta) 
     const auto alvo = std::filesystem::read_symlink(entrada.path(), erro).string();
     if (erro || !alvo.starts_with(base)) continue;
     struct stat dados {};
-    const bool do_usuario = ::stat(entrada.path().c_str(), &dados) == 0 &&
-                            S_ISREG(dados.st_mode) && (dados.st_mode & 07777) == 0600 &&
-                            dados.st_uid == ::geteuid();
+    const bool do_usuario = ::stat(entrada.path().c_str(), &dados) == 0 && S_ISREG(dados.st_mode) &&
+                            (dados.st_mode & 07777) == 0600 && dados.st_uid == ::geteuid();
     achados[alvo.substr(base.size())] = do_usuario;
   }
   return achados;
@@ -346,13 +345,14 @@ TEST(AbrirBanco, ConfereOQueAbreENaoOsCaminhos) {
         ADD_FAILURE() << c.nome << ": abriu";
       } else {
         std::string causa = c.causa;
-        if (auto p = causa.find("{}"); p != std::string::npos) causa.replace(p, 2, arquivo.string());
+        if (auto p = causa.find("{}"); p != std::string::npos)
+          causa.replace(p, 2, arquivo.string());
         if (auto p = causa.find("{pasta}"); p != std::string::npos) {
           causa.replace(p, 7, arquivo.parent_path().string());
         }
-        EXPECT_EQ(banco.error().mensagem(),
-                  fmt::format("banco: {}: {} (unable to open database file)", arquivo.string(),
-                              causa))
+        EXPECT_EQ(
+            banco.error().mensagem(),
+            fmt::format("banco: {}: {} (unable to open database file)", arquivo.string(), causa))
             << c.nome;
         EXPECT_EQ(descritores_sob(pasta.caminho()), (std::map<std::string, bool>{})) << c.nome;
       }
@@ -755,7 +755,9 @@ TEST(AbrirBanco, FalhaNomeiaOArquivoEACausa) {
          return base / "zelvo.db";
        },
        nada,
-       [](const std::filesystem::path&) { return std::string("no lugar do arquivo há uma pasta"); }},
+       [](const std::filesystem::path&) {
+         return std::string("no lugar do arquivo há uma pasta");
+       }},
       {"pipe nomeado no lugar do -wal",
        [](const std::filesystem::path& base) {
          (void)testes::abrir(base / "zelvo.db");

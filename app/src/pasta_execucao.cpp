@@ -45,8 +45,8 @@ std::expected<void, std::string> criar_pasta_privada(const std::filesystem::path
   struct stat info {};
   std::expected<void, std::string> resultado;
   if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
-    resultado = std::unexpected(
-        fmt::format("a pasta {} não é uma pasta deste usuário", pasta.string()));
+    resultado =
+        std::unexpected(fmt::format("a pasta {} não é uma pasta deste usuário", pasta.string()));
   } else if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
     resultado = std::unexpected(fmt::format("não foi possível fechar a pasta {}: {}",
                                             pasta.string(), std::strerror(errno)));

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -40,8 +41,8 @@ std::string nome_do_usuario(uid_t uid) {
 // calls for that name are the ones checked. Its other opens (the folder, for a sync) pass as they
 // are.
 struct Vigia {
-  std::string nome;            // the file's full name
-  bool diario = false;         // a journal: the causes name it
+  std::string nome;                  // the file's full name
+  bool diario = false;               // a journal: the causes name it
   std::optional<std::string> causa;  // the first failure explained, or a refusal
 };
 thread_local Vigia* vigia = nullptr;
@@ -60,7 +61,8 @@ class Vigiando {
 };
 
 using AbrirDoSistema = int (*)(const char*, int, int);
-AbrirDoSistema abrir_do_sistema = nullptr;
+// Set once, before the system's layer calls abrir_conferido from any thread.
+std::atomic<AbrirDoSistema> abrir_do_sistema{nullptr};
 
 // Closes `fd`, keeping the errno of the failure being reported.
 void fechar(int fd) {
@@ -140,7 +142,8 @@ int abrir_no_vigia(Vigia& v, const char* nome, int flags, int modo) {
                             : barra == 0                    ? std::string("/")
                                                             : std::string(caminho.substr(0, barra));
   const char* arquivo = barra == std::string_view::npos ? nome : nome + barra + 1;
-  const int fd_pasta = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Only the way in is needed, as for any file of a folder this user may enter.
+  const int fd_pasta = ::open(pasta.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd_pasta < 0) return -1;
   if (auto recusa = recusa_da_pasta(fd_pasta, pasta)) {
     v.causa = std::move(recusa);
@@ -164,7 +167,7 @@ int abrir_no_vigia(Vigia& v, const char* nome, int flags, int modo) {
     errno = EACCES;
     return -1;
   }
-  if (struct stat banco {}; !v.diario && ::fstat(fd, &banco) == 0) {
+  if (struct stat banco{}; !v.diario && ::fstat(fd, &banco) == 0) {
     for (const char* sufixo : {"-wal", "-shm"}) {
       devolver_escrita(fd_pasta, (std::string(arquivo) + sufixo).c_str(), banco.st_mode & 0777);
     }
@@ -181,7 +184,9 @@ int abrir_no_vigia(Vigia& v, const char* nome, int flags, int modo) {
 // In place of the system layer's open(2), which it looks up as "open".
 int abrir_conferido(const char* nome, int flags, int modo) {
   Vigia* v = vigia;
-  if (v == nullptr || nome == nullptr || v->nome != nome) return abrir_do_sistema(nome, flags, modo);
+  if (v == nullptr || nome == nullptr || v->nome != nome) {
+    return abrir_do_sistema.load(std::memory_order_acquire)(nome, flags, modo);
+  }
   try {
     return abrir_no_vigia(*v, nome, flags, modo);
   } catch (...) {
@@ -285,7 +290,7 @@ int abrir(sqlite3_vfs*, sqlite3_filename nome, sqlite3_file* f, int flags, int* 
   int rc = SQLITE_OK;
   if (nome != nullptr && (flags & CONFERIDOS) != 0) {
     Vigia v{nome, (flags & SQLITE_OPEN_MAIN_DB) == 0, std::nullopt};
-    if (abrir_do_sistema == nullptr) {
+    if (abrir_do_sistema.load(std::memory_order_acquire) == nullptr) {
       // Without its open to replace, the files could be checked only by their paths.
       v.causa = "os arquivos do banco não podem ser conferidos com esta versão do SQLite";
       rc = SQLITE_CANTOPEN;
@@ -369,11 +374,12 @@ void registrar() {
   if (sistema->iVersion >= 3 && sistema->xGetSystemCall != nullptr &&
       sistema->xSetSystemCall != nullptr) {
     auto original = reinterpret_cast<AbrirDoSistema>(sistema->xGetSystemCall(sistema, "open"));
-    if (original != nullptr &&
-        sistema->xSetSystemCall(sistema, "open",
-                                reinterpret_cast<sqlite3_syscall_ptr>(&abrir_conferido)) ==
-            SQLITE_OK) {
-      abrir_do_sistema = original;
+    // Known before the replacement can be called.
+    abrir_do_sistema.store(original, std::memory_order_release);
+    if (original == nullptr || sistema->xSetSystemCall(sistema, "open",
+                                                       reinterpret_cast<sqlite3_syscall_ptr>(
+                                                           &abrir_conferido)) != SQLITE_OK) {
+      abrir_do_sistema.store(nullptr, std::memory_order_release);
     }
   }
   camada.iVersion = 2;
@@ -406,8 +412,6 @@ const char* camada_dos_arquivos() {
 
 bool recusa_dos_arquivos(int codigo) { return codigo == RECUSA; }
 
-std::string causa_da_recusa(int codigo) {
-  return codigo == RECUSA ? ultima_recusa : std::string();
-}
+std::string causa_da_recusa(int codigo) { return codigo == RECUSA ? ultima_recusa : std::string(); }
 
 }  // namespace zelvo::sql

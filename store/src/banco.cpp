@@ -196,9 +196,7 @@ bool reabrir_para_gravar(Banco& banco) {
          ::access(caminho.c_str(), W_OK) == 0;
 }
 
-ResultadoBanco<Banco> reabrir_banco(Banco& banco) {
-  return abrir_banco(caminho_aberto(banco));
-}
+ResultadoBanco<Banco> reabrir_banco(Banco& banco) { return abrir_banco(caminho_aberto(banco)); }
 
 ResultadoBanco<void> definir_espera_ocupado(Banco& banco, std::chrono::milliseconds espera) {
   sql::Conexao& c = banco.conexao();
