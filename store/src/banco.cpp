@@ -1,6 +1,5 @@
 #include "zelvo/store/banco.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
