@@ -138,7 +138,7 @@ TEST(AbrirAplicacao, BancoQueNaoAbreOuEstaDanificadoDaOTextoDoErroSemIniciarOVig
   const Caso casos[] = {
       {"pasta no lugar do arquivo",
        [](const std::filesystem::path& arquivo) { std::filesystem::create_directories(arquivo); },
-       "unable to open database file"},
+       "no lugar do arquivo há uma pasta (unable to open database file)"},
       {"arquivo danificado no meio",
        [](const std::filesystem::path& arquivo) {
          {

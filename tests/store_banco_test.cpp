@@ -211,6 +211,157 @@ TEST(AbrirBanco, ArquivoEDiariosSoDoUsuario) {
   }
 }
 
+// The store's files that this process holds open, as /proc/self/fd shows them: where each
+// descriptor leads (under `pasta`), and whether it is a regular file of this user with mode 0600.
+std::map<std::string, bool> descritores_sob(const std::filesystem::path& pasta) {
+  const std::string base = std::filesystem::canonical(pasta).string() + "/";
+  std::map<std::string, bool> achados;
+  for (const auto& entrada : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code erro;
+    const auto alvo = std::filesystem::read_symlink(entrada.path(), erro).string();
+    if (erro || !alvo.starts_with(base)) continue;
+    struct stat dados {};
+    const bool do_usuario = ::stat(entrada.path().c_str(), &dados) == 0 && S_ISREG(dados.st_mode) &&
+                            (dados.st_mode & 07777) == 0600 && dados.st_uid == ::geteuid();
+    achados[alvo.substr(base.size())] = do_usuario;
+  }
+  return achados;
+}
+
+mode_t modo_de(const std::filesystem::path& p) {
+  struct stat dados {};
+  return ::lstat(p.c_str(), &dados) == 0 ? dados.st_mode & 07777 : 0;
+}
+
+// What SQLite opens is checked, not the paths before it: a link in place of the file or of a
+// journal is refused and nothing behind it is opened or changed, a folder others can write is
+// refused unless it is sticky, and after an open the descriptors the store holds are its three
+// files, each the user's, regular and 0600.
+TEST(AbrirBanco, ConfereOQueAbreENaoOsCaminhos) {
+  struct Caso {
+    const char* nome;
+    // Makes the situation under the test folder; gives the store's path (relative to it).
+    std::function<std::string(const std::filesystem::path& base)> preparar;
+    std::string causa;  // after "banco: PATH: "; empty: the store opens
+    std::function<void(const std::filesystem::path& base)> conferir = {};
+  };
+  const auto banco_em = [](const std::filesystem::path& arquivo, mode_t modo) {
+    std::filesystem::create_directories(arquivo.parent_path());
+    (void)testes::abrir(arquivo);
+    ::chmod(arquivo.c_str(), modo);
+  };
+  const Caso casos[] = {
+      {"arquivo novo",
+       [](const std::filesystem::path& base) {
+         std::filesystem::create_directory(base / "dados");
+         return std::string("dados/zelvo.db");
+       },
+       ""},
+      {"de uma versão antiga, com os diários abertos a todos",
+       [&](const std::filesystem::path& base) {
+         banco_em(base / "dados/zelvo.db", 0644);
+         for (const char* sufixo : {"-wal", "-shm"}) {
+           std::ofstream(base / (std::string("dados/zelvo.db") + sufixo)).flush();
+           ::chmod((base / (std::string("dados/zelvo.db") + sufixo)).c_str(), 0666);
+         }
+         return std::string("dados/zelvo.db");
+       },
+       ""},
+      {"numa pasta aberta a todos com o bit sticky (1777)",
+       [](const std::filesystem::path& base) {
+         std::filesystem::create_directory(base / "tmp");
+         ::chmod((base / "tmp").c_str(), 01777);
+         return std::string("tmp/zelvo.db");
+       },
+       ""},
+      {"zelvo.db é um link para o banco de outra pasta",
+       [&](const std::filesystem::path& base) {
+         banco_em(base / "outra/zelvo.db", 0644);
+         std::filesystem::create_directory(base / "dados");
+         std::filesystem::create_symlink("../outra/zelvo.db", base / "dados/zelvo.db");
+         return std::string("dados/zelvo.db");
+       },
+       "no lugar do arquivo há um link simbólico",
+       [](const std::filesystem::path& base) {
+         EXPECT_EQ(modo_de(base / "outra/zelvo.db"), 0644);
+         EXPECT_FALSE(std::filesystem::exists(base / "outra/zelvo.db-wal"));
+         EXPECT_FALSE(std::filesystem::exists(base / "outra/zelvo.db-shm"));
+       }},
+      {"o -wal é um link para outro arquivo do usuário",
+       [&](const std::filesystem::path& base) {
+         banco_em(base / "dados/zelvo.db", 0600);
+         std::ofstream(base / "notas.txt") << "minhas notas";
+         ::chmod((base / "notas.txt").c_str(), 0644);
+         std::filesystem::create_symlink("../notas.txt", base / "dados/zelvo.db-wal");
+         return std::string("dados/zelvo.db");
+       },
+       "no lugar do arquivo {}-wal há um link simbólico",
+       [](const std::filesystem::path& base) {
+         EXPECT_EQ(modo_de(base / "notas.txt"), 0644);
+         EXPECT_EQ(testes::ler_arquivo(base / "notas.txt"), "minhas notas");
+       }},
+      {"o -shm é um link para outro arquivo do usuário",
+       [&](const std::filesystem::path& base) {
+         banco_em(base / "dados/zelvo.db", 0600);
+         std::ofstream(base / "notas.txt") << "minhas notas";
+         ::chmod((base / "notas.txt").c_str(), 0644);
+         std::filesystem::create_symlink("../notas.txt", base / "dados/zelvo.db-shm");
+         return std::string("dados/zelvo.db");
+       },
+       "no lugar do arquivo {}-shm há um link simbólico",
+       [](const std::filesystem::path& base) {
+         EXPECT_EQ(modo_de(base / "notas.txt"), 0644);
+         EXPECT_EQ(testes::ler_arquivo(base / "notas.txt"), "minhas notas");
+       }},
+      {"numa pasta aberta a todos sem o bit sticky (0777)",
+       [](const std::filesystem::path& base) {
+         std::filesystem::create_directory(base / "aberta");
+         ::chmod((base / "aberta").c_str(), 0777);
+         return std::string("aberta/zelvo.db");
+       },
+       "outros usuários podem gravar na pasta {pasta} (modo 0777)",
+       [](const std::filesystem::path& base) {
+         EXPECT_FALSE(std::filesystem::exists(base / "aberta/zelvo.db"));
+       }},
+  };
+  for (const auto& c : casos) {
+    PastaDeTeste pasta;
+    const auto arquivo = pasta / c.preparar(pasta.caminho());
+    const mode_t antes = ::umask(022);
+    {
+      auto banco = abrir_banco(arquivo);
+      if (c.causa.empty()) {
+        ASSERT_TRUE(banco.has_value()) << c.nome << ": " << banco.error().mensagem();
+        ASSERT_TRUE(
+            em_transacao(*banco, [&](Transacao& t) { return gravar_config(t, "pausado", "1"); })
+                .has_value())
+            << c.nome;
+        const auto relativo = std::filesystem::relative(arquivo, pasta.caminho()).string();
+        EXPECT_EQ(descritores_sob(pasta.caminho()),
+                  (std::map<std::string, bool>{
+                      {relativo, true}, {relativo + "-shm", true}, {relativo + "-wal", true}}))
+            << c.nome;
+      } else if (banco.has_value()) {
+        ADD_FAILURE() << c.nome << ": abriu";
+      } else {
+        std::string causa = c.causa;
+        if (auto p = causa.find("{}"); p != std::string::npos)
+          causa.replace(p, 2, arquivo.string());
+        if (auto p = causa.find("{pasta}"); p != std::string::npos) {
+          causa.replace(p, 7, arquivo.parent_path().string());
+        }
+        EXPECT_EQ(
+            banco.error().mensagem(),
+            fmt::format("banco: {}: {} (unable to open database file)", arquivo.string(), causa))
+            << c.nome;
+        EXPECT_EQ(descritores_sob(pasta.caminho()), (std::map<std::string, bool>{})) << c.nome;
+      }
+    }
+    ::umask(antes);
+    if (c.conferir) c.conferir(pasta.caminho());
+  }
+}
+
 TEST(AbrirBanco, CaminhoImpossivelDaErroSqlite) {
   PastaDeTeste pasta;
   // A file where a folder should be: the folder cannot be created, and the open fails.
@@ -473,6 +624,15 @@ bool disco_pequeno_em(const std::filesystem::path& pasta) {
          ::mount("zelvo-teste", pasta.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") == 0;
 }
 
+// In a child only: `pasta` becomes a read-only mount of itself, seen by this process alone. False
+// when that cannot be done here.
+bool somente_leitura_em(const std::filesystem::path& pasta) {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(pasta.c_str(), pasta.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+         ::mount(nullptr, pasta.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 // Fills the file system of `pasta` up to its last byte.
 bool encher(const std::filesystem::path& pasta) {
   std::FILE* f = std::fopen((pasta / "enchimento").c_str(), "wb");
@@ -548,8 +708,8 @@ TEST(AbrirBanco, FalhaNomeiaOArquivoEACausa) {
          std::filesystem::create_directories(pasta);
          ::chmod(base.c_str(), 0755);
          ::chmod((base / "compartilhada").c_str(), 01777);
-         ::chmod(pasta.c_str(), 0777);
-         (void)testes::abrir(pasta / "zelvo.db");
+         ::chmod(pasta.c_str(), 01777);
+         (void)testes::conexao_crua(pasta / "zelvo.db");
          ::chmod((pasta / "zelvo.db").c_str(), 0666);
          return pasta / "zelvo.db";
        },
@@ -578,6 +738,63 @@ TEST(AbrirBanco, FalhaNomeiaOArquivoEACausa) {
        },
        [](const std::filesystem::path& arquivo) {
          return fmt::format("o arquivo {}-wal pertence a outro usuário", arquivo.string());
+       }},
+      // SQLite speaks of an I/O error, or that it cannot open the file.
+      {"pipe nomeado no lugar do arquivo",
+       [](const std::filesystem::path& base) {
+         ::mkfifo((base / "zelvo.db").c_str(), 0600);
+         return base / "zelvo.db";
+       },
+       nada,
+       [](const std::filesystem::path&) {
+         return std::string("no lugar do arquivo há um pipe nomeado (FIFO)");
+       }},
+      {"pasta no lugar do arquivo",
+       [](const std::filesystem::path& base) {
+         std::filesystem::create_directory(base / "zelvo.db");
+         return base / "zelvo.db";
+       },
+       nada,
+       [](const std::filesystem::path&) {
+         return std::string("no lugar do arquivo há uma pasta");
+       }},
+      {"pipe nomeado no lugar do -wal",
+       [](const std::filesystem::path& base) {
+         (void)testes::abrir(base / "zelvo.db");
+         ::mkfifo((base / "zelvo.db-wal").c_str(), 0600);
+         return base / "zelvo.db";
+       },
+       nada,
+       [](const std::filesystem::path& arquivo) {
+         return fmt::format("no lugar do arquivo {}-wal há um pipe nomeado (FIFO)",
+                            arquivo.string());
+       }},
+      {"pasta de outro usuário",
+       [&](const std::filesystem::path& base) {
+         std::filesystem::create_directory(base / "alheia");
+         ::chmod(base.c_str(), 0755);
+         ::chmod((base / "alheia").c_str(), 0755);
+         EXPECT_EQ(::chown((base / "alheia").c_str(), 4242, 4242), 0);
+         return base / "alheia" / "zelvo.db";
+       },
+       [&](const std::filesystem::path&) {
+         return raiz && ::setgid(NINGUEM) == 0 && ::setuid(NINGUEM) == 0;
+       },
+       [](const std::filesystem::path& arquivo) {
+         return fmt::format("a pasta {} pertence a outro usuário (dono: uid 4242)",
+                            arquivo.parent_path().string());
+       }},
+      // The store in WAL mode needs its -wal, which a read-only disk cannot get.
+      {"disco montado somente leitura",
+       [](const std::filesystem::path& base) {
+         (void)testes::abrir(base / "disco" / "zelvo.db");
+         return base / "disco" / "zelvo.db";
+       },
+       [](const std::filesystem::path& base) { return somente_leitura_em(base / "disco"); },
+       [](const std::filesystem::path& arquivo) {
+         return fmt::format(
+             "o disco está montado somente leitura e o arquivo {}-wal não pode ser criado",
+             arquivo.string());
        }},
       {"bytes aleatórios",
        [](const std::filesystem::path& base) {

@@ -1,5 +1,6 @@
 #include "zelvo/app/pasta_execucao.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,20 +31,28 @@ std::expected<void, std::string> criar_pastas_0700(const std::filesystem::path& 
 
 std::expected<void, std::string> criar_pasta_privada(const std::filesystem::path& pasta) {
   if (auto r = criar_pastas_0700(pasta); !r) return r;
-  struct stat info {};
-  if (::lstat(pasta.c_str(), &info) != 0) {
+  // Under a shared folder another user could have made it first, or left a link in its place:
+  // the folder opened is the one checked and closed.
+  const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) {
+      return std::unexpected(
+          fmt::format("a pasta {} não é uma pasta deste usuário", pasta.string()));
+    }
     return std::unexpected(
         fmt::format("não foi possível ler a pasta {}: {}", pasta.string(), std::strerror(errno)));
   }
-  // Under a shared folder another user could have made it first, or left a link in its place.
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-    return std::unexpected(fmt::format("a pasta {} não é uma pasta deste usuário", pasta.string()));
+  struct stat info {};
+  std::expected<void, std::string> resultado;
+  if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
+    resultado =
+        std::unexpected(fmt::format("a pasta {} não é uma pasta deste usuário", pasta.string()));
+  } else if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+    resultado = std::unexpected(fmt::format("não foi possível fechar a pasta {}: {}",
+                                            pasta.string(), std::strerror(errno)));
   }
-  if ((info.st_mode & 077) != 0 && ::chmod(pasta.c_str(), 0700) != 0) {
-    return std::unexpected(fmt::format("não foi possível fechar a pasta {}: {}", pasta.string(),
-                                       std::strerror(errno)));
-  }
-  return {};
+  ::close(fd);
+  return resultado;
 }
 
 std::expected<void, std::string> gravar_inteiro(const std::filesystem::path& destino,

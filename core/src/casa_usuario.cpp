@@ -32,4 +32,18 @@ std::optional<std::filesystem::path> casa_do_usuario(const LerVariavel& ler) {
   return casa_da_conta();
 }
 
+std::optional<std::filesystem::path> dados_do_usuario(const LerVariavel& ler) {
+  if (auto dados = absoluta(ler("XDG_DATA_HOME"))) return dados;
+  auto casa = casa_do_usuario(ler);
+  if (!casa) return std::nullopt;
+  return *casa / ".local" / "share";
+}
+
+std::optional<std::filesystem::path> cache_do_usuario(const LerVariavel& ler) {
+  if (auto cache = absoluta(ler("XDG_CACHE_HOME"))) return cache;
+  auto casa = casa_do_usuario(ler);
+  if (!casa) return std::nullopt;
+  return *casa / ".cache";
+}
+
 }  // namespace zelvo

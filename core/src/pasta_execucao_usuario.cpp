@@ -13,10 +13,7 @@ std::optional<std::filesystem::path> absoluta(const std::optional<std::string>& 
 
 std::optional<std::filesystem::path> pasta_execucao_usuario(const LerVariavel& ler) {
   if (auto execucao = absoluta(ler("XDG_RUNTIME_DIR"))) return execucao;
-  if (auto cache = absoluta(ler("XDG_CACHE_HOME"))) return cache;
-  auto casa = casa_do_usuario(ler);
-  if (!casa) return std::nullopt;
-  return *casa / ".cache";
+  return cache_do_usuario(ler);
 }
 
 }  // namespace zelvo

@@ -1,19 +1,27 @@
 #pragma once
 // The store's files are the user's alone: in a folder that others can write, another user could
-// have made them first, and would read and write the alerts and the settings.
+// make them first, or swap them between a check and the open, and would read and write the alerts
+// and the settings. So the checks are made on what SQLite opens, by a file layer of our own over
+// the system's: the database file, its -wal, its -shm (which the system's layer opens by itself)
+// and a rollback journal are opened without following a link, in a folder no one else may write
+// (unless it is sticky), and each descriptor is checked before SQLite gets it: a regular file of
+// this user that no one else may write, closed to the group and the others while keeping the
+// user's own bits (a store made read-only stays so). A journal left read-only by a run on a
+// read-only store gets the database file's mode again.
 
-#include <filesystem>
-#include <optional>
-
-#include "zelvo/store/erro_sqlite.hpp"
+#include <string>
 
 namespace zelvo::sql {
 
-// Closes the database file, its -wal and its -shm to other users where they are this user's (an
-// older build left them readable by everybody, and SQLite gives the journals the file's mode),
-// keeping the user's own bits: a store made read-only stays so. Refuses them, with the error that
-// says which and why, when one is another user's or others can still write it. None when the file
-// may be opened, or is not there yet.
-std::optional<Erro> recusa_dos_arquivos(const std::filesystem::path& arquivo);
+// The name of that layer, registered with SQLite at the first call, for sqlite3_open_v2.
+const char* camada_dos_arquivos();
+
+// True when `codigo` (an extended result code) is the layer's refusal of one of the files.
+bool recusa_dos_arquivos(int codigo);
+
+// Why the layer last refused a file on this thread, in Portuguese, naming the journal or the
+// folder meant ("no lugar do arquivo /x/zelvo.db-wal há um link simbólico"); empty when
+// `codigo` is no refusal.
+std::string causa_da_recusa(int codigo);
 
 }  // namespace zelvo::sql

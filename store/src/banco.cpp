@@ -1,6 +1,5 @@
 #include "zelvo/store/banco.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,22 +48,12 @@ std::optional<std::filesystem::path> pasta_sem_permissao(const std::filesystem::
   return std::nullopt;
 }
 
-// The library makes a new file, and its -wal and -shm after it, readable by everybody under the
-// usual umask; it gives the journals the file's own mode, so a file made first, private, keeps all
-// three private. One that exists is left as it is, and an error shows up as the open's own.
-void criar_so_do_usuario(const std::filesystem::path& caminho) {
-  const std::string nome = caminho.string();
-  if (nome.empty() || nome == ":memory:" || nome.starts_with("file:")) return;
-  const int fd = ::open(nome.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
-}
-
 // A failed start names the file as the caller gave it, whatever the cause, and when a folder is
 // closed to this user, that folder.
 ErroBanco com_o_arquivo(const std::filesystem::path& arquivo, ErroBanco erro) {
   if (auto* e = std::get_if<ErroBanco::Sqlite>(&erro.erro)) {
     std::string& mensagem = e->erro.mensagem;
-    if ((e->erro.codigo & 0xff) == SQLITE_CANTOPEN) {
+    if ((e->erro.codigo & 0xff) == SQLITE_CANTOPEN && !sql::recusa_dos_arquivos(e->erro.codigo)) {
       if (auto pasta = pasta_sem_permissao(arquivo)) {
         mensagem = fmt::format("sem permissão na pasta {} ({})", pasta->string(), mensagem);
       }
@@ -185,14 +174,8 @@ std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente) {
   // Without APPDATA the current folder would give one database per way of starting the program
   // (menu, terminal, session start), and in a shared folder another user's: the user's data
   // folder is the same for all of them. A relative XDG_DATA_HOME is invalid and ignored.
-  std::filesystem::path base(".");
   const auto ler = [&](std::string_view nome) { return ler_ambiente(std::string(nome).c_str()); };
-  if (auto xdg = ler_ambiente("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
-    base = std::filesystem::path(*xdg);
-  } else if (auto casa = casa_do_usuario(ler)) {
-    base = *casa / ".local" / "share";
-  }
-  return base / "zelvo-platform" / "zelvo.db";
+  return dados_do_usuario(ler).value_or(std::filesystem::path(".")) / "zelvo-platform" / "zelvo.db";
 }
 
 std::filesystem::path caminho_banco() {
@@ -234,11 +217,7 @@ bool reabrir_para_gravar(Banco& banco) {
          ::access(caminho.c_str(), W_OK) == 0;
 }
 
-ResultadoBanco<Banco> reabrir_banco(Banco& banco) {
-  const std::filesystem::path caminho = caminho_aberto(banco);
-  sql::devolver_modo_dos_diarios(caminho);
-  return abrir_banco(caminho);
-}
+ResultadoBanco<Banco> reabrir_banco(Banco& banco) { return abrir_banco(caminho_aberto(banco)); }
 
 ResultadoBanco<void> definir_espera_ocupado(Banco& banco, std::chrono::milliseconds espera) {
   sql::Conexao& c = banco.conexao();
@@ -258,15 +237,10 @@ ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
       ::mkdir(atual.c_str(), 0700);
     }
   }
-  // Journal files left read-only by a run on a read-only file would keep every write failing
-  // after the file was mended.
-  sql::devolver_modo_dos_diarios(caminho);
-  criar_so_do_usuario(caminho);
-  if (auto recusa = sql::recusa_dos_arquivos(caminho)) {
-    return std::unexpected(com_o_arquivo(caminho, sql::converter_erro(std::move(*recusa))));
-  }
-  auto conexao = sql::Conexao::abrir(caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                                           SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  auto conexao = sql::Conexao::abrir(
+      caminho.string(),
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+      sql::camada_dos_arquivos());
   if (!conexao) {
     return std::unexpected(com_o_arquivo(caminho, sql::converter_erro(conexao.error())));
   }

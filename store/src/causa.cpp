@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string_view>
@@ -52,6 +53,44 @@ std::string causa_arquivo_de_outro_usuario(const std::string& diario, const std:
 
 std::string causa_arquivo_aberto_aos_outros(const std::string& diario, unsigned modo) {
   return fmt::format("outros usuários podem gravar n{} (modo {:04o})", o_arquivo(diario), modo);
+}
+
+std::string causa_no_lugar_do_arquivo(const std::string& diario, unsigned tipo) {
+  const char* coisa = "algo que não é um arquivo comum";
+  switch (tipo & S_IFMT) {
+    case S_IFLNK:
+      coisa = "um link simbólico";
+      break;
+    case S_IFDIR:
+      coisa = "uma pasta";
+      break;
+    case S_IFIFO:
+      coisa = "um pipe nomeado (FIFO)";
+      break;
+    case S_IFCHR:
+    case S_IFBLK:
+      coisa = "um dispositivo";
+      break;
+    case S_IFSOCK:
+      coisa = "um socket";
+      break;
+    default:
+      break;
+  }
+  return fmt::format("no lugar d{} há {}", o_arquivo(diario), coisa);
+}
+
+std::string causa_disco_somente_leitura(const std::string& diario) {
+  return fmt::format("o disco está montado somente leitura e {} não pode ser criado",
+                     o_arquivo(diario));
+}
+
+std::string causa_pasta_aberta_aos_outros(const std::string& pasta, unsigned modo) {
+  return fmt::format("outros usuários podem gravar na pasta {} (modo {:04o})", pasta, modo);
+}
+
+std::string causa_pasta_de_outro_usuario(const std::string& pasta, const std::string& dono) {
+  return fmt::format("a pasta {} pertence a outro usuário (dono: {})", pasta, dono);
 }
 
 std::string causa_sem_as_tabelas(std::int64_t versao, std::int64_t versao_atual) {

@@ -18,6 +18,18 @@ std::string causa_do_erro(int codigo, int erro_do_sistema);
 std::string causa_arquivo_de_outro_usuario(const std::string& diario, const std::string& dono);
 std::string causa_arquivo_aberto_aos_outros(const std::string& diario, unsigned modo);
 
+// What lies where a file of the store should be: "no lugar do arquivo há um link simbólico" (or
+// "uma pasta", "um pipe nomeado (FIFO)", "um dispositivo", "um socket"), for the file type bits of
+// `tipo` (S_IFLNK, S_IFDIR...).
+std::string causa_no_lugar_do_arquivo(const std::string& diario, unsigned tipo);
+// A file of the store missing on a read-only mount: "o disco está montado somente leitura e o
+// arquivo não pode ser criado".
+std::string causa_disco_somente_leitura(const std::string& diario);
+// The folder of the store: "outros usuários podem gravar na pasta P (modo 0777)", and "a pasta P
+// pertence a outro usuário (dono: D)".
+std::string causa_pasta_aberta_aos_outros(const std::string& pasta, unsigned modo);
+std::string causa_pasta_de_outro_usuario(const std::string& pasta, const std::string& dono);
+
 // A file that lacks one of the store's tables, at schema `versao` where this build writes
 // `versao_atual`: a later version's, or another program's.
 std::string causa_sem_as_tabelas(std::int64_t versao, std::int64_t versao_atual);

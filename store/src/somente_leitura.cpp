@@ -50,15 +50,4 @@ bool conexao_somente_leitura(sqlite3* db) {
   return false;
 }
 
-void devolver_modo_dos_diarios(const std::filesystem::path& arquivo) {
-  struct stat banco {};
-  if (::stat(arquivo.c_str(), &banco) != 0 || ::access(arquivo.c_str(), W_OK) != 0) return;
-  for (const auto& p : {arquivo.string() + "-wal", arquivo.string() + "-shm"}) {
-    struct stat diario {};
-    if (::stat(p.c_str(), &diario) != 0 || diario.st_uid != ::geteuid()) continue;
-    if (::access(p.c_str(), W_OK) == 0) continue;
-    ::chmod(p.c_str(), banco.st_mode & 0777);
-  }
-}
-
 }  // namespace zelvo::sql

@@ -1,6 +1,5 @@
 #pragma once
-// A database that cannot be written: which of its files stops it, and the mode its journal files
-// must get back once the database file can be written again.
+// A database that cannot be written: which of its files stops it.
 
 #include <sqlite3.h>
 
@@ -17,11 +16,5 @@ std::string motivo_somente_leitura(sqlite3* db);
 // The connection cannot write the file: opened read-only, or one of its journal files refuses
 // writing.
 bool conexao_somente_leitura(sqlite3* db);
-
-// SQLite makes -wal and -shm with the mode the database file had then: made while it was
-// read-only they stay read-only after the file is made writable again, and every later
-// connection fails. Gives them the database file's mode again when that file can be written
-// and they belong to this user.
-void devolver_modo_dos_diarios(const std::filesystem::path& arquivo);
 
 }  // namespace zelvo::sql

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "arquivos_do_usuario.hpp"
 #include "causa.hpp"
 #include "somente_leitura.hpp"
 #include "zelvo/core/tentar.hpp"
@@ -18,7 +19,8 @@ namespace {
 // library's text follows it. A read-only database also says which of its files or its folder
 // stops the write.
 Erro com_motivo(sqlite3* db, Erro erro) {
-  std::string causa = causa_do_erro(erro.codigo, sqlite3_system_errno(db));
+  std::string causa = causa_da_recusa(erro.codigo);
+  if (causa.empty()) causa = causa_do_erro(erro.codigo, sqlite3_system_errno(db));
   if (causa.empty() && (erro.codigo & 0xff) == SQLITE_READONLY) causa = motivo_somente_leitura(db);
   if (causa.empty()) return erro;
   erro.mensagem = fmt::format("{} ({})", causa, erro.mensagem);
@@ -81,9 +83,9 @@ void Conexao::fechar() {
   if (db_ != nullptr) sqlite3_close_v2(std::exchange(db_, nullptr));
 }
 
-Resultado<Conexao> Conexao::abrir(const std::string& caminho, int flags) {
+Resultado<Conexao> Conexao::abrir(const std::string& caminho, int flags, const char* camada) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(caminho.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(caminho.c_str(), &db, flags, camada);
   Conexao conexao(db);
   if (rc != SQLITE_OK) {
     Erro erro = erro_de(db, rc);

@@ -33,8 +33,10 @@ class Conexao {
   Conexao(const Conexao&) = delete;
   Conexao& operator=(const Conexao&) = delete;
 
-  // Opens (flags as for sqlite3_open_v2). On failure the half-open handle is closed.
-  [[nodiscard]] static Resultado<Conexao> abrir(const std::string& caminho, int flags);
+  // Opens (flags and file layer as for sqlite3_open_v2; none: the default layer). On failure the
+  // half-open handle is closed.
+  [[nodiscard]] static Resultado<Conexao> abrir(const std::string& caminho, int flags,
+                                                const char* camada = nullptr);
 
   // Runs a text of several statements, one after the other, until its end or the first error.
   [[nodiscard]] Resultado<void> executar(const std::string& sql);

@@ -192,6 +192,31 @@ verificar "sem tela: status diferente de 0 ($rc)" test "$rc" -ne 0
 verificar "sem tela: uma linha no stderr" test "$(wc -l <"$u/err")" -eq 1
 verificar "sem tela: a linha diz que falta a tela" grep -q 'tela' "$u/err"
 
+# --- a relative HOME ---------------------------------------------------------------------------
+# GLib takes such a HOME as it is, and the web engine's folders would be made under the current
+# folder, open to all; the account's home stands in for it, as for the store. That home is a
+# folder of the run's own here, mounted over the account's in a mount namespace of the program's.
+novo_usuario casa_relativa
+if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+  conta=$(getent passwd "$(id -u)" | cut -d: -f6)
+  mkdir -p "$u/cwd" "$u/conta"
+  (cd "$u/cwd" && exec env -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME=casa unshare -m \
+    sh -c 'mount --bind "$1" "$2" && exec "$3"' sh "$u/conta" "$conta" "$prog") \
+    >"$u/casa_relativa.out" 2>"$u/casa_relativa.err" &
+  pid=$!
+  esperar 30 visivel "$PRINCIPAL"
+  verificar_em 30 "HOME relativo: o motor web guarda seus arquivos sob a casa da conta" \
+    test -e "$u/conta/.cache/zelvo/hsts-storage.sqlite"
+  verificar "HOME relativo: nada aparece na pasta atual ($(ls -A "$u/cwd" | tr '\n' ' '))" \
+    test -z "$(ls -A "$u/cwd")"
+  verificar "HOME relativo: as pastas de dados e de cache do motor web são 0700" \
+    test "$(stat -c %a "$u/conta/.local/share/zelvo" "$u/conta/.cache/zelvo" | sort -u)" = 700
+  kill -TERM "$pid"
+  wait "$pid"
+else
+  echo "pulado: HOME relativo (montar a casa da conta precisa de root)"
+fi
+
 # --- tray, menu, second launch, badge, link ---------------------------------------------------
 # A first run seeds a database, stopped before its first cycle; SIGTERM must end it cleanly.
 # Every later user starts from a copy with no active channel and no store search: the tests

@@ -11,6 +11,7 @@
 #include "shell.hpp"
 #include "zelvo/app/arquivos_ui.hpp"
 #include "zelvo/app/manifesto.hpp"
+#include "zelvo/app/pastas_web.hpp"
 
 namespace zelvo::interno {
 
@@ -136,7 +137,19 @@ Vista* Paginas::vista(std::string_view rotulo) {
 }
 
 void Paginas::registrar_web() {
-  contexto_ = webkit_web_context_get_default();
+  // The engine's files go where the user's own are, closed to others; where no such folder can
+  // be had, it keeps them in memory rather than under the current folder.
+  WebKitWebsiteDataManager* dados = nullptr;
+  if (auto pastas = pastas_web()) {
+    dados = webkit_website_data_manager_new("base-data-directory", pastas->dados.c_str(),
+                                            "base-cache-directory", pastas->cache.c_str(), nullptr);
+  } else {
+    std::fprintf(stderr, "zelvo: %s; os dados das páginas ficam só na memória\n",
+                 pastas.error().c_str());
+    dados = webkit_website_data_manager_new_ephemeral();
+  }
+  contexto_ = webkit_web_context_new_with_website_data_manager(dados);
+  g_object_unref(dados);  // the context holds it
   // The smallest cache: two fixed local pages, nothing fetched from outside.
   webkit_web_context_set_cache_model(contexto_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(contexto_, std::string(ESQUEMA_APP).c_str(),
