@@ -108,11 +108,16 @@ class AmbienteComandos {
   // The watcher is gone: later sends fail.
   void encerrar_vigia() { receptor_ = Receptor<AvisoVigia>(); }
 
-  // A thread ends abnormally while holding the database lock.
+  // A thread ends abnormally while holding each of the commands' two database locks.
   void envenenar_conexao() {
     std::thread([this] {
       try {
         auto guarda = estado_->conexao.travar();
+        throw std::runtime_error("falha simulada");
+      } catch (const std::runtime_error&) {
+      }
+      try {
+        auto guarda = estado_->leitura.travar();
         throw std::runtime_error("falha simulada");
       } catch (const std::runtime_error&) {
       }
