@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "comandos/tarefas.hpp"
+#include "zelvo/app/tarefas.hpp"
 #include "zelvo/core/tentar.hpp"
 
 namespace zelvo {

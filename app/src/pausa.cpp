@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "comandos/tarefas.hpp"
+#include "zelvo/app/tarefas.hpp"
 #include "zelvo/app/ajustes.hpp"
 #include "zelvo/app/conexao_comandos.hpp"
 #include "zelvo/app/status.hpp"

@@ -17,7 +17,7 @@
 #include "comandos/ia.hpp"
 #include "comandos/janelas.hpp"
 #include "comandos/monitores.hpp"
-#include "comandos/tarefas.hpp"
+#include "zelvo/app/tarefas.hpp"
 #include "comandos/vigia.hpp"
 #include "zelvo/core/citacao.hpp"
 #include "zelvo/core/tentar.hpp"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-#include "comandos/tarefas.hpp"
+#include "zelvo/app/tarefas.hpp"
 #include "zelvo/app/comandos.hpp"
 
 namespace zelvo::comandos {

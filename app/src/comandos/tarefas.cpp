@@ -1,4 +1,4 @@
-#include "comandos/tarefas.hpp"
+#include "zelvo/app/tarefas.hpp"
 
 #include <fmt/format.h>
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,25 @@ class AmbienteComandos {
     return testes::linhas(testes::nativo(lateral()), consulta);
   }
 
+  // One answer as it came: which call, when it was made and when it was answered.
+  struct Resposta {
+    std::string comando;
+    std::string argumentos;
+    std::chrono::steady_clock::time_point chamada;
+    std::chrono::steady_clock::time_point resposta;
+    std::chrono::duration<double> demora() const { return resposta - chamada; }
+  };
+  // Every answer so far, in the order they came.
+  std::vector<Resposta> respostas() const {
+    std::lock_guard t(*m_respostas_);
+    return *respostas_;
+  }
+  std::vector<std::string> ordem_das_respostas() const {
+    std::vector<std::string> nomes;
+    for (const Resposta& r : respostas()) nomes.push_back(r.comando);
+    return nomes;
+  }
+
   // Starts the call and hands back the future of its one answer; none when the name selected no
   // command. A second answer fails the test.
   std::optional<std::future<ResultadoComando>> iniciar(
@@ -69,8 +89,16 @@ class AmbienteComandos {
     auto promessa = std::make_shared<std::promise<ResultadoComando>>();
     auto respostas = std::make_shared<std::atomic<int>>(0);
     auto futuro = promessa->get_future();
-    Respondedor r([promessa, respostas](ResultadoComando resultado) {
+    Resposta registro{
+        std::string(nome), std::string(argumentos), std::chrono::steady_clock::now(), {}};
+    Respondedor r([promessa, respostas, registro, m = m_respostas_,
+                   log = respostas_](ResultadoComando resultado) mutable {
       if (respostas->fetch_add(1) == 0) {
+        registro.resposta = std::chrono::steady_clock::now();
+        {
+          std::lock_guard t(*m);
+          log->push_back(registro);
+        }
         promessa->set_value(std::move(resultado));
       } else {
         ADD_FAILURE() << "segunda resposta";
@@ -131,6 +159,9 @@ class AmbienteComandos {
   std::unique_ptr<Estado> estado_;
   FilaPopup fila_;
   std::shared_ptr<AplicacaoGravadora> app_;
+  // Shared with the answers, which may come after the environment is gone.
+  std::shared_ptr<std::mutex> m_respostas_ = std::make_shared<std::mutex>();
+  std::shared_ptr<std::vector<Resposta>> respostas_ = std::make_shared<std::vector<Resposta>>();
 };
 
 }  // namespace zelvo::testes
