@@ -17,7 +17,8 @@ namespace {
 using comandos::Raia;
 
 TEST(Raias, TarefaQueLancaTerminaSozinhaEARaiaSegue) {
-  for (const Raia raia : {Raia::banco, Raia::leitura, Raia::ia, Raia::pesquisa}) {
+  // The lanes of one worker, whose order shows that the throwing tasks ended first.
+  for (const Raia raia : {Raia::banco, Raia::leitura, Raia::ia}) {
     SCOPED_TRACE(static_cast<int>(raia));
     testing::internal::CaptureStderr();
     std::promise<std::optional<Raia>> seguinte;

@@ -17,8 +17,8 @@
 #include "comandos/ia.hpp"
 #include "comandos/janelas.hpp"
 #include "comandos/monitores.hpp"
-#include "zelvo/app/tarefas.hpp"
 #include "comandos/vigia.hpp"
+#include "zelvo/app/tarefas.hpp"
 #include "zelvo/core/citacao.hpp"
 #include "zelvo/core/tentar.hpp"
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <variant>
 
-#include "zelvo/app/tarefas.hpp"
 #include "zelvo/app/comandos.hpp"
+#include "zelvo/app/tarefas.hpp"
 
 namespace zelvo::comandos {
 
