@@ -9,10 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "zelvo/app/tarefas.hpp"
 #include "zelvo/app/ajustes.hpp"
 #include "zelvo/app/conexao_comandos.hpp"
 #include "zelvo/app/status.hpp"
+#include "zelvo/app/tarefas.hpp"
 #include "zelvo/core/tentar.hpp"
 
 namespace zelvo {
