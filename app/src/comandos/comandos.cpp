@@ -377,20 +377,19 @@ const EntradaComando* selecionar(std::string_view nome) {
 
 std::string erro_interno(std::string_view causa) { return fmt::format("erro interno: {}", causa); }
 
-// Answers once; a write that went through also clears the tray's database failure, with no lock
-// held.
+// Answers once. A write that went through first clears the tray's database failure (its locks are
+// released by then), so that the page, told of the success, finds the tray saying the same.
 void responder(const EntradaComando& entrada, Aplicacao* aplicacao, Respondedor& respondedor,
                ResultadoComando resultado) {
-  const bool gravou = entrada.via.grava && resultado.has_value();
-  try {
-    respondedor.responder(std::move(resultado));
-  } catch (...) {  // a shell that fails to deliver cannot be told; the caller must not fail
-  }
-  if (gravou && aplicacao != nullptr) {
+  if (entrada.via.grava && resultado.has_value() && aplicacao != nullptr) {
     try {
       limpar_falha_banco(*aplicacao);
     } catch (...) {  // cosmetic: the title is set right by the next write or cycle
     }
+  }
+  try {
+    respondedor.responder(std::move(resultado));
+  } catch (...) {  // a shell that fails to deliver cannot be told; the caller must not fail
   }
 }
 
