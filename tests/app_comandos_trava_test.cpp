@@ -90,9 +90,16 @@ TEST(ComandosComOArquivoPreso, EsperamOutroProgramaSemSegurarQuemChamaETodosGrav
   travado.get_future().wait();
 
   std::vector<std::future<ResultadoComando>> respostas;
+  std::vector<std::vector<std::string>> efeitos(ESCRITAS.size());
   std::size_t voltaram_com_o_arquivo_preso = 0;
-  for (const Escrita& e : ESCRITAS) {
-    auto futuro = amb.iniciar(e.comando, e.argumentos);
+  for (std::size_t i = 0; i < ESCRITAS.size(); ++i) {
+    const Escrita& e = ESCRITAS[i];
+    // Looked at as the command answers, before the lane's next write can change it, through a
+    // connection of its own.
+    auto futuro = amb.iniciar(e.comando, e.argumentos, {}, false, [&, i](const ResultadoComando&) {
+      Banco banco = abrir_banco(amb.caminho()).value();
+      efeitos[i] = testes::linhas(testes::nativo(banco), ESCRITAS[i].consulta);
+    });
     ASSERT_TRUE(futuro.has_value()) << e.comando;
     // The call is handed over and the caller's loop goes on while the write waits.
     voltaram_com_o_arquivo_preso += preso.load();
@@ -114,7 +121,7 @@ TEST(ComandosComOArquivoPreso, EsperamOutroProgramaSemSegurarQuemChamaETodosGrav
         << e.comando;
     const ResultadoComando r = respostas[i].get();
     EXPECT_TRUE(r.has_value()) << e.comando << ": " << r.error();
-    EXPECT_EQ(amb.linhas(e.consulta), std::vector<std::string>{e.esperado}) << e.comando;
+    EXPECT_EQ(efeitos[i], std::vector<std::string>{e.esperado}) << e.comando;
   }
   EXPECT_EQ(amb.linhas("SELECT valor FROM config WHERE chave = 'de_fora'"),
             std::vector<std::string>{"1"});

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -82,19 +83,22 @@ class AmbienteComandos {
   }
 
   // Starts the call and hands back the future of its one answer; none when the name selected no
-  // command. A second answer fails the test.
+  // command. A second answer fails the test. `ao_responder` runs as the answer comes, on the
+  // answering thread (before a lane's next task), with the answer.
   std::optional<std::future<ResultadoComando>> iniciar(
       std::string_view nome, std::string_view argumentos = "{}",
-      std::optional<EstadosRegistrados> estados = {}, bool bruta = false) {
+      std::optional<EstadosRegistrados> estados = {}, bool bruta = false,
+      std::function<void(const ResultadoComando&)> ao_responder = {}) {
     auto promessa = std::make_shared<std::promise<ResultadoComando>>();
     auto respostas = std::make_shared<std::atomic<int>>(0);
     auto futuro = promessa->get_future();
     Resposta registro{
         std::string(nome), std::string(argumentos), std::chrono::steady_clock::now(), {}};
-    Respondedor r([promessa, respostas, registro, m = m_respostas_,
-                   log = respostas_](ResultadoComando resultado) mutable {
+    Respondedor r([promessa, respostas, registro, m = m_respostas_, log = respostas_,
+                   ao_responder = std::move(ao_responder)](ResultadoComando resultado) mutable {
       if (respostas->fetch_add(1) == 0) {
         registro.resposta = std::chrono::steady_clock::now();
+        if (ao_responder) ao_responder(resultado);
         {
           std::lock_guard t(*m);
           log->push_back(registro);
