@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,9 +97,16 @@ TEST(ComandosComOArquivoPreso, EsperamOutroProgramaSemSegurarQuemChamaETodosGrav
   travado.get_future().wait();
 
   std::vector<std::future<ResultadoComando>> respostas;
+  std::vector<std::vector<std::string>> efeitos(ESCRITAS.size());
   std::size_t voltaram_com_o_arquivo_preso = 0;
-  for (const Escrita& e : ESCRITAS) {
-    auto futuro = amb.iniciar(e.comando, e.argumentos);
+  for (std::size_t i = 0; i < ESCRITAS.size(); ++i) {
+    const Escrita& e = ESCRITAS[i];
+    // Looked at as the command answers, before the lane's next write can change it, through a
+    // connection of its own.
+    auto futuro = amb.iniciar(e.comando, e.argumentos, {}, false, [&, i](const ResultadoComando&) {
+      Banco banco = abrir_banco(amb.caminho()).value();
+      efeitos[i] = testes::linhas(testes::nativo(banco), ESCRITAS[i].consulta);
+    });
     ASSERT_TRUE(futuro.has_value()) << e.comando;
     // The call is handed over and the caller's loop goes on while the write waits.
     voltaram_com_o_arquivo_preso += preso.load();
@@ -120,7 +128,7 @@ TEST(ComandosComOArquivoPreso, EsperamOutroProgramaSemSegurarQuemChamaETodosGrav
         << e.comando;
     const ResultadoComando r = respostas[i].get();
     EXPECT_TRUE(r.has_value()) << e.comando << ": " << r.error();
-    EXPECT_EQ(amb.linhas(e.consulta), std::vector<std::string>{e.esperado}) << e.comando;
+    EXPECT_EQ(efeitos[i], std::vector<std::string>{e.esperado}) << e.comando;
   }
   EXPECT_EQ(amb.linhas("SELECT valor FROM config WHERE chave = 'de_fora'"),
             std::vector<std::string>{"1"});
@@ -168,6 +176,46 @@ TEST(ComandosComOArquivoPreso, PresoAlemDaEsperaFalhaEmPortuguesComOArquivo) {
   EXPECT_TRUE(amb.chamar("salvar_monitor", FORM).has_value());
 }
 
+// A list and a second write asked for while a first write waits for another program: the list
+// answers at once, on the commands' second connection, with what the page already saw saved; the
+// second write waits the store's wait counted from its own click, not from the end of the first.
+TEST(ComandosComOArquivoPreso, ListaNaoEsperaEscritaPresaESegundaEscritaContaDoSeuClique) {
+  AmbienteComandos amb;
+  ASSERT_TRUE(amb.chamar("salvar_monitor", FORM).has_value());
+  amb.executar_sql("BEGIN IMMEDIATE; INSERT INTO config VALUES ('de_fora', '1');");
+  auto primeira = amb.iniciar("definir_som", R"({"som":"sino"})");
+  auto segunda = amb.iniciar("definir_intervalo", R"({"minutos":7})");
+  auto lista = amb.iniciar("listar_monitores");
+  ASSERT_TRUE(primeira && segunda && lista);
+
+  ASSERT_EQ(lista->wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const ResultadoComando monitores = lista->get();
+  ASSERT_TRUE(monitores.has_value()) << monitores.error();
+  EXPECT_NE(monitores->find(R"("nome":"TV")"), std::string::npos) << *monitores;
+  ASSERT_EQ(primeira->wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  ASSERT_EQ(segunda->wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  amb.executar_sql("COMMIT");
+
+  const std::string ocupado =
+      "banco: " + amb.caminho().string() + ": o arquivo está em uso por outro programa";
+  for (auto* f : {&primeira, &segunda}) {
+    const ResultadoComando r = (*f)->get();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with(ocupado)) << r.error();
+  }
+  EXPECT_EQ(amb.ordem_das_respostas(),
+            (std::vector<std::string>{"salvar_monitor", "listar_monitores", "definir_som",
+                                      "definir_intervalo"}));
+  // The store's 5 s, with room for a loaded machine; waited one after the other they take 10.
+  const std::vector<AmbienteComandos::Resposta> respostas = amb.respostas();
+  ASSERT_EQ(respostas.size(), 4u);
+  EXPECT_LT(respostas[2].demora().count(), 6.5);
+  EXPECT_LT(respostas[3].demora().count(), 6.5);
+  EXPECT_EQ(amb.linhas("SELECT count(*) FROM config WHERE chave IN ('som_alerta', "
+                       "'intervalo_min')"),
+            std::vector<std::string>{"0"});
+}
+
 // The pause that could not be written: the tick is set back to what is stored, and the
 // failure comes back, for the page's message or the tray's title.
 TEST(ComandosComOArquivoPreso, PausaQueNaoGravaDeixaOItemComoEstaGuardado) {
@@ -193,6 +241,75 @@ TEST(ComandosComOArquivoPreso, PausaQueNaoGravaDeixaOItemComoEstaGuardado) {
   EXPECT_EQ(ticks, (std::vector<std::string>{"0", "0"}));
   EXPECT_EQ(amb.linhas("SELECT count(*) FROM config WHERE chave = 'pausado'"),
             std::vector<std::string>{"0"});
+  // The shell is called with the connection free, on both roads.
+  for (const testes::Chamada& c : amb.app().chamadas()) {
+    if (c.tipo == "item_pausa") {
+      EXPECT_TRUE(c.conexao_livre);
+    }
+  }
+}
+
+// A shell that throws while the tray's pause is set: the tray's task ends alone, saying why on
+// standard error; the connection, already released, serves the next command.
+TEST(ComandosComOArquivoPreso, ShellQueFalhaNaPausaDaBandejaNaoDerrubaNadaNemAConexao) {
+  for (const bool grava : {true, false}) {
+    SCOPED_TRACE(grava ? "a pausa gravada" : "a pausa recusada");
+    AmbienteComandos amb;
+    if (!grava) {
+      amb.executar_sql(
+          "CREATE TRIGGER recusa BEFORE INSERT ON config WHEN NEW.chave = 'pausado' "
+          "BEGIN SELECT RAISE(FAIL, 'recusado'); END;");
+    }
+    std::promise<void> lancou;
+    amb.app().ao_chamar = [&](const testes::Chamada& c) {
+      if (c.tipo != "item_pausa") return;
+      lancou.set_value();
+      throw std::runtime_error("o shell caiu");
+    };
+    testing::internal::CaptureStderr();
+    pausar_pela_bandeja(amb.app_compartilhado(), amb.estado(), true);
+    lancou.get_future().wait();
+    // The store's lane runs in order: once this answers, the pause's task has ended.
+    const ResultadoComando depois = amb.chamar("definir_som", R"({"som":"sino"})");
+    const std::string erros = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(depois.has_value()) << depois.error();
+    EXPECT_NE(erros.find("o shell caiu"), std::string::npos) << erros;
+    EXPECT_EQ(amb.linhas("SELECT count(*) FROM config WHERE chave = 'pausado'"),
+              std::vector<std::string>{grava ? "1" : "0"});
+  }
+}
+
+// The tray's "erro no banco de dados", from the watcher's cycle or a pause the tray could not
+// store, goes with the user's next write that goes through, from the page or the tray; a read or a
+// write that fails leaves it.
+TEST(ComandosComOArquivoPreso, ProximaEscritaBemSucedidaLimpaAFalhaDaBandeja) {
+  struct Caso {
+    const char* nome;
+    const char* comando;  // none: the tray's pause
+    const char* argumentos;
+    bool limpa;
+  };
+  const std::vector<Caso> casos = {
+      {"escrita da página", "definir_som", R"({"som":"sino"})", true},
+      {"pausa da página", "definir_pausa", R"({"pausado":true})", true},
+      {"pausa da bandeja", nullptr, "", true},
+      {"lista", "listar_canais", "{}", false},
+      {"escrita recusada", "definir_intervalo", R"({"minutos":0})", false},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    AmbienteComandos amb;
+    amb.app().marcar_falha_banco(true);  // as the watcher's cycle does
+    if (caso.comando != nullptr) {
+      (void)amb.chamar(caso.comando, caso.argumentos);
+    } else {
+      pausar_pela_bandeja(amb.app_compartilhado(), amb.estado(), true);
+      // Behind the pause's task on the store's lane, and itself no write.
+      EXPECT_TRUE(amb.chamar("testar_alerta").has_value());
+    }
+    EXPECT_EQ(amb.app().falha_banco_marcada(), !caso.limpa);
+    EXPECT_EQ(amb.app().contar("falha_banco"), caso.limpa ? 2u : 1u);
+  }
 }
 
 // The watcher's cycle meets a damaged page (the channel list's) on its own connection: from then

@@ -6,8 +6,8 @@
 #include <future>
 #include <thread>
 
+#include "zelvo/app/comandos.hpp"
 #include "zelvo/app/conexao_comandos.hpp"
-#include "zelvo/app/pausa.hpp"
 #include "zelvo/app/vigia.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/config.hpp"
@@ -247,9 +247,14 @@ TEST_F(Vigia, PausaDuranteUmCicloValeNaHoraEAteOFimDele) {
   Estado estado{std::move(canal), status_, tmp_.caminho(),
                 Envenenavel<Banco>(conexao_dos_comandos(tmp_.abrir()).value())};
   auto pausou = std::make_shared<std::atomic<bool>>(false);
+  // The page's pause, on the commands' lane as always; the cycle goes on once it is stored.
   app_.ao_chamar = [this, &estado, pausou](const testes::Chamada& c) {
     if (c.tipo == "status" && c.rodando() && !pausou->exchange(true)) {
-      EXPECT_TRUE(aplicar_pausa(app_, estado, true).has_value());
+      std::promise<ResultadoComando> resposta;
+      tratar_comando(ChamadaComando{"definir_pausa", R"({"pausado":true})"},
+                     std::shared_ptr<Aplicacao>(std::shared_ptr<void>(), &app_), {&estado, nullptr},
+                     Respondedor([&](ResultadoComando r) { resposta.set_value(std::move(r)); }));
+      EXPECT_TRUE(resposta.get_future().get().has_value());
     }
   };
   iniciar();

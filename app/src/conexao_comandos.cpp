@@ -4,9 +4,24 @@
 
 #include <utility>
 
+#include "zelvo/app/tarefas.hpp"
 #include "zelvo/core/tentar.hpp"
 
 namespace zelvo {
+
+namespace {
+
+// Written into a file that was replaced or deleted, a change would be shown as saved and be gone
+// at the next start, and what is read there is no longer what the next start reads; the
+// watcher stops writing there too.
+std::optional<std::string> recusa_do_arquivo_trocado(Banco& banco) {
+  if (auto trocado = arquivo_trocado(banco)) {
+    return fmt::format("{}; feche e abra o Zelvo de novo", *trocado);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 ResultadoBanco<Banco> conexao_dos_comandos(Banco banco) {
   ZELVO_TENTAR_VOID(definir_espera_ocupado(banco, ESPERA_COMANDOS));
@@ -15,14 +30,10 @@ ResultadoBanco<Banco> conexao_dos_comandos(Banco banco) {
 
 std::expected<Envenenavel<Banco>::Guarda, std::string> travar_conexao_dos_comandos(
     Envenenavel<Banco>& conexao) {
+  comandos::conferir_raia(comandos::Raia::banco, "a conexão dos comandos");
   auto guarda = conexao.travar();
   if (!guarda) return std::unexpected(std::string(BANCO_INDISPONIVEL));
-  // Written into a file that was replaced or deleted, a change would be shown as saved and be gone
-  // at the next start, and what is read there is no longer what the next start reads; the
-  // watcher stops writing there too.
-  if (auto trocado = arquivo_trocado(**guarda)) {
-    return std::unexpected(fmt::format("{}; feche e abra o Zelvo de novo", *trocado));
-  }
+  if (auto recusa = recusa_do_arquivo_trocado(**guarda)) return std::unexpected(*recusa);
   // A connection opened while the file could not be written stays read-only after the user
   // mends the file; a new one writes again. When it cannot be made, the old one answers.
   if (reabrir_para_gravar(**guarda)) {
@@ -30,7 +41,23 @@ std::expected<Envenenavel<Banco>::Guarda, std::string> travar_conexao_dos_comand
       if (auto pronta = conexao_dos_comandos(std::move(*nova))) **guarda = std::move(*pronta);
     }
   }
+  // A write queued behind one that waited out another program's lock does not wait as long
+  // again: the user clicked when it was queued.
+  (**guarda).contar_espera_desde(comandos::inicio_da_tarefa());
   return std::move(*guarda);
+}
+
+std::expected<GuardaLeitura, std::string> travar_leitura_dos_comandos(Estado& estado) {
+  comandos::conferir_raia(comandos::Raia::leitura, "a conexão de leitura dos comandos");
+  auto guarda = estado.leitura.travar();
+  if (!guarda) return std::unexpected(std::string(BANCO_INDISPONIVEL));
+  if (!**guarda) {
+    auto aberta = abrir_banco(estado.caminho_banco);
+    if (!aberta) return std::unexpected(aberta.error().mensagem());
+    **guarda = std::move(*aberta);
+  }
+  if (auto recusa = recusa_do_arquivo_trocado(***guarda)) return std::unexpected(*recusa);
+  return GuardaLeitura(std::move(*guarda));
 }
 
 }  // namespace zelvo

@@ -1,12 +1,18 @@
 #include "zelvo/app/pausa.hpp"
 
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
-#include "comandos/tarefas.hpp"
 #include "zelvo/app/ajustes.hpp"
 #include "zelvo/app/conexao_comandos.hpp"
 #include "zelvo/app/status.hpp"
+#include "zelvo/app/tarefas.hpp"
 #include "zelvo/core/tentar.hpp"
 
 namespace zelvo {
@@ -32,17 +38,22 @@ void publicar_pausa(Aplicacao& aplicacao, const StatusCompartilhado& status, boo
 }  // namespace
 
 std::expected<void, std::string> aplicar_pausa(Aplicacao& aplicacao, Estado& estado, bool pausado) {
+  std::optional<std::string> falha;
+  bool marcado = pausado;
   {
     ZELVO_TENTAR(auto banco, travar_conexao_dos_comandos(estado.conexao));
     if (auto gravado =
             em_transacao(*banco, [&](Transacao& t) { return gravar(t, PAUSADO, pausado); });
         !gravado) {
       // The tick shows what is stored, which a lock or a full disk left as it was.
-      aplicacao.marcar_item_pausa(ler(*banco, PAUSADO));
-      return std::unexpected(gravado.error().mensagem());
+      falha = gravado.error().mensagem();
+      marcado = ler(*banco, PAUSADO);
     }
   }
-  aplicacao.marcar_item_pausa(pausado);
+  // The shell only with the connection free: what it does may take its time, and a failure of
+  // it must leave the connection to the other commands.
+  aplicacao.marcar_item_pausa(marcado);
+  if (falha) return std::unexpected(std::move(*falha));
   publicar_pausa(aplicacao, estado.status_vigia, pausado);
   // A failed send means the watcher has ended: what was written stays.
   (void)estado.canal_vigia.enviar(AvisoVigia::ajustes_mudaram);
@@ -50,13 +61,20 @@ std::expected<void, std::string> aplicar_pausa(Aplicacao& aplicacao, Estado& est
 }
 
 void pausar_pela_bandeja(std::shared_ptr<Aplicacao> aplicacao, Estado& estado, bool pausado) {
-  comandos::lancar_tarefa(comandos::Raia::banco,
-                          [aplicacao = std::move(aplicacao), &estado, pausado] {
-                            // The menu has no place for a message: the tray's title says it.
-                            if (!aplicar_pausa(*aplicacao, estado, pausado)) {
-                              aplicacao->marcar_falha_banco(true);
-                            }
-                          });
+  comandos::lancar_tarefa(comandos::Raia::banco, [aplicacao = std::move(aplicacao), &estado,
+                                                  pausado] {
+    try {
+      // The menu has no place for a message: the tray's title says it, until a write goes
+      // through.
+      if (aplicar_pausa(*aplicacao, estado, pausado)) {
+        limpar_falha_banco(*aplicacao);
+      } else {
+        aplicacao->marcar_falha_banco(true);
+      }
+    } catch (const std::exception& e) {
+      std::fputs(fmt::format("zelvo: a pausa pela bandeja falhou: {}\n", e.what()).c_str(), stderr);
+    }
+  });
 }
 
 }  // namespace zelvo

@@ -224,6 +224,7 @@ ResultadoBanco<void> definir_espera_ocupado(Banco& banco, std::chrono::milliseco
   if (sqlite3_busy_timeout(c.nativo(), static_cast<int>(espera.count())) != SQLITE_OK) {
     return std::unexpected(sql::converter_erro(c.erro()));
   }
+  banco.espera_ = espera;
   return {};
 }
 

@@ -1,5 +1,8 @@
 #include "zelvo/store/transacao.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <utility>
 
 #include "comum.hpp"
@@ -14,13 +17,22 @@ ResultadoBanco<void> Transacao::antes_de_gravar() {
   // Before the turn and the lock: a damaged file is refused at once, and nothing touches it.
   if (auto dano = banco_->dano()) return std::unexpected(std::move(*dano));
   std::shared_ptr<interno::VezDeGravar> vez = interno::vez_do_arquivo(*banco_);
-  // The turn waits as long as the library would for a lock: past that, its holder is stuck
-  // behind another program, and this write fails as if it had met that program itself.
-  if (vez && !vez->pegar(ESPERA_DO_BANCO)) {
-    return std::unexpected(
-        sql::converter_erro(sql::erro_do_codigo(banco_->conexao().nativo(), SQLITE_BUSY)));
+  sqlite3* nativo = banco_->conexao().nativo();
+  // One wait for the turn and the lock together: past it, the turn's holder is stuck behind
+  // another program, and this write fails as if it had met that program itself.
+  const auto limite =
+      banco_->espera_desde().value_or(std::chrono::steady_clock::now()) + banco_->espera();
+  if (vez && !vez->pegar(limite)) {
+    return std::unexpected(sql::converter_erro(sql::erro_do_codigo(nativo, SQLITE_BUSY)));
   }
-  if (auto begun = banco_->conexao().executar("BEGIN IMMEDIATE"); !begun) {
+  // The library's own wait gets what is left of it (none: one try), and the connection's usual
+  // one again for what follows.
+  const auto resta =
+      std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+  sqlite3_busy_timeout(nativo, static_cast<int>(std::max<std::int64_t>(resta.count(), 0)));
+  auto begun = banco_->conexao().executar("BEGIN IMMEDIATE");
+  sqlite3_busy_timeout(nativo, static_cast<int>(banco_->espera().count()));
+  if (!begun) {
     if (vez) vez->soltar();
     return std::unexpected(sql::converter_erro(std::move(begun.error())));
   }

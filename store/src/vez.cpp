@@ -6,11 +6,12 @@
 
 namespace zelvo::interno {
 
-bool VezDeGravar::pegar(std::chrono::milliseconds espera) {
+bool VezDeGravar::pegar(std::chrono::steady_clock::time_point limite) {
   std::unique_lock trava(m_);
   const std::uint64_t eu = proximo_++;
   fila_.push_back(eu);
-  const bool minha = cv_.wait_for(trava, espera, [&] { return !ocupada_ && fila_.front() == eu; });
+  const bool minha =
+      cv_.wait_until(trava, limite, [&] { return !ocupada_ && fila_.front() == eu; });
   if (!minha) {
     fila_.erase(std::ranges::find(fila_, eu));
     trava.unlock();

@@ -18,8 +18,8 @@ namespace zelvo::interno {
 
 class VezDeGravar {
  public:
-  // Waits in line for the turn; false when `espera` passed first (the place in line is given up).
-  [[nodiscard]] bool pegar(std::chrono::milliseconds espera);
+  // Waits in line for the turn; false when `limite` passed first (the place in line is given up).
+  [[nodiscard]] bool pegar(std::chrono::steady_clock::time_point limite);
   void soltar();
 
  private:

@@ -127,6 +127,8 @@ void Shell::marcar_falha_banco(bool com_falha) {
   no_principal([eu = shared_from_this()] { eu->aplicar_contador(); });
 }
 
+bool Shell::falha_banco_marcada() { return falha_banco_.load(std::memory_order_relaxed); }
+
 void Shell::aplicar_contador() {
   const std::uint64_t n = contador_.load(std::memory_order_relaxed);
   icone_bandeja_.mostrar_contador(n);

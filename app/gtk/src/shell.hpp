@@ -78,6 +78,7 @@ class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell>
   void tocar_som(std::string_view nome) override;
   void atualizar_contador(std::uint64_t nao_vistos) override;
   void marcar_falha_banco(bool com_falha) override;
+  bool falha_banco_marcada() override;
   void marcar_item_pausa(bool marcado) override;
   std::expected<void, std::string> abrir_link(std::string_view link) override;
   std::expected<void, std::string> ativar_inicio_sistema() override;

@@ -59,7 +59,7 @@ ResultadoComando alertas(Estado& estado, std::optional<std::uint64_t> limite) {
   const std::uint64_t linhas = limite ? std::min(*limite, LIMITE_MAXIMO) : LIMITE_PADRAO;
   std::vector<Alerta> convertidos;
   {
-    ZELVO_TENTAR(auto banco, travar_banco(estado));
+    ZELVO_TENTAR(auto banco, travar_leitura(estado));
     ZELVO_TENTAR(auto gravados, em_texto(ler_alertas(*banco, linhas)));
     convertidos = converter_alertas(std::move(gravados));
   }

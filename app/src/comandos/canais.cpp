@@ -7,7 +7,7 @@
 namespace zelvo::comandos {
 
 ResultadoComando listar_canais(Estado& estado) {
-  ZELVO_TENTAR(auto banco, travar_banco(estado));
+  ZELVO_TENTAR(auto banco, travar_leitura(estado));
   ZELVO_TENTAR(auto canais, em_texto(ler_canais(*banco)));
   return json_canais(canais);
 }

@@ -8,15 +8,17 @@
 #include <exception>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "comandos/alertas.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/canais.hpp"
+#include "comandos/etapas.hpp"
 #include "comandos/ia.hpp"
 #include "comandos/janelas.hpp"
 #include "comandos/monitores.hpp"
-#include "comandos/tarefas.hpp"
 #include "comandos/vigia.hpp"
+#include "zelvo/app/tarefas.hpp"
 #include "zelvo/core/citacao.hpp"
 #include "zelvo/core/tentar.hpp"
 
@@ -75,7 +77,9 @@ std::string texto_comando_inexistente(std::string_view nome) {
 namespace {
 
 using comandos::ArgumentosComando;
-using Corpo = std::function<ResultadoComando()>;
+using comandos::Desfecho;
+using comandos::Etapa;
+using Corpo = std::function<Desfecho()>;
 using Preparado = std::expected<Corpo, std::string>;
 
 // One call being read: the page's arguments and what the dispatcher supplies.
@@ -104,28 +108,43 @@ struct Leitura {
 
 using Preparo = Preparado (*)(Leitura&);
 
-struct EntradaComando {
-  std::string_view nome;
-  std::optional<comandos::Raia> raia;  // a task's lane; none: the main thread runs it at once
-  Preparo preparar;
+using comandos::Raia;
+
+// Where a command's first step runs, and whether it writes: a write that succeeded proves that
+// the database works again.
+struct Via {
+  std::optional<Raia> raia;  // a task's lane; none: the main thread runs it at once
+  bool grava = false;
 };
 
-using comandos::Raia;
-constexpr std::optional<Raia> PRINCIPAL = std::nullopt;
-// On the commands' connection: a write may wait seconds for the file's lock.
-constexpr std::optional<Raia> BANCO = Raia::banco;
+constexpr Via PRINCIPAL{};
+// A write on the commands' connection: it may wait seconds for the file's lock.
+constexpr Via GRAVA{Raia::banco, true};
+// A read that must see the writes asked for before it, answered or not: in their order.
+constexpr Via EM_ORDEM{Raia::banco};
+// A list, on the second connection: never behind a write that waits for another program.
+constexpr Via LE{Raia::leitura};
+// The AI commands, in the order of their clicks.
+constexpr Via IA{Raia::ia};
+constexpr Via IA_GRAVA{Raia::ia, true};
+
+struct EntradaComando {
+  std::string_view nome;
+  Via via;
+  Preparo preparar;
+};
 
 // Reads the arguments in the order the command lists them and binds them to its body.
 constexpr std::array<EntradaComando, 33> TABELA = {{
     // Monitors
     {"lojas", PRINCIPAL,
      [](Leitura&) -> Preparado { return Corpo([] { return comandos::lojas(); }); }},
-    {"listar_monitores", BANCO,
+    {"listar_monitores", LE,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([e] { return comandos::listar_monitores(*e); });
      }},
-    {"salvar_monitor", BANCO,
+    {"salvar_monitor", GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto form, l.args.formulario("form"));
@@ -133,13 +152,13 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
          return comandos::salvar_monitor(*e, std::move(form));
        });
      }},
-    {"remover_monitor", BANCO,
+    {"remover_monitor", GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto id, l.args.i64("id"));
        return Corpo([e, id] { return comandos::remover_monitor(*e, id); });
      }},
-    {"ativar_monitor", BANCO,
+    {"ativar_monitor", GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto id, l.args.i64("id"));
@@ -152,30 +171,30 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
        return Corpo(
            [form = std::move(form)]() mutable { return comandos::previa_busca(std::move(form)); });
      }},
-    {"buscas_dos_monitores", BANCO,
+    {"buscas_dos_monitores", LE,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([e] { return comandos::buscas_dos_monitores(*e); });
      }},
     // Channels
-    {"listar_canais", BANCO,
+    {"listar_canais", LE,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([e] { return comandos::listar_canais(*e); });
      }},
-    {"adicionar_canal", BANCO,
+    {"adicionar_canal", GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto nome, l.args.texto("nome"));
        return Corpo([e, nome = std::move(nome)] { return comandos::adicionar_canal(*e, nome); });
      }},
-    {"remover_canal", BANCO,
+    {"remover_canal", GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto nome, l.args.texto("nome"));
        return Corpo([e, nome = std::move(nome)] { return comandos::remover_canal(*e, nome); });
      }},
-    {"ativar_canal", BANCO,
+    {"ativar_canal", GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto nome, l.args.texto("nome"));
@@ -184,19 +203,19 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
            [e, nome = std::move(nome), ativo] { return comandos::ativar_canal(*e, nome, ativo); });
      }},
     // Alerts
-    {"alertas", BANCO,
+    {"alertas", LE,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto limite, l.args.u64_ou_nulo("limite"));
        return Corpo([e, limite] { return comandos::alertas(*e, limite); });
      }},
-    {"marcar_visto", BANCO,
+    {"marcar_visto", GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto id, l.args.i64("id"));
        return Corpo([a = l.app, e, id] { return comandos::marcar_visto(*a, *e, id); });
      }},
-    {"marcar_vistos", BANCO,
+    {"marcar_vistos", GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([a = l.app, e] { return comandos::marcar_vistos(*a, *e); });
@@ -207,7 +226,7 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
        return Corpo([a = l.app, url = std::move(url)] { return comandos::abrir_link(*a, url); });
      }},
     // Watcher and settings
-    {"status", BANCO,
+    {"status", LE,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([a = l.app, e] { return comandos::status(*a, *e); });
@@ -217,19 +236,19 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([e] { return comandos::escanear_agora(*e); });
      }},
-    {"definir_pausa", BANCO,
+    {"definir_pausa", GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto pausado, l.args.booleano("pausado"));
        return Corpo([a = l.app, e, pausado] { return comandos::definir_pausa(*a, *e, pausado); });
      }},
-    {"definir_intervalo", BANCO,
+    {"definir_intervalo", GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto minutos, l.args.u64("minutos"));
        return Corpo([e, minutos] { return comandos::definir_intervalo(*e, minutos); });
      }},
-    {"definir_busca_lojas", BANCO,
+    {"definir_busca_lojas", GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto ligada, l.args.booleano("ligada"));
@@ -237,7 +256,7 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
        return Corpo(
            [e, ligada, intervalo] { return comandos::definir_busca_lojas(*e, ligada, intervalo); });
      }},
-    {"definir_som", BANCO,
+    {"definir_som", GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto som, l.args.texto("som"));
@@ -267,23 +286,23 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
      [](Leitura& l) -> Preparado {
        return Corpo([a = l.app] { return comandos::mostrar_janela(*a); });
      }},
-    {"testar_alerta", Raia::teste_alerta,
+    {"testar_alerta", EM_ORDEM,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        return Corpo([a = l.app, e] { return comandos::testar_alerta(*a, *e); });
      }},
     // AI: the three tasks reach the application state through the handle, after their
     // arguments.
-    {"ia_status", Raia::situacao_ia,
+    {"ia_status", IA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
-       return Corpo([a = l.app, e] { return comandos::ia_status(*a, *e); });
+       return Corpo([e] { return comandos::ia_status(*e); });
      }},
-    {"ia_definir_ativa", Raia::ativar_ia,
+    {"ia_definir_ativa", IA_GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(auto ativa, l.args.booleano("ativa"));
        ZELVO_TENTAR(Estado * e, l.estado());
-       return Corpo([a = l.app, e, ativa] { return comandos::ia_definir_ativa(*a, *e, ativa); });
+       return Corpo([e, ativa] { return comandos::ia_definir_ativa(*e, ativa); });
      }},
     {"ia_conectar", PRINCIPAL,
      [](Leitura& l) -> Preparado {
@@ -293,24 +312,23 @@ constexpr std::array<EntradaComando, 33> TABELA = {{
                                             : porta_ia_do_sistema();
        return Corpo([porta = std::move(porta)] { return comandos::ia_conectar(*porta); });
      }},
-    {"pesquisar_preco", Raia::pesquisa,
+    {"pesquisar_preco", IA_GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(auto produto, l.args.texto("produto"));
        ZELVO_TENTAR(auto detalhes, l.args.texto("detalhes"));
        ZELVO_TENTAR(auto monitor_id, l.args.i64_ou_nulo("monitorId"));
        ZELVO_TENTAR(Estado * e, l.estado());
-       return Corpo([a = l.app, e, produto = std::move(produto), detalhes = std::move(detalhes),
-                     monitor_id] {
-         return comandos::pesquisar_preco(*a, *e, produto, detalhes, monitor_id);
+       return Corpo([e, produto = std::move(produto), detalhes = std::move(detalhes), monitor_id] {
+         return comandos::pesquisar_preco(*e, produto, detalhes, monitor_id);
        });
      }},
-    {"pesquisas", BANCO,
+    {"pesquisas", LE,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto monitor_id, l.args.i64_ou_nulo("monitorId"));
        return Corpo([e, monitor_id] { return comandos::pesquisas(*e, monitor_id); });
      }},
-    {"aplicar_pesquisa", BANCO,
+    {"aplicar_pesquisa", GRAVA,
      [](Leitura& l) -> Preparado {
        ZELVO_TENTAR(Estado * e, l.estado());
        ZELVO_TENTAR(auto pesquisa_id, l.args.i64("pesquisaId"));
@@ -359,27 +377,55 @@ const EntradaComando* selecionar(std::string_view nome) {
 
 std::string erro_interno(std::string_view causa) { return fmt::format("erro interno: {}", causa); }
 
-// Reads, runs and answers. A body that throws answers with its cause; the locks it held are
-// poisoned by their guards on the way out.
-void executar(const EntradaComando& entrada, const ChamadaComando& chamada,
-              std::shared_ptr<Aplicacao> aplicacao, EstadosRegistrados estados,
-              Respondedor& respondedor) {
-  ResultadoComando resultado;
-  try {
-    Leitura leitura{entrada.nome,
-                    ArgumentosComando(entrada.nome, chamada.argumentos, chamada.bruta),
-                    std::move(aplicacao), estados};
-    auto corpo = entrada.preparar(leitura);
-    resultado = corpo ? (*corpo)() : ResultadoComando(std::unexpected(std::move(corpo.error())));
-  } catch (const std::exception& e) {
-    resultado = std::unexpected(erro_interno(e.what()));
-  } catch (...) {
-    resultado = std::unexpected(erro_interno("exceção desconhecida"));
+// Answers once. A write that went through first clears the tray's database failure (its locks are
+// released by then), so that the page, told of the success, finds the tray saying the same.
+void responder(const EntradaComando& entrada, Aplicacao* aplicacao, Respondedor& respondedor,
+               ResultadoComando resultado) {
+  if (entrada.via.grava && resultado.has_value() && aplicacao != nullptr) {
+    try {
+      limpar_falha_banco(*aplicacao);
+    } catch (...) {  // cosmetic: the title is set right by the next write or cycle
+    }
   }
   try {
     respondedor.responder(std::move(resultado));
   } catch (...) {  // a shell that fails to deliver cannot be told; the caller must not fail
   }
+}
+
+void seguir(const EntradaComando& entrada, std::move_only_function<Desfecho()> passo,
+            std::shared_ptr<Aplicacao> aplicacao, Respondedor respondedor);
+
+// Queues the step on its lane, with the answer still owed.
+void lancar_passo(const EntradaComando& entrada, Raia raia,
+                  std::move_only_function<Desfecho()> passo, std::shared_ptr<Aplicacao> aplicacao,
+                  Respondedor respondedor) {
+  comandos::lancar_tarefa(
+      raia, [&entrada, passo = std::move(passo), aplicacao = std::move(aplicacao),
+             respondedor = std::move(respondedor)]() mutable {
+        seguir(entrada, std::move(passo), std::move(aplicacao), std::move(respondedor));
+      });
+}
+
+// Runs one step of a call and answers, or queues the step that follows. A step that throws
+// answers with its cause; the locks it held are poisoned by their guards on the way out.
+void seguir(const EntradaComando& entrada, std::move_only_function<Desfecho()> passo,
+            std::shared_ptr<Aplicacao> aplicacao, Respondedor respondedor) {
+  Desfecho desfecho;
+  try {
+    desfecho = passo();
+    passo = nullptr;
+  } catch (const std::exception& e) {
+    desfecho = ResultadoComando(std::unexpected(erro_interno(e.what())));
+  } catch (...) {
+    desfecho = ResultadoComando(std::unexpected(erro_interno("exceção desconhecida")));
+  }
+  if (auto* etapa = std::get_if<Etapa>(&desfecho)) {
+    lancar_passo(entrada, etapa->raia, std::move(etapa->passo), std::move(aplicacao),
+                 std::move(respondedor));
+    return;
+  }
+  responder(entrada, aplicacao.get(), respondedor, std::move(std::get<ResultadoComando>(desfecho)));
 }
 
 }  // namespace
@@ -390,16 +436,22 @@ bool tratar_comando(ChamadaComando chamada, std::shared_ptr<Aplicacao> aplicacao
   // Taken by reference so that an unknown name leaves it unanswered: destroyed here, it would
   // answer with its own text before the shell's.
   if (entrada == nullptr) return false;
-  if (!entrada->raia) {
-    Respondedor proprio = std::move(respondedor);
-    executar(*entrada, chamada, std::move(aplicacao), estados, proprio);
-    return true;
+  // The first step reads the arguments, then runs the body.
+  std::move_only_function<Desfecho()> primeiro = [entrada, chamada = std::move(chamada), aplicacao,
+                                                  estados]() -> Desfecho {
+    Leitura leitura{entrada->nome,
+                    ArgumentosComando(entrada->nome, chamada.argumentos, chamada.bruta), aplicacao,
+                    estados};
+    auto corpo = entrada->preparar(leitura);
+    if (!corpo) return ResultadoComando(std::unexpected(std::move(corpo.error())));
+    return (*corpo)();
+  };
+  if (entrada->via.raia) {
+    lancar_passo(*entrada, *entrada->via.raia, std::move(primeiro), std::move(aplicacao),
+                 std::move(respondedor));
+  } else {
+    seguir(*entrada, std::move(primeiro), std::move(aplicacao), std::move(respondedor));
   }
-  comandos::lancar_tarefa(*entrada->raia,
-                          [entrada, chamada = std::move(chamada), aplicacao = std::move(aplicacao),
-                           estados, respondedor = std::move(respondedor)]() mutable {
-                            executar(*entrada, chamada, std::move(aplicacao), estados, respondedor);
-                          });
   return true;
 }
 

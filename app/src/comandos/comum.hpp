@@ -1,6 +1,6 @@
 #pragma once
-// What every command body shares: the lock of the command layer's connection and the error text
-// of a store failure.
+// What every command body shares: the locks of the command layer's connections and the error
+// text of a store failure.
 
 #include <expected>
 #include <string>
@@ -17,9 +17,15 @@ namespace zelvo::comandos {
 
 using GuardaBanco = Envenenavel<Banco>::Guarda;
 
-// The commands' connection, locked (travar_conexao_dos_comandos).
+// The commands' connection, locked (travar_conexao_dos_comandos): for every write, and for
+// what is read in the order of the writes.
 inline std::expected<GuardaBanco, std::string> travar_banco(Estado& estado) {
   return travar_conexao_dos_comandos(estado.conexao);
+}
+
+// The commands' second connection, locked (travar_leitura_dos_comandos): for the lists.
+inline std::expected<GuardaLeitura, std::string> travar_leitura(Estado& estado) {
+  return travar_leitura_dos_comandos(estado);
 }
 
 // A store result with its error as the text the page shows.

@@ -33,17 +33,15 @@ std::optional<PesquisaGravada> achar_pesquisa(std::vector<PesquisaGravada> lista
   return std::nullopt;
 }
 
-}  // namespace
-
-ResultadoComando ia_status(Aplicacao&, Estado& estado) {
-  IaStatus resposta{porta_de(estado).situacao(), false};
+// What the status step reads and may write, after the tool's answer: a tool that answers
+// normally without a login (it expired, say) switches the research off; a missing tool or a
+// failed query leaves the switch alone.
+ResultadoComando gravar_situacao(Estado& estado, const SituacaoIa& situacao) {
+  IaStatus resposta{situacao, false};
   {
     ZELVO_TENTAR(auto banco, travar_banco(estado));
     resposta.ativa = ler(*banco, IA_ATIVA);
-    // A tool that answers normally without a login (it expired, say) switches the research
-    // off; a missing tool or a failed query leaves the switch alone.
-    const SituacaoIa& s = resposta.situacao;
-    if (resposta.ativa && s.instalado && !s.logado && !s.erro) {
+    if (resposta.ativa && situacao.instalado && !situacao.logado && !situacao.erro) {
       ZELVO_TENTAR_VOID(
           em_texto(em_transacao(*banco, [](Transacao& t) { return gravar(t, IA_ATIVA, false); })));
       resposta.ativa = false;
@@ -52,47 +50,36 @@ ResultadoComando ia_status(Aplicacao&, Estado& estado) {
   return json_ia_status(resposta);
 }
 
-ResultadoComando ia_definir_ativa(Aplicacao&, Estado& estado, bool ativa) {
-  // Only switching on asks the tool, and before the lock.
-  if (ativa) {
-    const SituacaoIa situacao = porta_de(estado).situacao();
-    if (!situacao.instalado) return recusa(SEM_FERRAMENTA);
-    if (!situacao.logado) return recusa(SEM_LOGIN);
-  }
+ResultadoComando gravar_ativa(Estado& estado, bool ativa) {
   ZELVO_TENTAR(auto banco, travar_banco(estado));
   ZELVO_TENTAR_VOID(
       em_texto(em_transacao(*banco, [&](Transacao& t) { return gravar(t, IA_ATIVA, ativa); })));
   return json_booleano(ativa);
 }
 
-ResultadoComando ia_conectar(PortaIa& porta) {
-  if (auto r = porta.iniciar_login(); !r) return std::unexpected(r.error().mensagem());
-  return std::string(JSON_NULO);
+// What the research needs before the tool's time and cost are spent.
+struct PedidoPesquisa {
+  std::optional<std::int64_t> monitor_id;
+  std::optional<std::string> modelo;
+};
+
+std::expected<PedidoPesquisa, std::string> ler_pedido(Estado& estado,
+                                                      std::optional<std::int64_t> monitor_id) {
+  ZELVO_TENTAR(auto banco, travar_banco(estado));
+  if (!ler(*banco, IA_ATIVA)) return recusa(IA_DESLIGADA);
+  // Only proves that the monitor exists.
+  if (monitor_id) ZELVO_TENTAR_VOID(em_texto(ler_monitor(*banco, *monitor_id)));
+  ZELVO_TENTAR(auto modelo, em_texto(ler_modelo_ia(*banco)));
+  return PedidoPesquisa{monitor_id, std::move(modelo)};
 }
 
-ResultadoComando pesquisar_preco(Aplicacao&, Estado& estado, const std::string& produto,
-                                 const std::string& detalhes,
-                                 std::optional<std::int64_t> monitor_id) {
-  // An id of 0 or below stands for no monitor.
-  if (monitor_id && *monitor_id <= 0) monitor_id.reset();
-  std::optional<std::string> modelo;
-  {
-    ZELVO_TENTAR(auto banco, travar_banco(estado));
-    if (!ler(*banco, IA_ATIVA)) return recusa(IA_DESLIGADA);
-    // Only proves that the monitor exists, before the tool's time and cost are spent.
-    if (monitor_id) ZELVO_TENTAR_VOID(em_texto(ler_monitor(*banco, *monitor_id)));
-    ZELVO_TENTAR(modelo, em_texto(ler_modelo_ia(*banco)));
-  }
-
-  // The long run holds no lock; the page's texts reach the tool on its standard input only.
-  auto resultado = porta_de(estado).pesquisar(std::move(modelo), produto, detalhes);
-  if (!resultado) return std::unexpected(resultado.error().mensagem());
-
+ResultadoComando gravar_pesquisa_feita(Estado& estado, const ResultadoPesquisa& resultado,
+                                       std::optional<std::int64_t> monitor_id) {
   std::optional<PesquisaGravada> gravada;
   {
     ZELVO_TENTAR(auto banco, travar_banco(estado));
     ZELVO_TENTAR(const std::int64_t id, em_texto(em_transacao(*banco, [&](Transacao& t) {
-                   return gravar_pesquisa(t, resultado->pesquisa, monitor_id, resultado->custo_usd,
+                   return gravar_pesquisa(t, resultado.pesquisa, monitor_id, resultado.custo_usd,
                                           std::chrono::system_clock::now());
                  })));
     // Read back under the same lock, so that no other research is stored in between.
@@ -103,10 +90,62 @@ ResultadoComando pesquisar_preco(Aplicacao&, Estado& estado, const std::string& 
   return json_pesquisa_gravada(*gravada);
 }
 
+}  // namespace
+
+// Every step after the first holds `estado` by reference: the state lives as long as the process.
+
+Desfecho ia_status(Estado& estado) {
+  const SituacaoIa situacao = porta_de(estado).situacao();
+  return depois(Raia::banco, [&estado, situacao] { return gravar_situacao(estado, situacao); });
+}
+
+Desfecho ia_definir_ativa(Estado& estado, bool ativa) {
+  // Only switching on asks the tool. Switching off has nothing to ask, yet it came through the
+  // AI's order all the same: its write lands after the one of a switching on clicked before it.
+  if (ativa) {
+    const SituacaoIa situacao = porta_de(estado).situacao();
+    if (!situacao.instalado) return ResultadoComando(recusa(SEM_FERRAMENTA));
+    if (!situacao.logado) return ResultadoComando(recusa(SEM_LOGIN));
+  }
+  return depois(Raia::banco, [&estado, ativa] { return gravar_ativa(estado, ativa); });
+}
+
+ResultadoComando ia_conectar(PortaIa& porta) {
+  if (auto r = porta.iniciar_login(); !r) return std::unexpected(r.error().mensagem());
+  return std::string(JSON_NULO);
+}
+
+Desfecho pesquisar_preco(Estado& estado, std::string produto, std::string detalhes,
+                         std::optional<std::int64_t> monitor_id) {
+  // An id of 0 or below stands for no monitor.
+  if (monitor_id && *monitor_id <= 0) monitor_id.reset();
+  // The switch is read behind the AI's clicks before this one, then the long run leaves every
+  // order: the page's texts reach the tool on its standard input only.
+  return depois(Raia::banco,
+                [&estado, produto = std::move(produto), detalhes = std::move(detalhes),
+                 monitor_id]() mutable -> Desfecho {
+                  auto pedido = ler_pedido(estado, monitor_id);
+                  if (!pedido) return ResultadoComando(std::unexpected(std::move(pedido.error())));
+                  return depois(
+                      Raia::pesquisa,
+                      [&estado, pedido = std::move(*pedido), produto = std::move(produto),
+                       detalhes = std::move(detalhes)]() mutable -> Desfecho {
+                        auto resultado =
+                            porta_de(estado).pesquisar(std::move(pedido.modelo), produto, detalhes);
+                        if (!resultado)
+                          return ResultadoComando(std::unexpected(resultado.error().mensagem()));
+                        return depois(Raia::banco, [&estado, feita = std::move(*resultado),
+                                                    monitor_id = pedido.monitor_id] {
+                          return gravar_pesquisa_feita(estado, feita, monitor_id);
+                        });
+                      });
+                });
+}
+
 ResultadoComando pesquisas(Estado& estado, std::optional<std::int64_t> monitor_id) {
   std::vector<PesquisaGravada> lista;
   {
-    ZELVO_TENTAR(auto banco, travar_banco(estado));
+    ZELVO_TENTAR(auto banco, travar_leitura(estado));
     // Unlike the research, an id of 0 or below is kept: it selects that id, and so nothing.
     ZELVO_TENTAR(lista, em_texto(ler_pesquisas(*banco, monitor_id, LIMITE_PESQUISAS)));
   }

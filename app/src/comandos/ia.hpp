@@ -1,23 +1,23 @@
 #pragma once
-// The AI commands. `ia_status`, `ia_definir_ativa` and `pesquisar_preco` run as tasks, off the
-// main thread, and may block there for as long as the tool takes.
+// The AI commands. `ia_status`, `ia_definir_ativa` and `pesquisar_preco` run as tasks in steps:
+// the first on the lane of the AI's order (the status query, the one that may take seconds, is
+// there), the store's on the store's lane, the research's run on a lane of its own.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "comandos/comum.hpp"
-#include "zelvo/app/aplicacao.hpp"
+#include "comandos/etapas.hpp"
 #include "zelvo/ia/porta.hpp"
 
 namespace zelvo::comandos {
 
-ResultadoComando ia_status(Aplicacao& app, Estado& estado);
-ResultadoComando ia_definir_ativa(Aplicacao& app, Estado& estado, bool ativa);
+Desfecho ia_status(Estado& estado);
+Desfecho ia_definir_ativa(Estado& estado, bool ativa);
 ResultadoComando ia_conectar(PortaIa& porta);
-ResultadoComando pesquisar_preco(Aplicacao& app, Estado& estado, const std::string& produto,
-                                 const std::string& detalhes,
-                                 std::optional<std::int64_t> monitor_id);
+Desfecho pesquisar_preco(Estado& estado, std::string produto, std::string detalhes,
+                         std::optional<std::int64_t> monitor_id);
 ResultadoComando pesquisas(Estado& estado, std::optional<std::int64_t> monitor_id);
 ResultadoComando aplicar_pesquisa(Estado& estado, std::int64_t pesquisa_id,
                                   std::int64_t monitor_id);

@@ -1,5 +1,6 @@
 #pragma once
-// The pop-up and window commands. `testar_alerta` runs as a task, off the main thread.
+// The pop-up and window commands. `testar_alerta` runs as a task on the store's lane, so that the
+// sound it plays is the one chosen last, even while that choice waits for the file's lock.
 
 #include "comandos/comum.hpp"
 #include "zelvo/app/aplicacao.hpp"

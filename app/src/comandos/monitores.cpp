@@ -21,7 +21,7 @@ Instante agora() { return std::chrono::system_clock::now(); }
 ResultadoComando lojas() { return json_lojas(); }
 
 ResultadoComando listar_monitores(Estado& estado) {
-  ZELVO_TENTAR(auto banco, travar_banco(estado));
+  ZELVO_TENTAR(auto banco, travar_leitura(estado));
   ZELVO_TENTAR(auto monitores, em_texto(ler_monitores(*banco)));
   return json_monitores(monitores);
 }
@@ -73,7 +73,7 @@ ResultadoComando previa_busca(MonitorForm form) {
 }
 
 ResultadoComando buscas_dos_monitores(Estado& estado) {
-  ZELVO_TENTAR(auto banco, travar_banco(estado));
+  ZELVO_TENTAR(auto banco, travar_leitura(estado));
   ZELVO_TENTAR(auto monitores, em_texto(ler_monitores(*banco)));
   std::vector<std::pair<std::int64_t, std::string>> buscas;
   for (const MonitorCfg& m : monitores) {

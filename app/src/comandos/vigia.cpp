@@ -31,7 +31,7 @@ ResultadoComando status(Aplicacao& aplicacao, Estado& estado) {
   completo.bandeja = aplicacao.bandeja_presente();
   completo.banco = reparar_utf8(estado.caminho_banco.string());
   {
-    auto banco = estado.conexao.travar();
+    auto banco = travar_leitura(estado);
     const std::string silencio(SOM_SILENCIO);
     completo.som = banco ? ler_som_alerta(**banco).value_or(silencio) : silencio;
   }

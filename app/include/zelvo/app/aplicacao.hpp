@@ -54,8 +54,10 @@ class Aplicacao {
   virtual void tocar_som(std::string_view nome) = 0;
   // The number of unread alerts, for the tray icon and the main window's icon.
   virtual void atualizar_contador(std::uint64_t nao_vistos) = 0;
-  // Whether the watcher's last cycle met a database error, for the tray's title.
+  // Whether the database failed (the watcher's last cycle met an error, or the tray's pause could
+  // not be stored), for the tray's title, and whether the title says so now.
   virtual void marcar_falha_banco(bool com_falha) = 0;
+  virtual bool falha_banco_marcada() = 0;
   // The tick of the tray's pause item.
   virtual void marcar_item_pausa(bool marcado) = 0;
 
@@ -72,5 +74,11 @@ class Aplicacao {
   // it and the tray's Sair is out of reach.
   virtual bool bandeja_presente() = 0;
 };
+
+// A write of the user's went through: the database works again, and the tray's title stops saying
+// otherwise (the shell is called only when it does).
+inline void limpar_falha_banco(Aplicacao& aplicacao) {
+  if (aplicacao.falha_banco_marcada()) aplicacao.marcar_falha_banco(false);
+}
 
 }  // namespace zelvo

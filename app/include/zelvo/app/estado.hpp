@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "zelvo/app/aviso_vigia.hpp"
 #include "zelvo/app/status.hpp"
@@ -18,9 +19,11 @@ struct Estado {
   Emissor<AvisoVigia> canal_vigia;
   StatusCompartilhado status_vigia;
   std::filesystem::path caminho_banco;
-  Envenenavel<Banco> conexao;  // the command layer's own connection
+  Envenenavel<Banco> conexao;  // the command layer's own connection, for all it writes
   // The user's AI tool; the tests put a scripted one in its place.
   std::shared_ptr<PortaIa> ia = porta_ia_do_sistema();
+  // The command layer's second connection, for the lists it reads; opened at its first use.
+  Envenenavel<std::optional<Banco>> leitura{};
 };
 
 }  // namespace zelvo

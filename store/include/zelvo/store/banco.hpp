@@ -63,6 +63,9 @@ struct ErroBanco {
 template <typename T>
 using ResultadoBanco = std::expected<T, ErroBanco>;
 
+// How long a store write waits for another program's lock (abrir_banco's busy time-out).
+inline constexpr std::chrono::milliseconds ESPERA_DO_BANCO{5000};
+
 // One open connection to the store file, used by one thread at a time. Closing happens when it
 // is dropped.
 class Banco {
@@ -97,10 +100,27 @@ class Banco {
   // the first damage noted is the one told from then on.
   void notar_dano(const ErroBanco& erro);
 
+  // How long a write waits for the file's lock in all (the program's own turn, then another
+  // program's lock), as definir_espera_ocupado set it.
+  std::chrono::milliseconds espera() const { return espera_; }
+  // Counted from `desde` (the moment the user asked for the writes that follow) when given, else
+  // from the start of each write: a write queued behind one that waited gets what is left.
+  void contar_espera_desde(std::optional<std::chrono::steady_clock::time_point> desde) {
+    espera_desde_ = desde;
+  }
+  std::optional<std::chrono::steady_clock::time_point> espera_desde() const {
+    return espera_desde_;
+  }
+
  private:
+  friend ResultadoBanco<void> definir_espera_ocupado(Banco& banco,
+                                                     std::chrono::milliseconds espera);
+
   std::unique_ptr<sql::Conexao> conexao_;
   std::optional<Identidade> identidade_;
   std::shared_ptr<interno::DanoDoArquivo> dano_;
+  std::chrono::milliseconds espera_ = ESPERA_DO_BANCO;
+  std::optional<std::chrono::steady_clock::time_point> espera_desde_;
 };
 
 // The schema, one batch per version; `user_version` counts the batches applied.
@@ -134,9 +154,6 @@ bool reabrir_para_gravar(Banco& banco);
 // A new connection to the file this one has open, after giving its journal files the file's mode
 // again when they were left read-only.
 [[nodiscard]] ResultadoBanco<Banco> reabrir_banco(Banco& banco);
-
-// How long a store write waits for another program's lock (abrir_banco's busy time-out).
-inline constexpr std::chrono::milliseconds ESPERA_DO_BANCO{5000};
 
 // How long a statement of this connection waits for another connection's lock before it fails
 // with the library's busy error (abrir_banco sets ESPERA_DO_BANCO).

@@ -127,8 +127,10 @@ class AplicacaoGravadora final : public Aplicacao {
     gravar(chamada("contador", std::to_string(nao_vistos)));
   }
   void marcar_falha_banco(bool com_falha) override {
+    falha_banco_ = com_falha;
     gravar(chamada("falha_banco", com_falha ? "1" : "0"));
   }
+  bool falha_banco_marcada() override { return falha_banco_.load(); }
 
   std::vector<Chamada> chamadas() const {
     std::lock_guard t(m_);
@@ -185,6 +187,7 @@ class AplicacaoGravadora final : public Aplicacao {
   const StatusVigia* status_;
   std::atomic<const Envenenavel<Banco>*> conexao_;
   std::atomic<bool> inicio_sistema_{false};
+  std::atomic<bool> falha_banco_{false};
   mutable std::mutex m_;
   std::condition_variable cv_;
   std::vector<Chamada> chamadas_;

@@ -7,8 +7,10 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -61,16 +63,46 @@ class AmbienteComandos {
     return testes::linhas(testes::nativo(lateral()), consulta);
   }
 
+  // One answer as it came: which call, when it was made and when it was answered.
+  struct Resposta {
+    std::string comando;
+    std::string argumentos;
+    std::chrono::steady_clock::time_point chamada;
+    std::chrono::steady_clock::time_point resposta;
+    std::chrono::duration<double> demora() const { return resposta - chamada; }
+  };
+  // Every answer so far, in the order they came.
+  std::vector<Resposta> respostas() const {
+    std::lock_guard t(*m_respostas_);
+    return *respostas_;
+  }
+  std::vector<std::string> ordem_das_respostas() const {
+    std::vector<std::string> nomes;
+    for (const Resposta& r : respostas()) nomes.push_back(r.comando);
+    return nomes;
+  }
+
   // Starts the call and hands back the future of its one answer; none when the name selected no
-  // command. A second answer fails the test.
+  // command. A second answer fails the test. `ao_responder` runs as the answer comes, on the
+  // answering thread (before a lane's next task), with the answer.
   std::optional<std::future<ResultadoComando>> iniciar(
       std::string_view nome, std::string_view argumentos = "{}",
-      std::optional<EstadosRegistrados> estados = {}, bool bruta = false) {
+      std::optional<EstadosRegistrados> estados = {}, bool bruta = false,
+      std::function<void(const ResultadoComando&)> ao_responder = {}) {
     auto promessa = std::make_shared<std::promise<ResultadoComando>>();
     auto respostas = std::make_shared<std::atomic<int>>(0);
     auto futuro = promessa->get_future();
-    Respondedor r([promessa, respostas](ResultadoComando resultado) {
+    Resposta registro{
+        std::string(nome), std::string(argumentos), std::chrono::steady_clock::now(), {}};
+    Respondedor r([promessa, respostas, registro, m = m_respostas_, log = respostas_,
+                   ao_responder = std::move(ao_responder)](ResultadoComando resultado) mutable {
       if (respostas->fetch_add(1) == 0) {
+        registro.resposta = std::chrono::steady_clock::now();
+        if (ao_responder) ao_responder(resultado);
+        {
+          std::lock_guard t(*m);
+          log->push_back(registro);
+        }
         promessa->set_value(std::move(resultado));
       } else {
         ADD_FAILURE() << "segunda resposta";
@@ -108,11 +140,16 @@ class AmbienteComandos {
   // The watcher is gone: later sends fail.
   void encerrar_vigia() { receptor_ = Receptor<AvisoVigia>(); }
 
-  // A thread ends abnormally while holding the database lock.
+  // A thread ends abnormally while holding each of the commands' two database locks.
   void envenenar_conexao() {
     std::thread([this] {
       try {
         auto guarda = estado_->conexao.travar();
+        throw std::runtime_error("falha simulada");
+      } catch (const std::runtime_error&) {
+      }
+      try {
+        auto guarda = estado_->leitura.travar();
         throw std::runtime_error("falha simulada");
       } catch (const std::runtime_error&) {
       }
@@ -126,6 +163,9 @@ class AmbienteComandos {
   std::unique_ptr<Estado> estado_;
   FilaPopup fila_;
   std::shared_ptr<AplicacaoGravadora> app_;
+  // Shared with the answers, which may come after the environment is gone.
+  std::shared_ptr<std::mutex> m_respostas_ = std::make_shared<std::mutex>();
+  std::shared_ptr<std::vector<Resposta>> respostas_ = std::make_shared<std::vector<Resposta>>();
 };
 
 }  // namespace zelvo::testes
