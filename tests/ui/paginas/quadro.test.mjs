@@ -552,3 +552,19 @@ describe('a reload after an internal failure', () => {
     });
   }
 });
+
+describe('a status answer older than an event', () => {
+  it('the event that came while the call was on its way stands over the answer', async () => {
+    const r = new Retaguarda({ status: { ultima: atras(60), canais_ok: 1 } });
+    const a = await abrirPrincipal(ref.navegador, r);
+    r.segurar('status');
+    await clicar(a, '[data-aba="ajustes"]');
+    await r.emitir('status', { ...r.statusDoVigia(), rodando: true });
+    await assentar(a);
+    r.soltar('status');
+    await assentar(a);
+    assert.equal(await texto(a.pagina, '#status'), 'Varrendo os canais…');
+    assert.equal(await a.pagina.locator('#btn-escanear').isDisabled(), true);
+    await fechar(a);
+  });
+});
