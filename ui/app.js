@@ -291,6 +291,9 @@ function mostrarAba(nome) {
 // Header: status line, pause and scan
 
 const linhaStatus = $('#status');
+// The words of the line, apart from its mark while a scan runs: they name the line, which its
+// tooltip would name otherwise.
+const textoDaLinha = $('#status-texto');
 const btnPausar = $('#btn-pausar');
 const btnEscanear = $('#btn-escanear');
 
@@ -315,7 +318,7 @@ function textoStatus(s) {
 function desenharStatus(s) {
   statusAtual = s;
   linhaStatus.classList.toggle('rodando', s.rodando === true);
-  linhaStatus.replaceChildren(
+  textoDaLinha.replaceChildren(
     ...textoStatus(s)
       .split(' · ')
       .flatMap((p, i) => [...(i === 0 ? [] : [' · ']), el('span', { class: 'parte', text: p })]),
@@ -1222,7 +1225,7 @@ async function primeiroStatus() {
   try {
     await atualizarStatus();
   } catch (e) {
-    if (statusAtual === null) linhaStatus.textContent = 'Não consegui ler o estado: ' + String(e);
+    if (statusAtual === null) textoDaLinha.textContent = 'Não consegui ler o estado: ' + String(e);
     throw e;
   }
 }
