@@ -276,8 +276,8 @@ const conteudo = $('main');
 const rolagemDasAbas = new Map();
 
 function mostrarAba(nome) {
-  if (nome !== abaAtual) rolagemDasAbas.set(abaAtual, conteudo.scrollTop);
   const mudou = nome !== abaAtual;
+  if (mudou) rolagemDasAbas.set(abaAtual, conteudo.scrollTop);
   abaAtual = nome;
   for (const b of document.querySelectorAll('[data-aba]')) {
     b.setAttribute('aria-selected', b.getAttribute('data-aba') === nome ? 'true' : 'false');
@@ -445,6 +445,7 @@ async function carregarAlertas() {
   } catch (e) {
     erroAlertas.textContent = 'Não consegui carregar os alertas: ' + String(e);
     erroAlertas.hidden = false;
+    $('#vazio-alertas').hidden = true;
     throw e;
   }
   erroAlertas.hidden = true;
