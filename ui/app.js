@@ -242,6 +242,25 @@ function focarTitulo(titulo) {
   titulo.focus();
 }
 
+// A button that the page itself disables while its work runs would drop the keyboard's focus to the
+// page's body, outside an open dialog too. The focus waits instead on the line that tells how the
+// work goes, in the same region, and comes back to the button when it is enabled again, unless the
+// user went elsewhere meanwhile.
+const abrigosDoFoco = new Map();
+
+function habilitar(botao, ligado, abrigo) {
+  if (!ligado && !botao.disabled && document.activeElement === botao) {
+    abrigo.tabIndex = -1;
+    abrigo.focus();
+    abrigosDoFoco.set(botao, abrigo);
+  }
+  botao.disabled = !ligado;
+  if (ligado && abrigosDoFoco.has(botao)) {
+    if (document.activeElement === abrigosDoFoco.get(botao)) botao.focus();
+    abrigosDoFoco.delete(botao);
+  }
+}
+
 const carregar = {
   alertas: () => carregarAlertas(),
   monitores: () => carregarMonitores(),
@@ -252,12 +271,19 @@ const carregar = {
   },
 };
 
+// The content area is the one scroll container of the four tabs: each opens where it was left.
+const conteudo = $('main');
+const rolagemDasAbas = new Map();
+
 function mostrarAba(nome) {
+  const mudou = nome !== abaAtual;
+  if (mudou) rolagemDasAbas.set(abaAtual, conteudo.scrollTop);
   abaAtual = nome;
   for (const b of document.querySelectorAll('[data-aba]')) {
     b.setAttribute('aria-selected', b.getAttribute('data-aba') === nome ? 'true' : 'false');
   }
   for (const painel of document.querySelectorAll('.aba')) painel.hidden = painel.id !== 'aba-' + nome;
+  if (mudou) conteudo.scrollTop = rolagemDasAbas.get(nome) ?? 0;
   solto(carregar[nome]());
 }
 
@@ -265,6 +291,9 @@ function mostrarAba(nome) {
 // Header: status line, pause and scan
 
 const linhaStatus = $('#status');
+// The words of the line, apart from its mark while a scan runs: they name the line, which its
+// tooltip would name otherwise.
+const textoDaLinha = $('#status-texto');
 const btnPausar = $('#btn-pausar');
 const btnEscanear = $('#btn-escanear');
 
@@ -289,24 +318,31 @@ function textoStatus(s) {
 function desenharStatus(s) {
   statusAtual = s;
   linhaStatus.classList.toggle('rodando', s.rodando === true);
-  linhaStatus.replaceChildren(
+  textoDaLinha.replaceChildren(
     ...textoStatus(s)
       .split(' · ')
       .flatMap((p, i) => [...(i === 0 ? [] : [' · ']), el('span', { class: 'parte', text: p })]),
   );
   linhaStatus.title = s.resumo || '';
   btnPausar.textContent = s.pausado === true ? 'Retomar' : 'Pausar';
-  btnEscanear.disabled = s.rodando === true;
+  habilitar(btnEscanear, s.rodando !== true, linhaStatus);
 }
 
+// The watcher's events are heard from the page's start on: one that came while a status call was
+// on its way is newer than the call's answer, and its fields stand over the answer's.
+let ultimoStatusDoVigia = null;
+
 async function atualizarStatus() {
-  const s = await invoke('status');
+  const antes = ultimoStatusDoVigia;
+  let s = await invoke('status');
+  if (ultimoStatusDoVigia !== antes) s = Object.assign({}, s, ultimoStatusDoVigia);
   desenharStatus(s);
   return s;
 }
 
 function aoStatus(ev) {
   const rodava = statusAtual !== null && statusAtual.rodando === true;
+  ultimoStatusDoVigia = ev.payload;
   desenharStatus(Object.assign({}, statusAtual, ev.payload));
   if (rodava && ev.payload.rodando === false && abaAtual === 'canais') solto(carregarCanais());
 }
@@ -400,8 +436,19 @@ const proximaTarefa = (() => {
     });
 })();
 
+const erroAlertas = $('#erro-alertas');
+
 async function carregarAlertas() {
-  const lista = await chamar('alertas', { limite: 200 });
+  let lista;
+  try {
+    lista = await chamar('alertas', { limite: 200 });
+  } catch (e) {
+    erroAlertas.textContent = 'Não consegui carregar os alertas: ' + String(e);
+    erroAlertas.hidden = false;
+    $('#vazio-alertas').hidden = true;
+    throw e;
+  }
+  erroAlertas.hidden = true;
   const naoLidos = lista.filter((a) => !a.visto);
   const lidos = lista.filter((a) => a.visto);
   const desenho = ++desenhoDosAlertas;
@@ -462,6 +509,10 @@ function campo(nome) {
 function tipoEscolhido() {
   return formM.elements.namedItem('tipo').value === 'cupom' ? 'cupom' : 'produto';
 }
+
+// The monitor's stored stores, kept as they are by a save when the list of stores failed to load
+// and the dialog has no box to show them in.
+let lojasDoMonitor = [];
 
 function caixasLoja() {
   return Array.from(formM.querySelectorAll('input[name="loja"]'));
@@ -602,6 +653,7 @@ function abrirMonitor(m) {
   campo('buscar_lojas').checked = m ? m.buscar_lojas === true : true;
   campo('busca').value = m ? m.busca : '';
   const marcadas = m && Array.isArray(m.lojas) ? m.lojas : [];
+  lojasDoMonitor = marcadas;
   for (const caixa of caixasLoja()) caixa.checked = marcadas.includes(caixa.value);
   pesquisaUsada = null;
   iaResultado.hidden = true;
@@ -641,9 +693,12 @@ function formDoDialogo() {
     desconto_min_pct: cupom ? null : percentualDoCampo('desconto_min_pct'),
     cupom_min_reais: cupom ? campo('cupom_min_reais').value : '',
     cupom_min_pct: cupom ? percentualDoCampo('cupom_min_pct') : null,
-    lojas: caixasLoja()
-      .filter((caixa) => caixa.checked)
-      .map((caixa) => caixa.value),
+    lojas:
+      caixasLoja().length === 0
+        ? lojasDoMonitor
+        : caixasLoja()
+            .filter((caixa) => caixa.checked)
+            .map((caixa) => caixa.value),
     avisar_horario_marcado: campo('avisar_horario_marcado').checked,
     nota: campo('nota').value,
     buscar_lojas: campo('buscar_lojas').checked,
@@ -732,6 +787,7 @@ function atualizarPrevia() {
 const URL_INSTALAR_CLAUDE = 'https://docs.anthropic.com/en/docs/claude-code/setup';
 let ia = { instalado: false, logado: false, metodo: null, plano: null, conta: null, erro: null, ativa: false };
 let pesquisando = false;
+let iaGravando = false;
 let pesquisaUsada = null;
 const iaSituacao = $('#ia-situacao');
 const iaInstalar = $('#ia-instalar');
@@ -759,8 +815,9 @@ function desenharIa() {
   iaInstalar.hidden = ia.instalado === true;
   iaConectar.hidden = ia.instalado !== true || ia.logado === true;
   iaAtiva.disabled = ia.logado !== true;
-  iaAtiva.checked = ia.ativa === true;
-  btnIa.disabled = ia.ativa !== true || pesquisando;
+  // While the switch's own call runs it keeps the state asked for.
+  if (!iaGravando) iaAtiva.checked = ia.ativa === true;
+  habilitar(btnIa, ia.ativa === true && !pesquisando, iaEstado);
   if (!pesquisando) {
     iaEstado.textContent =
       ia.ativa === true
@@ -871,7 +928,7 @@ async function pesquisarPreco() {
   }
   const produto = produtoDoForm();
   pesquisando = true;
-  btnIa.disabled = true;
+  habilitar(btnIa, false, iaEstado);
   const inicio = Date.now();
   const ticker = setInterval(() => {
     iaEstado.textContent = 'Pesquisando "' + produto + '"… ' + Math.round((Date.now() - inicio) / 1000) + 's';
@@ -890,7 +947,7 @@ async function pesquisarPreco() {
   } finally {
     clearInterval(ticker);
     pesquisando = false;
-    btnIa.disabled = ia.ativa !== true;
+    habilitar(btnIa, ia.ativa === true, iaEstado);
   }
 }
 
@@ -1052,13 +1109,20 @@ async function salvarBusca() {
   aviso(ajBusca.checked ? 'Buscando nas lojas a cada ' + ajBuscaInt.value + ' min' : 'Busca nas lojas desligada');
 }
 
+// The switch shows what the back end stored: busy while its call runs, when it takes no second
+// click, and back where it was on a failure.
 async function ativarIa() {
+  iaGravando = true;
+  iaAtiva.setAttribute('aria-busy', 'true');
   try {
-    ia.ativa = (await chamar('ia_definir_ativa', { ativa: iaAtiva.checked })) === true;
-  } catch {
-    ia.ativa = false;
+    // The state of the tool may be read anew while the call runs: the answer goes to the newest.
+    const ativa = await chamar('ia_definir_ativa', { ativa: iaAtiva.checked });
+    ia.ativa = ativa === true;
+  } finally {
+    iaGravando = false;
+    iaAtiva.removeAttribute('aria-busy');
+    desenharIa();
   }
-  desenharIa();
 }
 
 // ---------------------------------------------------------------------------
@@ -1119,6 +1183,9 @@ iaVerificar.addEventListener(
     await atualizarIa();
   }),
 );
+iaAtiva.addEventListener('click', (ev) => {
+  if (iaGravando) ev.preventDefault();
+});
 iaAtiva.addEventListener('change', acao(ativarIa));
 
 formCanal.addEventListener('submit', (ev) => {
@@ -1141,21 +1208,45 @@ document.addEventListener('contextmenu', (ev) => {
   if (!texto) ev.preventDefault();
 });
 
-async function iniciar() {
-  lojas = await chamar('lojas');
+async function carregarLojas() {
+  try {
+    lojas = await chamar('lojas');
+  } catch (e) {
+    $('#lojas').replaceChildren(el('p', { class: 'erro', text: 'Não consegui carregar as lojas: ' + String(e) }));
+    throw e;
+  }
   $('#lojas').replaceChildren(
     ...lojas.map((l) =>
       el('label', { class: 'check' }, el('input', { type: 'checkbox', name: 'loja', value: l.slug }), l.nome),
     ),
   );
-  await atualizarStatus();
-  await carregarAlertas();
-  solto(atualizarIa());
+}
+
+async function primeiroStatus() {
+  try {
+    await atualizarStatus();
+  } catch (e) {
+    if (statusAtual === null) textoDaLinha.textContent = 'Não consegui ler o estado: ' + String(e);
+    throw e;
+  }
+}
+
+// The events are heard before anything loads, and each load that fails shows it in its own place
+// while the others go on: the header and the tray follow the watcher whatever the store answers.
+async function iniciar() {
   await listen('status', aoStatus);
   await listen('bandeja', (ev) => desenharSaida(ev.payload === true));
   await listen('alertas-novos', () => solto(carregarAlertas()));
   await listen('alertas-lidos', () => solto(carregarAlertas()));
   await listen('ver-alertas', () => mostrarAba('alertas'));
+  for (const carga of [carregarLojas, primeiroStatus, carregarAlertas]) {
+    try {
+      await carga();
+    } catch (e) {
+      engolir(e);
+    }
+  }
+  solto(atualizarIa());
 }
 
 // The desktop program loads the page again with this mark after its web process ended: what was

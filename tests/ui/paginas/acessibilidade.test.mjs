@@ -348,6 +348,95 @@ describe('names', () => {
   });
 });
 
+// Role, name and description of one element, as the engine's accessibility tree gives them to a
+// screen reader.
+async function noAcessivel(a, seletor) {
+  const cdp = await a.contexto.newCDPSession(a.pagina);
+  const { root } = await cdp.send('DOM.getDocument');
+  const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector: seletor });
+  const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+  await cdp.detach();
+  const valor = (campo) => (campo ? campo.value : '');
+  return { papel: valor(nodes[0].role), nome: valor(nodes[0].name), descricao: valor(nodes[0].description) };
+}
+
+describe('the status line to a screen reader', () => {
+  const RESUMO = 'canais ok 1/11 | falhas [(@ofertas_br, HTTP 429)] | descansando [] | busca desligada';
+  const casos = [
+    { nome: 'after a scan', status: { ultima: atras(60), canais_ok: 1, resumo: RESUMO }, texto: 'Última varredura há 1 min · 1 canais · nada novo' },
+    { nome: 'during a scan, its mark left out', status: { rodando: true, resumo: RESUMO }, texto: 'Varrendo os canais…' },
+  ];
+  for (const c of casos) {
+    it(`${c.nome}: named by its visible text, the summary kept as its tooltip`, async () => {
+      const a = await abrirPrincipal(ref.navegador, new Retaguarda({ status: c.status }));
+      assert.equal(await a.pagina.locator('#status').innerText(), c.texto);
+      assert.equal(await a.pagina.locator('#status').getAttribute('title'), RESUMO);
+      assert.deepEqual(await noAcessivel(a, '#status'), { papel: 'status', nome: c.texto, descricao: RESUMO });
+      assert.deepEqual(await violacoes(a.pagina), []);
+      await fechar(a);
+    });
+  }
+});
+
+// Where the focus stands: the element's id and the region it lies in.
+function ondeEstaOFoco(pagina) {
+  return pagina.evaluate(() => {
+    const e = document.activeElement;
+    const regiao = e.closest('dialog[open], header, main');
+    return [e.id || e.tagName.toLowerCase(), regiao ? regiao.id || regiao.tagName.toLowerCase() : null];
+  });
+}
+
+describe('the keyboard\'s place while the page disables the focused button', () => {
+  it('"Escanear agora": the focus waits on the status line, and comes back when the scan ends', async () => {
+    const a = await naAba('alertas');
+    const r = a.retaguarda;
+    for (const mudaDeLugar of [false, true]) {
+      r.segurar('escanear_agora');
+      await a.pagina.locator('#btn-escanear').focus();
+      await a.pagina.keyboard.press('Enter');
+      await esperar(() => r.chamadasDe('escanear_agora').length > 0, 'escanear_agora');
+      // The watcher tells the scan began while the command's answer is still held.
+      await r.emitir('status', { ...r.statusDoVigia(), rodando: true });
+      await assentar(a);
+      assert.equal(await a.pagina.locator('#btn-escanear').isDisabled(), true, 'the button looks disabled');
+      assert.deepEqual(await ondeEstaOFoco(a.pagina), ['status', 'header']);
+      if (mudaDeLugar) {
+        await a.pagina.keyboard.press('Tab');
+        assert.deepEqual(await ondeEstaOFoco(a.pagina), ['btn-pausar', 'header'], 'Tab goes on from the line to its neighbour');
+      }
+      r.soltar('escanear_agora');
+      await r.emitir('status', { ...r.statusDoVigia(), rodando: false, ultima: atras(0) });
+      await assentar(a);
+      // Back to the button, unless the user went elsewhere meanwhile.
+      assert.deepEqual(await ondeEstaOFoco(a.pagina), [mudaDeLugar ? 'btn-pausar' : 'btn-escanear', 'header']);
+      r.esquecerChamadas();
+    }
+    await fechar(a);
+  });
+
+  it('"Pesquisar preço-alvo com IA": the focus stays inside the dialog, and comes back with the result', async () => {
+    const a = await noDialogo();
+    await a.pagina.fill('#nome', 'Barra');
+    a.retaguarda.segurar('pesquisar_preco');
+    await a.pagina.locator('#btn-ia').focus();
+    await a.pagina.keyboard.press('Enter');
+    await esperar(() => a.retaguarda.chamadasDe('pesquisar_preco').length === 1, 'pesquisar_preco');
+    await assentar(a);
+    assert.equal(await a.pagina.locator('#btn-ia').isDisabled(), true);
+    assert.deepEqual(await ondeEstaOFoco(a.pagina), ['ia-estado', 'dlg-monitor']);
+    // Another Enter there starts no second research.
+    await a.pagina.keyboard.press('Enter');
+    a.retaguarda.soltar('pesquisar_preco');
+    await esperar(() => a.pagina.locator('#ia-resultado').isVisible(), 'the result');
+    await assentar(a);
+    assert.deepEqual(await ondeEstaOFoco(a.pagina), ['btn-ia', 'dlg-monitor']);
+    assert.equal(a.retaguarda.chamadasDe('pesquisar_preco').length, 1);
+    assert.deepEqual(await violacoes(a.pagina), []);
+    await fechar(a);
+  });
+});
+
 describe('the research\'s sources by keyboard', () => {
   it('Tab reaches each source and Enter opens it, while they keep no address', async () => {
     const fontes = [

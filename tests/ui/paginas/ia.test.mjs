@@ -164,6 +164,41 @@ describe('settings buttons and box', () => {
   }
 });
 
+describe('the switch waits for its answer', () => {
+  // A second click while the first call is held takes no effect; then the switch shows what the
+  // back end stored, or goes back where it was.
+  const casos = [
+    { nome: 'switched on', ia: { ativa: false }, resposta: undefined, fim: [true, true] },
+    { nome: 'switched off', ia: { ativa: true }, resposta: undefined, fim: [false, false] },
+    { nome: 'refused on: back to off', ia: { ativa: false }, resposta: 'tempo esgotado', fim: [false, false] },
+    { nome: 'refused off: back to on', ia: { ativa: true }, resposta: 'tempo esgotado', fim: [true, true] },
+  ];
+  for (const c of casos) {
+    it(c.nome, async () => {
+      const r = new Retaguarda({ ia: { ...CONECTADA, ...c.ia } });
+      const a = await abrirPrincipal(ref.navegador, r);
+      await clicar(a, '[data-aba="ajustes"]');
+      const pedido = !c.ia.ativa;
+      const caixa = () => a.pagina.evaluate(() => [document.getElementById('ia-ativa').checked, document.getElementById('ia-ativa').getAttribute('aria-busy')]);
+      r.segurar('ia_definir_ativa');
+      await clicar(a, '#ia-ativa');
+      assert.deepEqual(await caixa(), [pedido, 'true']);
+      await clicar(a, '#ia-ativa');
+      // A reload of the tab while the call runs does not undo the box either.
+      await clicar(a, '[data-aba="ajustes"]');
+      assert.deepEqual(await caixa(), [pedido, 'true']);
+      assert.deepEqual(r.chamadasDe('ia_definir_ativa'), [{ ativa: pedido }]);
+      r.soltar('ia_definir_ativa', c.resposta);
+      await assentar(a);
+      const e = await lerIa(a.pagina);
+      assert.deepEqual([...(await caixa()), e.botao], [c.fim[0], null, c.fim[1]]);
+      assert.equal(r.ia.ativa, c.resposta === undefined ? pedido : c.ia.ativa, 'stored');
+      assert.deepEqual(r.chamadasDe('ia_definir_ativa'), [{ ativa: pedido }]);
+      await fechar(a);
+    });
+  }
+});
+
 describe('produtoDoForm and Centavos', () => {
   it('product text from the name and the terms', async () => {
     const a = await abrirPrincipal(ref.navegador, new Retaguarda());

@@ -15,7 +15,7 @@ import {
   usarNavegador,
   visivel,
 } from '../apoio/navegador.mjs';
-import { LOJAS, Retaguarda } from '../apoio/retaguarda.mjs';
+import { LOJAS, Retaguarda, alerta, monitor } from '../apoio/retaguarda.mjs';
 
 const ref = usarNavegador(before, after);
 
@@ -254,7 +254,7 @@ describe('tabs', () => {
 });
 
 describe('start-up', () => {
-  it('asks in order, fills the store boxes and subscribes last', async () => {
+  it('asks in order, fills the store boxes and subscribes', async () => {
     const r = new Retaguarda();
     const a = await abrirPrincipal(ref.navegador, r);
     assert.deepEqual(
@@ -278,37 +278,67 @@ describe('start-up', () => {
     await fechar(a);
   });
 
+  // Each failing load shows in its own place and the start goes on; the events are heard whatever
+  // the loads answered.
   const falhas = [
-    { comando: 'lojas', toast: 'banco indisponível', chamadas: ['lojas'] },
-    { comando: 'status', toast: null, chamadas: ['lojas', 'status'] },
-    { comando: 'alertas', toast: 'banco indisponível', chamadas: ['lojas', 'status', 'alertas'] },
+    { comando: 'lojas', toast: 'banco indisponível', onde: ['#lojas', 'Não consegui carregar as lojas: banco indisponível'] },
+    { comando: 'status', toast: null, onde: ['#status', 'Não consegui ler o estado: banco indisponível'] },
+    { comando: 'alertas', toast: 'banco indisponível', onde: ['#erro-alertas', 'Não consegui carregar os alertas: banco indisponível'] },
   ];
   for (const f of falhas) {
-    it(`a failing ${f.comando} ends the start-up there`, async () => {
-      const r = new Retaguarda();
+    it(`a failing ${f.comando} shows in its place and the start goes on`, async () => {
+      const r = new Retaguarda({ alertas: [alerta({ id: 1, titulo: 'Barra' })], status: { ultima: atras(60), canais_ok: 1 } });
       r.falhar(f.comando, 'banco indisponível');
       const a = await abrirPagina(ref.navegador, r);
-      await esperar(() => r.nomesChamados().includes(f.comando), f.comando);
+      await esperar(() => r.nomesChamados().includes('ia_status'), 'the whole start');
       await assentar(a);
-      assert.deepEqual(r.nomesChamados(), f.chamadas);
+      assert.deepEqual(r.nomesChamados(), ['lojas', 'status', 'alertas', 'ia_status']);
       const aviso = await a.pagina.evaluate(() => {
         const e = document.getElementById('aviso');
         return e.hidden ? null : [e.textContent, e.classList.contains('erro')];
       });
       assert.deepEqual(aviso, f.toast === null ? null : [f.toast, true]);
-      // No subscription was made: the page does not update by itself.
+      const [seletor, textoDaFalha] = f.onde;
+      assert.equal(await texto(a.pagina, seletor), textoDaFalha);
+      assert.equal(await visivel(a.pagina, seletor), seletor !== '#lojas', 'the stores fail inside the closed dialog');
+      // What did load is drawn.
+      const lojas = await a.pagina.locator('#lojas input[name="loja"]').count();
+      assert.equal(lojas, f.comando === 'lojas' ? 0 : LOJAS.length);
+      assert.equal(await a.pagina.locator('#lista-nao-lidos > li').count(), f.comando === 'alertas' ? 0 : 1);
+      assert.equal(await visivel(a.pagina, '#vazio-alertas'), false, 'no "no alert" over a failed load');
+      // The pause changed from the tray reaches the header.
+      r.status.pausado = true;
+      await r.emitir('status', { ...r.statusDoVigia(), proxima: null });
+      await assentar(a);
+      assert.equal(await texto(a.pagina, '#btn-pausar'), 'Retomar');
+      assert.equal(await texto(a.pagina, '#status'), 'Última varredura há 1 min · 1 canais · nada novo · pausado');
+      // New alerts load the list again, now whole, and the failure's text goes.
+      r.curar(f.comando);
       r.esquecerChamadas();
       await r.emitir('alertas-novos', 1);
+      await esperar(() => r.nomesChamados().includes('alertas'), 'reload on alertas-novos');
       await assentar(a);
-      assert.deepEqual(r.nomesChamados(), []);
-      // The controls were wired before the sequence began.
-      r.curar(f.comando);
-      await clicar(a, '[data-aba="canais"]');
-      await esperar(() => r.nomesChamados().includes('listar_canais'), 'tab still works');
+      assert.equal(await a.pagina.locator('#lista-nao-lidos > li').count(), 1);
+      assert.equal(await visivel(a.pagina, '#erro-alertas'), false);
+      await r.emitir('bandeja', false);
+      await assentar(a);
+      assert.match(await texto(a.pagina, '#aj-sair'), /^Sem ícone na bandeja/);
       assert.deepEqual(a.erros, []);
       await fechar(a);
     });
   }
+
+  it('a save with the stores not loaded keeps the stores the monitor had', async () => {
+    const r = new Retaguarda({ monitores: [monitor({ id: 4, nome: 'Fone', lojas: ['kabum', 'amazon'] })] });
+    r.falhar('lojas', 'banco indisponível');
+    const a = await abrirPagina(ref.navegador, r);
+    await esperar(() => r.nomesChamados().includes('ia_status'), 'the whole start');
+    await clicar(a, '[data-aba="monitores"]');
+    await clicar(a, '#lista-monitores [data-acao="editar"]');
+    await clicar(a, '#btn-salvar');
+    assert.deepEqual(r.chamadasDe('salvar_monitor').map((c) => c.form.lojas), [['kabum', 'amazon']]);
+    await fechar(a);
+  });
 });
 
 describe('header buttons', () => {
@@ -521,4 +551,20 @@ describe('a reload after an internal failure', () => {
       await fechar(a);
     });
   }
+});
+
+describe('a status answer older than an event', () => {
+  it('the event that came while the call was on its way stands over the answer', async () => {
+    const r = new Retaguarda({ status: { ultima: atras(60), canais_ok: 1 } });
+    const a = await abrirPrincipal(ref.navegador, r);
+    r.segurar('status');
+    await clicar(a, '[data-aba="ajustes"]');
+    await r.emitir('status', { ...r.statusDoVigia(), rodando: true });
+    await assentar(a);
+    r.soltar('status');
+    await assentar(a);
+    assert.equal(await texto(a.pagina, '#status'), 'Varrendo os canais…');
+    assert.equal(await a.pagina.locator('#btn-escanear').isDisabled(), true);
+    await fechar(a);
+  });
 });

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { abrirPrincipal, assentar, clicar, fechar, usarNavegador } from '../apoio/navegador.mjs';
-import { Retaguarda, alerta } from '../apoio/retaguarda.mjs';
+import { Retaguarda, alerta, monitor } from '../apoio/retaguarda.mjs';
 
 const ref = usarNavegador(before, after);
 
@@ -88,3 +88,40 @@ for (const [largura, altura] of JANELAS) {
     });
   });
 }
+
+// The content area is the one scroll box of the four tabs; what one tab was scrolled to is no
+// place in another.
+describe('each tab opens at its top or where it was left', () => {
+  it('the settings scrolled to their end, then a long list of monitors', async () => {
+    const monitores = Array.from({ length: 15 }, (_, i) => monitor({ id: i + 1, nome: 'Monitor ' + (i + 1), nota: 'nota' }));
+    const alertas = Array.from({ length: 30 }, (_, i) => alerta({ id: i + 1 }));
+    const a = await abrirPrincipal(ref.navegador, new Retaguarda({ monitores, alertas, status: { intervalo_min: 2 } }));
+    const rolagem = () => a.pagina.evaluate(() => document.querySelector('main').scrollTop);
+    await clicar(a, '[data-aba="ajustes"]');
+    await rolarAte(a.pagina, '#ia-ativa', 1);
+    const fimDosAjustes = await rolagem();
+    assert.ok(fimDosAjustes > 100, 'the settings are taller than the window here');
+    await clicar(a, '[data-aba="monitores"]');
+    assert.equal(await rolagem(), 0);
+    assert.deepEqual(await emVista(a.pagina, [...CABECALHO, '#aba-monitores h2', '#btn-novo-monitor']), []);
+    await rolarAte(a.pagina, '#lista-monitores', 0.5);
+    const meioDosMonitores = await rolagem();
+    assert.ok(meioDosMonitores > 100, 'the list is taller than the window here');
+    // Each tab comes back where it was left, a tab not yet scrolled at its top; a click on the open
+    // tab moves nothing.
+    const voltas = [
+      ['ajustes', fimDosAjustes],
+      ['ajustes', fimDosAjustes],
+      ['alertas', 0],
+      ['monitores', meioDosMonitores],
+      ['canais', 0],
+      ['ajustes', fimDosAjustes],
+    ];
+    for (const [aba, esperada] of voltas) {
+      await clicar(a, `[data-aba="${aba}"]`);
+      assert.equal(await rolagem(), esperada, aba);
+    }
+    assert.deepEqual(await emVista(a.pagina, [...CABECALHO, '#ia-ativa']), []);
+    await fechar(a);
+  });
+});

@@ -184,6 +184,19 @@ describe('the real program', () => {
     assert.equal(await sessao.rotulo('#novo-canal'), 'Canal do Telegram');
   });
 
+  // This engine names an element by its tooltip when nothing else names it: the status line's
+  // tooltip is the watcher's raw summary, and the line is to be heard by what it shows.
+  it('names the status line by its visible text, its tooltip the raw summary', async () => {
+    const [texto, dica] = await sessao.esperar(
+      `const s = document.getElementById('status'); return s.title !== '' ? [s.innerText, s.title] : null;`,
+      'a status line with its summary',
+    );
+    assert.notEqual(texto, dica);
+    // Where the line wraps, the engine drops the space at the end of the first row from the name.
+    const juntos = (t) => t.replace(/\s*·\s*/g, ' · ');
+    assert.equal(juntos(await sessao.rotulo('#status')), juntos(texto));
+  });
+
   // The engine keeps a closed dialog's scroll position for its next opening.
   it('opens the dialog at its top, however far the last opening was scrolled', async () => {
     await sessao.clicar('[data-aba="monitores"]');
