@@ -239,7 +239,7 @@ mode_t modo_de(const std::filesystem::path& p) {
 // files, each the user's, regular and 0600.
 TEST(AbrirBanco, ConfereOQueAbreENaoOsCaminhos) {
   struct Caso {
-    const char* nome;
+    std::string nome;
     // Makes the situation under the test folder; gives the store's path (relative to it).
     std::function<std::string(const std::filesystem::path& base)> preparar;
     std::string causa;  // after "banco: PATH: "; empty: the store opens
@@ -249,6 +249,23 @@ TEST(AbrirBanco, ConfereOQueAbreENaoOsCaminhos) {
     std::filesystem::create_directories(arquivo.parent_path());
     (void)testes::abrir(arquivo);
     ::chmod(arquivo.c_str(), modo);
+  };
+  // A journal that is a link to another file of the user: that file keeps its mode and content.
+  const auto diario_e_link = [&](const std::string& sufixo) {
+    return Caso{"o " + sufixo + " é um link para outro arquivo do usuário",
+                [&banco_em, sufixo](const std::filesystem::path& base) {
+                  banco_em(base / "dados/zelvo.db", 0600);
+                  std::ofstream(base / "notas.txt") << "minhas notas";
+                  ::chmod((base / "notas.txt").c_str(), 0644);
+                  std::filesystem::create_symlink("../notas.txt",
+                                                  base / ("dados/zelvo.db" + sufixo));
+                  return std::string("dados/zelvo.db");
+                },
+                "no lugar do arquivo {}" + sufixo + " há um link simbólico",
+                [](const std::filesystem::path& base) {
+                  EXPECT_EQ(modo_de(base / "notas.txt"), 0644);
+                  EXPECT_EQ(testes::ler_arquivo(base / "notas.txt"), "minhas notas");
+                }};
   };
   const Caso casos[] = {
       {"arquivo novo",
@@ -287,32 +304,8 @@ TEST(AbrirBanco, ConfereOQueAbreENaoOsCaminhos) {
          EXPECT_FALSE(std::filesystem::exists(base / "outra/zelvo.db-wal"));
          EXPECT_FALSE(std::filesystem::exists(base / "outra/zelvo.db-shm"));
        }},
-      {"o -wal é um link para outro arquivo do usuário",
-       [&](const std::filesystem::path& base) {
-         banco_em(base / "dados/zelvo.db", 0600);
-         std::ofstream(base / "notas.txt") << "minhas notas";
-         ::chmod((base / "notas.txt").c_str(), 0644);
-         std::filesystem::create_symlink("../notas.txt", base / "dados/zelvo.db-wal");
-         return std::string("dados/zelvo.db");
-       },
-       "no lugar do arquivo {}-wal há um link simbólico",
-       [](const std::filesystem::path& base) {
-         EXPECT_EQ(modo_de(base / "notas.txt"), 0644);
-         EXPECT_EQ(testes::ler_arquivo(base / "notas.txt"), "minhas notas");
-       }},
-      {"o -shm é um link para outro arquivo do usuário",
-       [&](const std::filesystem::path& base) {
-         banco_em(base / "dados/zelvo.db", 0600);
-         std::ofstream(base / "notas.txt") << "minhas notas";
-         ::chmod((base / "notas.txt").c_str(), 0644);
-         std::filesystem::create_symlink("../notas.txt", base / "dados/zelvo.db-shm");
-         return std::string("dados/zelvo.db");
-       },
-       "no lugar do arquivo {}-shm há um link simbólico",
-       [](const std::filesystem::path& base) {
-         EXPECT_EQ(modo_de(base / "notas.txt"), 0644);
-         EXPECT_EQ(testes::ler_arquivo(base / "notas.txt"), "minhas notas");
-       }},
+      diario_e_link("-wal"),
+      diario_e_link("-shm"),
       {"numa pasta aberta a todos sem o bit sticky (0777)",
        [](const std::filesystem::path& base) {
          std::filesystem::create_directory(base / "aberta");
