@@ -168,7 +168,8 @@ std::expected<void, std::string> Janelas::posicionar_agora(double altura) {
   Vista* popup = paginas_.popup();
   if (!popup) return {};
   ZELVO_TENTAR(const GdkRectangle area, colocar_no_canto(altura));
-  gtk_widget_shape_combine_region(popup->janela, nullptr);
+  // Drawn where it stays: now, or once it has shrunk and moved down.
+  if (!movimento_pendente_) gtk_widget_shape_combine_region(popup->janela, nullptr);
   gtk_widget_show(popup->janela);
   if (opcoes_.ao_posicionar_popup) opcoes_.ao_posicionar_popup(area);
   return {};
@@ -221,6 +222,7 @@ void Janelas::ao_configurar_popup(GtkWindow* janela, int altura) {
     const MovimentoPendente m = *movimento_pendente_;
     movimento_pendente_.reset();
     gtk_window_move(janela, m.x, m.y);
+    gtk_widget_shape_combine_region(GTK_WIDGET(janela), nullptr);
   }
 }
 
