@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 
 #include "apoio_banco.hpp"
 #include "zelvo/app/comandos.hpp"
+#include "zelvo/app/conexao_comandos.hpp"
 #include "zelvo/app/estado.hpp"
 #include "zelvo/store/alertas.hpp"
 #include "zelvo/store/testes/sqlite_cru.hpp"
@@ -64,25 +66,35 @@ const fs::path& arquivo_grande() {
   return arquivo;
 }
 
+// The answer comes from the commands' own thread after the call has returned: each round waits for
+// it, so its time is the click's to the reply.
 void BM_Alertas200_Tabela100k(benchmark::State& state) {
   auto [emissor, receptor] = criar_fila<AvisoVigia>();
   Estado estado{std::move(emissor), std::make_shared<StatusVigia>(), arquivo_grande(),
-                Envenenavel<Banco>(abrir(arquivo_grande()))};
+                Envenenavel<Banco>(conexao_dos_comandos(abrir(arquivo_grande())).value())};
   FilaPopup fila;
   auto shell = std::make_shared<testes::AplicacaoGravadora>();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string resposta;
-    tratar_comando(ChamadaComando{"alertas", R"({"limite":200})"}, shell, {&estado, &fila},
-                   Respondedor([&](ResultadoComando r) {
-                     if (r) resposta = std::move(*r);
-                   }));
-    if (resposta.empty()) {
-      state.SkipWithError("alertas falhou");
+    std::promise<ResultadoComando> promessa;
+    std::future<ResultadoComando> resposta = promessa.get_future();
+    tratar_comando(
+        ChamadaComando{"alertas", R"({"limite":200})"}, shell, {&estado, &fila},
+        Respondedor([&promessa](ResultadoComando r) { promessa.set_value(std::move(r)); }));
+    if (resposta.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      // The task still holds the state: nothing here may end before it, so the run stops.
+      std::fputs("alertas sem resposta em 30 s\n", stderr);
+      std::abort();
+    }
+    ResultadoComando r = resposta.get();
+    if (!r || r->empty()) {
+      const std::string motivo =
+          "alertas falhou: " + (r ? std::string("resposta vazia") : r.error());
+      state.SkipWithError(motivo.c_str());
       break;
     }
-    bytes = resposta.size();
-    benchmark::DoNotOptimize(resposta);
+    bytes = r->size();
+    benchmark::DoNotOptimize(*r);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }

@@ -1,7 +1,7 @@
 // The test program: the real program plus pages under zelvo://app/teste/ read from the test
 // folder, flags to load them in the two windows, a few commands that drive the shell directly,
-// orders read from a file on SIGUSR2, the first-paint time and the texts of a start-up failure's
-// dialog on stderr, and the mode WebKitWebDriver drives.
+// orders read from a file on SIGUSR2, the first-paint time, where the pop-up was placed and the
+// texts of a start-up failure's dialog on stderr, and the mode WebKitWebDriver drives.
 #include <glib-unix.h>
 
 #include <array>
@@ -188,6 +188,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelvo-teste: bandeja %s\n", NOMES[static_cast<std::size_t>(b)]);
   };
   opcoes.ao_mostrar_falha = relatar_dialogo;
+  // The window is mapped before its page has drawn: where it was put is the test's sign that it is
+  // there to be pointed at.
+  opcoes.ao_posicionar_popup = [](const GdkRectangle& r) {
+    std::fprintf(stderr, "zelvo-teste: posto %d,%d,%d,%d\n", r.x, r.y, r.width, r.height);
+  };
   opcoes.ao_configurar = [](Shell& shell) {
     // Not SIGUSR1: the web engine suspends threads with it for its garbage collector, and a
     // handler of ours there leaves the collector waiting for good once the driver is attached.

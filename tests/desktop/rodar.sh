@@ -158,18 +158,32 @@ apontar_popup() {  # apontar_popup X Y
   IFS=, read -r x y w h <<<"$(geometria "$(janela "$POPUP")")"
   xdotool mousemove --sync $(($1 < 0 ? x + w + $1 : x + $1)) $((y + $2))
 }
-# Shown, and placed by its page: the same geometry twice in a row.
-popup_assentado() {
-  local g
-  g=$(geometria "$(janela "$POPUP")")
-  visivel "$POPUP" && sleep 0.3 && test "$(geometria "$(janela "$POPUP")")" = "$g"
+# Placed by its page after the first N placings of the run: the program reported where it put
+# the pop-up, and the window is there, viewable and no longer shaped to nothing. The report comes
+# as the program asks for the place; the server's window gets there a moment later.
+popup_posto() {  # popup_posto N
+  local w
+  w=$(janela "$POPUP")
+  mais_relatos posto "$1" && visivel "$POPUP" &&
+    test "$(geometria "$w")" = "$(ultimo_relato posto)" &&
+    xwininfo -shape -id "$w" | grep -q 'No window shape defined'
+}
+# Every place the pop-up had while mapped, from the server's notices, in $tmp/mapeadas.log.
+iniciar_mapeadas() {
+  "$py" "$aqui/mapeadas.py" "^$POPUP\$" >"$tmp/mapeadas.log" 2>&1 &
+  mapeadas=$!
+  esperar 10 grep -q pronto "$tmp/mapeadas.log"
+}
+parar_mapeadas() {
+  kill "$mapeadas" 2>/dev/null
+  wait "$mapeadas" 2>/dev/null
 }
 
 # The test pages' reports on standard error, by key: how many, the latest.
 relatos() { grep -c "^zelvo-teste: $1 " "$u/$nome_prog.err"; }
 ultimo_relato() { sed -n "s/^zelvo-teste: $1 //p" "$u/$nome_prog.err" | tail -1; }
 mais_relatos() { test "$(relatos "$1")" -gt "$2"; }
-popup_novo() { mais_relatos popup "$n" && visivel "$POPUP"; }
+popup_novo() { mais_relatos popup "$n" && popup_posto "$postos"; }
 # The web processes under the program; whether one is there that is not $web.
 processo_novo() {
   local agora
@@ -512,6 +526,8 @@ kill "$gerente" 2>/dev/null
 wait "$gerente" 2>/dev/null
 
 # --- the pop-up: corner, type and states, grows, shrinks, hides -------------------------------
+# From here to the end of the web process's case, the pop-up is watched wherever it is mapped.
+iniciar_mapeadas || falha "o vigia das janelas mapeadas não subiu"
 novo_usuario popup
 nome_prog=popup
 iniciar popup "$teste" --minimizado --popup-teste=popup.html
@@ -520,7 +536,7 @@ verificar "sem alertas, não há pop-up" test -z "$(janela "$POPUP")"
 ordenar "$pid" "popup 1"
 esperar 15 condicao 'test "$(relatos popup)" -ge 1'
 p=$(janela "$POPUP")
-verificar_em 5 "pop-up: aparece" visivel "$POPUP"
+verificar_em 5 "pop-up: aparece, posto pela página" popup_posto 0
 g=$(geometria "$p")
 verificar "pop-up: 1 linha → 380×80 no canto (886,706): $g" test "$g" = 886,706,380,80
 verificar "pop-up: a página tem viewport 380 de largura" \
@@ -587,12 +603,18 @@ for caso in "${casos_ponteiro[@]}"; do
   xdotool mousemove --sync ${ponto_tela[área de trabalho]}
   ordenar "$pid" "fechar"
   esperar 5 invisivel "$POPUP"
+  postos=$(relatos posto)
   ordenar "$pid" "popup $n"
-  esperar 15 popup_assentado
+  if ! esperar 15 popup_posto "$postos"; then
+    falha "$d: o pop-up não foi posto pela página"
+    continue
+  fi
   apontar_popup ${ponto_popup[$acao]}
   if [ "$acao" = repousa ]; then
+    # Drawn again under the pointer: placed again.
+    postos=$(relatos posto)
     ordenar "$pid" "popup 1"
-    sleep 2
+    verificar_em 15 "$d: o alerta novo redesenha o pop-up sob o ponteiro" popup_posto "$postos"
     import -window root "$saida/ponteiro.$i.antes.png"
     xdotool mousemove --sync ${ponto_tela[$destino]}
     t0=$(date +%s%N)
@@ -630,6 +652,7 @@ exigir_em 15 "processo web: a página de teste carregou" \
 for volta in 1 2; do
   d="processo web ($volta)"
   n=$(relatos popup)
+  postos=$(relatos posto)
   ordenar "$pid" "popup 1"
   exigir_em 20 "$d: o pop-up aparece" popup_novo
   web=$(processos_web)
@@ -649,6 +672,7 @@ for volta in 1 2; do
     test "$(campo "$(ultimo_relato resposta_status)" 'd.get("banco")' 2>/dev/null)" = "$ZELVO_DB"
   verificar "$d: um processo web novo" processo_novo
   n=$(relatos popup)
+  postos=$(relatos posto)
   ordenar "$pid" "popup 1"
   verificar_em 20 "$d: o alerta seguinte mostra o pop-up, e a página dele o desenha" popup_novo
   verificar "$d: só com a linha nova (a fila foi esvaziada)" \
@@ -659,6 +683,11 @@ for volta in 1 2; do
 done
 kill -TERM "$pid"
 wait "$pid"
+parar_mapeadas
+verificar "pop-up: seguido em $(grep -c '^dentro' "$tmp/mapeadas.log") lugares enquanto mapeado" \
+  grep -q '^dentro' "$tmp/mapeadas.log"
+fora=$(grep -m1 '^fora' "$tmp/mapeadas.log")
+verificar "pop-up: nunca mapeado fora da área de trabalho${fora:+ ($fora)}" test -z "$fora"
 
 # --- the bridge through a test page -----------------------------------------------------------
 novo_usuario ponte

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "gobjeto.hpp"
@@ -9,6 +10,7 @@
 #include "zelvo/app/contador.hpp"
 #include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/popup.hpp"
+#include "zelvo/core/tentar.hpp"
 
 namespace zelvo::interno {
 
@@ -24,11 +26,17 @@ void fixar_tamanho(GtkWindow* janela, int largura, int altura) {
 
 namespace {
 
-// A window whose view was never shown gets no animation frames and a 0x0 viewport: the pop-up is
-// mapped off-screen while its page loads and moved into the corner when the page asks to be placed.
-void mostrar_fora_da_tela(GtkWidget* janela) {
-  gtk_window_move(GTK_WINDOW(janela), -10 * JANELA_ALERTA.largura, -10 * JANELA_ALERTA.altura);
-  gtk_widget_show_all(janela);
+struct SoltarRegiao {
+  void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
+};
+
+// A view in a window that was never shown gets no animation frames and a 0x0 viewport, so the
+// pop-up's page cannot draw and measure itself before its window is mapped. Until the page asks
+// to be placed the window is mapped in its corner with a shape of nothing: it shows nothing, the
+// pointer goes through it, and no window manager has a window off the screen to pull back on it.
+void esconder_ate_posicionar(GtkWidget* janela) {
+  const std::unique_ptr<cairo_region_t, SoltarRegiao> nada(cairo_region_create());
+  gtk_widget_shape_combine_region(janela, nada.get());
 }
 
 void ao_carregou(WebKitWebView* web, WebKitLoadEvent evento, gpointer) {
@@ -117,7 +125,7 @@ void seguir_ponteiro(GtkWidget* janela, Paginas& paginas) {
 void Janelas::carregar_popup() {
   if (Vista* popup = paginas_.popup()) {
     popup->sem_processo = false;
-    mostrar_fora_da_tela(popup->janela);
+    mostrar_popup();
     webkit_web_view_load_uri(popup->web, popup->endereco.c_str());
     return;
   }
@@ -134,21 +142,48 @@ void Janelas::carregar_popup() {
   // Not focused when it appears, but its page can take the focus (it closes on Escape).
   gtk_window_set_focus_on_map(w, FALSE);
   gtk_window_set_accept_focus(w, TRUE);
-  paginas_.criar_vista(JANELA_POPUP, janela, opcoes_.pagina_popup);
+  Vista& popup = paginas_.criar_vista(JANELA_POPUP, janela, opcoes_.pagina_popup);
   seguir_ponteiro(janela, paginas_);
-  fixar_tamanho(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
+  g_signal_connect(janela, "configure-event",
+                   G_CALLBACK(+[](GtkWidget* w, GdkEventConfigure* e, gpointer eu) {
+                     static_cast<Janelas*>(eu)->ao_configurar_popup(GTK_WINDOW(w), e->height);
+                     return FALSE;
+                   }),
+                   this);
   gtk_window_set_default_size(w, JANELA_ALERTA.largura, JANELA_ALERTA.altura);
-  mostrar_fora_da_tela(janela);
+  gtk_widget_show(GTK_WIDGET(popup.web));
+  mostrar_popup();
+}
+
+void Janelas::mostrar_popup() {
+  Vista* popup = paginas_.popup();
+  if (!popup || gtk_widget_get_visible(popup->janela)) return;
+  esconder_ate_posicionar(popup->janela);
+  // The height it had last: the page asks for its own once it has drawn the new content.
+  if (!colocar_no_canto(altura_popup_)) return;
+  gtk_widget_show(popup->janela);
 }
 
 std::expected<void, std::string> Janelas::posicionar_agora(double altura) {
   Vista* popup = paginas_.popup();
   if (!popup) return {};
-  GtkWidget* janela = popup->janela;
+  ZELVO_TENTAR(const GdkRectangle area, colocar_no_canto(altura));
+  // Drawn where it stays: now, or once it has shrunk and moved down.
+  if (!movimento_pendente_) gtk_widget_shape_combine_region(popup->janela, nullptr);
+  gtk_widget_show(popup->janela);
+  if (opcoes_.ao_posicionar_popup) opcoes_.ao_posicionar_popup(area);
+  return {};
+}
+
+std::expected<GdkRectangle, std::string> Janelas::colocar_no_canto(double altura) {
+  GtkWidget* janela = paginas_.popup()->janela;
   const double h = altura_popup(altura);
   const int h_logico = static_cast<int>(std::lround(h));
+  int largura_antes = 0, altura_antes = 0;
+  gtk_window_get_size(GTK_WINDOW(janela), &largura_antes, &altura_antes);
   fixar_tamanho(GTK_WINDOW(janela), JANELA_ALERTA.largura, h_logico);
   gtk_window_resize(GTK_WINDOW(janela), JANELA_ALERTA.largura, h_logico);
+  altura_popup_ = h;
 
   if (!gtk_widget_get_realized(janela)) gtk_widget_realize(janela);
   GdkWindow* nativa = gtk_widget_get_window(janela);
@@ -156,21 +191,39 @@ std::expected<void, std::string> Janelas::posicionar_agora(double altura) {
   GdkDisplay* tela = gtk_widget_get_display(janela);
   GdkMonitor* monitor = gdk_display_get_primary_monitor(tela);
   if (!monitor) monitor = gdk_display_get_monitor_at_window(tela, nativa);
+  GdkRectangle moldura;
+  gdk_window_get_frame_extents(nativa, &moldura);
+  int ix = 0, iy = 0;
+  gdk_window_get_origin(nativa, &ix, &iy);
+  const int s =
+      monitor ? gdk_monitor_get_scale_factor(monitor) : gtk_widget_get_scale_factor(janela);
+  PontoTela cliente{ix * s, iy * s};
   if (monitor) {
     // GDK counts in logical pixels; the placement works in physical ones.
-    const int s = gdk_monitor_get_scale_factor(monitor);
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
-    GdkRectangle moldura;
-    gdk_window_get_frame_extents(nativa, &moldura);
-    int ix = 0, iy = 0;
-    gdk_window_get_origin(nativa, &ix, &iy);
     const PontoTela p = posicao_popup({area.x * s, area.y * s, area.width * s, area.height * s}, s,
                                       {moldura.x * s, moldura.y * s}, {ix * s, iy * s}, h);
-    gtk_window_move(GTK_WINDOW(janela), p.x / s, p.y / s);
+    // A shown window moves at once and takes its new size a moment later: moved down before it
+    // has shrunk, it would reach below the work area meanwhile. It moves once it has shrunk.
+    movimento_pendente_.reset();
+    if (gtk_widget_get_mapped(janela) && h_logico < altura_antes) {
+      movimento_pendente_ = MovimentoPendente{p.x / s, p.y / s, h_logico};
+    } else {
+      gtk_window_move(GTK_WINDOW(janela), p.x / s, p.y / s);
+    }
+    cliente = {(p.x / s + ix - moldura.x) * s, (p.y / s + iy - moldura.y) * s};
   }
-  gtk_widget_show(janela);
-  return {};
+  return GdkRectangle{cliente.x, cliente.y, JANELA_ALERTA.largura * s, h_logico * s};
+}
+
+void Janelas::ao_configurar_popup(GtkWindow* janela, int altura) {
+  if (movimento_pendente_ && movimento_pendente_->altura == altura) {
+    const MovimentoPendente m = *movimento_pendente_;
+    movimento_pendente_.reset();
+    gtk_window_move(janela, m.x, m.y);
+    gtk_widget_shape_combine_region(GTK_WIDGET(janela), nullptr);
+  }
 }
 
 void Janelas::mostrar_principal() {

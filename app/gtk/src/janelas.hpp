@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "paginas.hpp"
 #include "zelvo/app/imagem.hpp"
+#include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/presenca_bandeja.hpp"
 
 namespace zelvo::interno {
@@ -29,6 +31,9 @@ class Janelas {
   // Creates the pop-up window with its page loading, or loads the page again in the window whose
   // web process ended; the page places and shows the window once it has drawn.
   void carregar_popup();
+  // A hidden pop-up mapped in its corner, showing nothing until its page asks to be placed.
+  void mostrar_popup();
+  // Sizes the pop-up to the page's height, moves it into the corner and shows it.
   std::expected<void, std::string> posicionar_agora(double altura);
   void mostrar_principal();
   // The unread count in the main window's icon.
@@ -41,6 +46,10 @@ class Janelas {
 
  private:
   JanelaPrincipal estado_principal() const;
+  // Sized and moved, not shown: where its client area goes, in physical pixels.
+  std::expected<GdkRectangle, std::string> colocar_no_canto(double altura);
+  // The server's new size of the pop-up: the move that waited for it to shrink.
+  void ao_configurar_popup(GtkWindow* janela, int altura);
 
   Paginas& paginas_;
   const OpcoesShell& opcoes_;
@@ -50,6 +59,14 @@ class Janelas {
   // Minimised by the tray's loss, or by a start with no tray, and not brought up since: a tray
   // that comes takes it.
   bool minimizada_sem_bandeja_ = false;
+  double altura_popup_ = JANELA_ALERTA.altura;  // the pop-up's height as last placed
+  // Where the shown pop-up goes once it has shrunk to `altura` (logical pixels).
+  struct MovimentoPendente {
+    int x = 0;
+    int y = 0;
+    int altura = 0;
+  };
+  std::optional<MovimentoPendente> movimento_pendente_;
 };
 
 }  // namespace zelvo::interno

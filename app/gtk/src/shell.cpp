@@ -86,7 +86,7 @@ void Shell::mostrar_no_popup(std::vector<ItemPopup> itens) {
     Vista* popup = eu->paginas_.popup();
     if (popup && !popup->sem_processo) {
       eu->paginas_.chamar_pagina(*popup, EVENTO_POPUP, carga);
-      gtk_widget_show(popup->janela);
+      eu->janelas_.mostrar_popup();
     } else {
       // The new page asks for the content itself once it has loaded.
       eu->janelas_.carregar_popup();

@@ -58,6 +58,9 @@ struct OpcoesShell {
   bool medir_pintura = false;  // prints the wall-clock time of the main page's first paint
   std::function<void(Bandeja)> ao_mudar_bandeja;     // in the test program
   std::function<void(GtkWidget*)> ao_mostrar_falha;  // the start-up failure's dialog, mapped
+  // The pop-up placed where its page asked: its client area, in physical pixels; in the test
+  // program.
+  std::function<void(const GdkRectangle&)> ao_posicionar_popup;
 };
 
 class Shell final : public Aplicacao, public std::enable_shared_from_this<Shell> {
