@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -607,6 +608,48 @@ std::optional<std::string> em_filho(const std::function<std::optional<std::strin
   if (WEXITSTATUS(status) == 77) return std::nullopt;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   return lido;
+}
+
+// Another program (sqlite3 in a terminal, a backup) knows the store is in use by the locks this
+// process holds on its -shm; finding none, it resets the -shm under this process's map of it,
+// which then dies of SIGBUS at its next read. The locks must outlive every later open of the
+// store in this process, a -shm left read-only by an earlier run included.
+TEST(AbrirBanco, OutroProgramaVeOBancoEmUsoDepoisDeCadaConexao) {
+  for (const bool shm_somente_leitura : {false, true}) {
+    SCOPED_TRACE(shm_somente_leitura ? "-shm somente leitura" : "-shm comum");
+    PastaDeTeste pasta;
+    const auto arquivo = pasta / "zelvo.db";
+    const std::string shm = arquivo.string() + "-shm";
+    (void)testes::abrir(arquivo);
+    if (shm_somente_leitura) {
+      std::ofstream(shm).flush();
+      ::chmod(shm.c_str(), 0400);
+    }
+    auto primeira = abrir_banco(arquivo);
+    ASSERT_TRUE(primeira.has_value()) << primeira.error().mensagem();
+    ASSERT_TRUE(em_transacao(*primeira, [](Transacao& t) {
+                  return gravar_config(t, "pausado", "1");
+                }).has_value());
+    auto segunda = abrir_banco(arquivo);
+    ASSERT_TRUE(segunda.has_value()) << segunda.error().mensagem();
+    // A child process asks for the whole -shm as a writer, as the other program's check does.
+    const auto trava = em_filho([&]() -> std::optional<std::string> {
+      const int fd = ::open(shm.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return std::string("sem -shm");
+      struct flock pedido {};
+      pedido.l_type = F_WRLCK;
+      pedido.l_whence = SEEK_SET;
+      if (::fcntl(fd, F_GETLK, &pedido) != 0) return std::string("F_GETLK falhou");
+      return std::string(pedido.l_type == F_UNLCK ? "livre" : "em uso");
+    });
+    EXPECT_EQ(trava, std::optional<std::string>("em uso"));
+    struct stat dados {};
+    ASSERT_EQ(::stat(shm.c_str(), &dados), 0);
+    EXPECT_EQ(dados.st_mode & 0777, 0600u);
+    EXPECT_EQ(
+        testes::valor(testes::nativo(*segunda), "SELECT valor FROM config WHERE chave='pausado'"),
+        "1");
+  }
 }
 
 // In a child only: `pasta` becomes a tmpfs of 256 KiB seen by this process alone (a mount

@@ -123,14 +123,19 @@ std::optional<std::string> causa_da_falha(int erro, int flags, const Vigia& v) {
 // SQLite gives the journals the mode the database file had when it made them: made while it was
 // read-only they would stay so after the file was made writable again, and every later
 // connection would fail. They get the database file's mode `modo` back when it can be written.
+// The journal is reached through a path-only descriptor: closing any other descriptor of a file
+// drops every lock the process holds on it, and the -shm's locks are what tell another program
+// (sqlite3 in a terminal, a backup) that the store is in use; without them it would reset the
+// -shm under this process's map of it.
 void devolver_escrita(int pasta, const char* arquivo, unsigned modo) {
   if ((modo & S_IWUSR) == 0) return;
-  const int fd = ::openat(pasta, arquivo, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::openat(pasta, arquivo, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   struct stat dados {};
   if (::fstat(fd, &dados) == 0 && S_ISREG(dados.st_mode) && dados.st_uid == ::geteuid() &&
       (dados.st_mode & S_IWUSR) == 0) {
-    ::fchmod(fd, static_cast<mode_t>(modo) & 0700);
+    // A path-only descriptor takes no fchmod; its name under /proc is the file it holds.
+    ::chmod(fmt::format("/proc/self/fd/{}", fd).c_str(), static_cast<mode_t>(modo) & 0700);
   }
   fechar(fd);
 }
