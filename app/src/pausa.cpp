@@ -1,9 +1,5 @@
 #include "zelvo/app/pausa.hpp"
 
-#include <fmt/format.h>
-
-#include <cstdio>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,20 +57,17 @@ std::expected<void, std::string> aplicar_pausa(Aplicacao& aplicacao, Estado& est
 }
 
 void pausar_pela_bandeja(std::shared_ptr<Aplicacao> aplicacao, Estado& estado, bool pausado) {
-  comandos::lancar_tarefa(comandos::Raia::banco, [aplicacao = std::move(aplicacao), &estado,
-                                                  pausado] {
-    try {
-      // The menu has no place for a message: the tray's title says it, until a write goes
-      // through.
-      if (aplicar_pausa(*aplicacao, estado, pausado)) {
-        limpar_falha_banco(*aplicacao);
-      } else {
-        aplicacao->marcar_falha_banco(true);
-      }
-    } catch (const std::exception& e) {
-      std::fputs(fmt::format("zelvo: a pausa pela bandeja falhou: {}\n", e.what()).c_str(), stderr);
-    }
-  });
+  // What the task throws, the lane's worker writes to standard error.
+  comandos::lancar_tarefa(comandos::Raia::banco,
+                          [aplicacao = std::move(aplicacao), &estado, pausado] {
+                            // The menu has no place for a message: the tray's title says it,
+                            // until a write goes through.
+                            if (aplicar_pausa(*aplicacao, estado, pausado)) {
+                              limpar_falha_banco(*aplicacao);
+                            } else {
+                              aplicacao->marcar_falha_banco(true);
+                            }
+                          });
 }
 
 }  // namespace zelvo

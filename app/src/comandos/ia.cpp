@@ -90,6 +90,17 @@ ResultadoComando gravar_pesquisa_feita(Estado& estado, const ResultadoPesquisa& 
   return json_pesquisa_gravada(*gravada);
 }
 
+// The tool's run, off every order, then the store step behind whatever was asked meanwhile.
+Desfecho rodar_pesquisa(Estado& estado, PedidoPesquisa pedido, const std::string& produto,
+                        const std::string& detalhes) {
+  auto resultado = porta_de(estado).pesquisar(std::move(pedido.modelo), produto, detalhes);
+  if (!resultado) return ResultadoComando(std::unexpected(resultado.error().mensagem()));
+  return depois(Raia::banco,
+                [&estado, feita = std::move(*resultado), monitor_id = pedido.monitor_id] {
+                  return gravar_pesquisa_feita(estado, feita, monitor_id);
+                });
+}
+
 }  // namespace
 
 // Every step after the first holds `estado` by reference: the state lives as long as the process.
@@ -126,19 +137,11 @@ Desfecho pesquisar_preco(Estado& estado, std::string produto, std::string detalh
                  monitor_id]() mutable -> Desfecho {
                   auto pedido = ler_pedido(estado, monitor_id);
                   if (!pedido) return ResultadoComando(std::unexpected(std::move(pedido.error())));
-                  return depois(
-                      Raia::pesquisa,
-                      [&estado, pedido = std::move(*pedido), produto = std::move(produto),
-                       detalhes = std::move(detalhes)]() mutable -> Desfecho {
-                        auto resultado =
-                            porta_de(estado).pesquisar(std::move(pedido.modelo), produto, detalhes);
-                        if (!resultado)
-                          return ResultadoComando(std::unexpected(resultado.error().mensagem()));
-                        return depois(Raia::banco, [&estado, feita = std::move(*resultado),
-                                                    monitor_id = pedido.monitor_id] {
-                          return gravar_pesquisa_feita(estado, feita, monitor_id);
-                        });
-                      });
+                  return depois(Raia::pesquisa, [&estado, pedido = std::move(*pedido),
+                                                 produto = std::move(produto),
+                                                 detalhes = std::move(detalhes)]() mutable {
+                    return rodar_pesquisa(estado, std::move(pedido), produto, detalhes);
+                  });
                 });
 }
 
