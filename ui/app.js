@@ -210,9 +210,10 @@ function doItem(controle, nomeDoItem, chave) {
 }
 
 // A list drawn anew would drop the focus to the page's body when it stood on one of its lines.
-// Where it stood is taken before the drawing and given back after it: the same control of the same
-// line, wherever the line went; else the line that took its place, or the one before when it was
-// the last; else the heading of the list, which is then empty.
+// Where it stood is taken before the drawing and given back after it, in the same list: the same
+// control of the same line; else, when the line left the list (an alert gone to the read ones), the
+// line that took its place, or the one before when it was the last; else the heading of the list,
+// which is then empty. The user reading down a list keeps his place in it.
 function lugarDoFoco(listas) {
   const ativo = document.activeElement;
   for (const lista of listas) {
@@ -226,11 +227,11 @@ function controleDe(item, chave) {
   return (chave && item.querySelector('[data-acao="' + chave + '"]')) || item.querySelector('[data-acao]');
 }
 
-function devolverFoco(lugar, listas, titulo) {
+function devolverFoco(lugar, titulo) {
   if (lugar === null) return;
-  const mesmo = listas.flatMap((l) => Array.from(l.children)).find((li) => li.dataset.chave === lugar.chave);
-  const noMesmo = mesmo && lugar.acao ? mesmo.querySelector('[data-acao="' + lugar.acao + '"]') : null;
   const vizinhos = Array.from(lugar.lista.children);
+  const mesmo = vizinhos.find((li) => li.dataset.chave === lugar.chave);
+  const noMesmo = mesmo && lugar.acao ? mesmo.querySelector('[data-acao="' + lugar.acao + '"]') : null;
   const vizinho = vizinhos[Math.min(lugar.indice, vizinhos.length - 1)];
   const alvo = noMesmo || (vizinho && controleDe(vizinho, lugar.acao));
   if (alvo) alvo.focus();
@@ -242,24 +243,25 @@ function focarTitulo(titulo) {
   titulo.focus();
 }
 
-// A button that the page itself disables while its work runs would drop the keyboard's focus to the
-// page's body, outside an open dialog too. The focus waits instead on the line that tells how the
-// work goes, in the same region, and comes back to the button when it is enabled again, unless the
-// user went elsewhere meanwhile.
-const abrigosDoFoco = new Map();
-
-function habilitar(botao, ligado, abrigo) {
-  if (!ligado && !botao.disabled && document.activeElement === botao) {
-    abrigo.tabIndex = -1;
-    abrigo.focus();
-    abrigosDoFoco.set(botao, abrigo);
-  }
-  botao.disabled = !ligado;
-  if (ligado && abrigosDoFoco.has(botao)) {
-    if (document.activeElement === abrigosDoFoco.get(botao)) botao.focus();
-    abrigosDoFoco.delete(botao);
-  }
+// A button that the page makes unavailable while its work runs keeps the focus of the keyboard
+// and its place in the Tab order: a disabled one would drop the focus to the body of the page, and
+// moving it elsewhere would make a screen reader speak up at every scan the watcher starts on its
+// own. It is only marked unavailable, and its presses stop here, before any handler of its own.
+function habilitar(botao, ligado) {
+  if (ligado) botao.removeAttribute('aria-disabled');
+  else botao.setAttribute('aria-disabled', 'true');
 }
+
+document.addEventListener(
+  'click',
+  (ev) => {
+    if (ev.target instanceof Element && ev.target.closest('button[aria-disabled="true"]')) {
+      ev.preventDefault();
+      ev.stopImmediatePropagation();
+    }
+  },
+  true,
+);
 
 const carregar = {
   alertas: () => carregarAlertas(),
@@ -325,7 +327,7 @@ function desenharStatus(s) {
   );
   linhaStatus.title = s.resumo || '';
   btnPausar.textContent = s.pausado === true ? 'Retomar' : 'Pausar';
-  habilitar(btnEscanear, s.rodando !== true, linhaStatus);
+  habilitar(btnEscanear, s.rodando !== true);
 }
 
 // The watcher's events are heard from the page's start on: one that came while a status call was
@@ -476,7 +478,7 @@ async function carregarAlertas() {
     }
     feitos += lote.length;
     if (feitos === lote.length) {
-      devolverFoco(lugar, [listaNaoLidos, listaLidos], tituloAlertas);
+      devolverFoco(lugar, tituloAlertas);
       if (vistosComFoco && btnVistos.disabled) focarTitulo(tituloAlertas);
     }
     if (feitos >= itens.length) return;
@@ -494,6 +496,9 @@ const nomeConfianca = { baixa: 'baixa', media: 'média', alta: 'alta' };
 const formM = $('#form-monitor');
 const dlg = $('#dlg-monitor');
 const erroMonitor = $('#erro-monitor');
+const rodape = $('#form-monitor .rodape');
+// Room left between the field in use and the foot of the dialog, as between two fields.
+const FOLGA_DO_RODAPE = 12;
 const previaBusca = $('#previa-busca');
 let previaTimer = null;
 // A save of this opening of the dialog went through: the list must show it however the dialog
@@ -616,7 +621,7 @@ async function carregarMonitores() {
   const lugar = lugarDoFoco([lista]);
   lista.replaceChildren(...monitores.map(itemMonitor));
   $('#vazio-monitores').hidden = monitores.length !== 0;
-  devolverFoco(lugar, [lista], $('#aba-monitores h2'));
+  devolverFoco(lugar, $('#aba-monitores h2'));
 }
 
 // The browser cannot point at an invalid control it does not show, so the inputs of the hidden
@@ -745,11 +750,20 @@ async function salvarMonitor() {
   } catch (e) {
     erroMonitor.textContent = String(e);
     erroMonitor.hidden = false;
-    erroMonitor.scrollIntoView({ block: 'nearest' });
+    manterAcimaDoRodape(document.activeElement);
     return;
   }
   dlg.close();
   aviso('Monitor salvo');
+}
+
+// The text of a refused save shows in the foot of the dialog, with its buttons, and is read out as
+// an alert: the view stays on the field the user is in, moved only as far as the grown foot would
+// cover it.
+function manterAcimaDoRodape(ativo) {
+  if (!formM.contains(ativo) || rodape.contains(ativo)) return;
+  const coberto = ativo.getBoundingClientRect().bottom - rodape.getBoundingClientRect().top;
+  if (coberto > 0) dlg.scrollTop += coberto + FOLGA_DO_RODAPE;
 }
 
 async function mostrarPrevia() {
@@ -817,7 +831,7 @@ function desenharIa() {
   iaAtiva.disabled = ia.logado !== true;
   // While the switch's own call runs it keeps the state asked for.
   if (!iaGravando) iaAtiva.checked = ia.ativa === true;
-  habilitar(btnIa, ia.ativa === true && !pesquisando, iaEstado);
+  habilitar(btnIa, ia.ativa === true && !pesquisando);
   if (!pesquisando) {
     iaEstado.textContent =
       ia.ativa === true
@@ -928,7 +942,7 @@ async function pesquisarPreco() {
   }
   const produto = produtoDoForm();
   pesquisando = true;
-  habilitar(btnIa, false, iaEstado);
+  habilitar(btnIa, false);
   const inicio = Date.now();
   const ticker = setInterval(() => {
     iaEstado.textContent = 'Pesquisando "' + produto + '"… ' + Math.round((Date.now() - inicio) / 1000) + 's';
@@ -947,7 +961,7 @@ async function pesquisarPreco() {
   } finally {
     clearInterval(ticker);
     pesquisando = false;
-    habilitar(btnIa, ia.ativa === true, iaEstado);
+    habilitar(btnIa, ia.ativa === true);
   }
 }
 
@@ -1016,7 +1030,7 @@ async function carregarCanais() {
   const agora = Date.now();
   const lugar = lugarDoFoco([listaCanais]);
   listaCanais.replaceChildren(...canais.map((c) => itemCanal(c, agora)));
-  devolverFoco(lugar, [listaCanais], $('#aba-canais h2'));
+  devolverFoco(lugar, $('#aba-canais h2'));
 }
 
 async function adicionarCanal() {

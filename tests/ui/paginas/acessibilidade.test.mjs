@@ -147,11 +147,33 @@ describe('the focus after a list is drawn anew', () => {
       foco: ['h2', 'Alertas', null],
     },
     {
-      nome: '"Abrir oferta" follows its alert into the read group',
+      nome: '"Abrir oferta" sends its alert to the read group and stays on the next unread one\'s',
       aba: 'alertas',
-      agir: (a) => teclar(a, botao('#lista-nao-lidos', 'Fone JBL', 'Abrir oferta'), 'Enter'),
+      agir: (a) => teclar(a, botao('#lista-nao-lidos', 'Barra Domyos', 'Abrir oferta'), 'Enter'),
       foco: ['button', 'Abrir oferta', 'Fone JBL'],
-      onde: '#lista-lidos',
+      onde: '#lista-nao-lidos',
+      lidos: ['Barra Domyos', 'Cupom KaBuM'],
+    },
+    {
+      nome: '"Ver post" clicked stays on the "Ver post" of the next unread alert',
+      aba: 'alertas',
+      campos: { alertas: [alerta({ id: 11, titulo: 'Mais velho' }), alerta({ id: 12, titulo: 'Mais novo' })] },
+      agir: async (a) => {
+        await botao('#lista-nao-lidos', 'Mais novo', 'Ver post')(a.pagina).click();
+        await esperar(() => a.retaguarda.nomesChamados().includes('alertas'), 'list reloaded');
+        await assentar(a);
+      },
+      foco: ['button', 'Ver post', 'Mais velho'],
+      onde: '#lista-nao-lidos',
+      lidos: ['Mais novo'],
+    },
+    {
+      nome: '"Abrir oferta" on the last unread alert goes to the heading',
+      aba: 'alertas',
+      campos: { alertas: [alerta({ id: 4, titulo: 'Só este' }), alerta({ id: 5, titulo: 'Lido', visto: true })] },
+      agir: (a) => teclar(a, botao('#lista-nao-lidos', 'Só este', 'Abrir oferta'), 'Enter'),
+      foco: ['h2', 'Alertas', null],
+      lidos: ['Lido', 'Só este'],
     },
     {
       nome: '"Marcar todos como lidos" goes to the heading',
@@ -243,6 +265,7 @@ describe('the focus after a list is drawn anew', () => {
       await c.agir(a);
       assert.deepEqual(await foco(a.pagina), c.foco);
       if (c.onde) assert.equal(await a.pagina.evaluate((s) => document.querySelector(s).contains(document.activeElement), c.onde), true);
+      if (c.lidos) assert.deepEqual(await a.pagina.locator('#lista-lidos .titulo').allTextContents(), c.lidos);
       if (c.depois) c.depois(a);
       await fechar(a);
     });
@@ -357,7 +380,11 @@ async function noAcessivel(a, seletor) {
   const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
   await cdp.detach();
   const valor = (campo) => (campo ? campo.value : '');
-  return { papel: valor(nodes[0].role), nome: valor(nodes[0].name), descricao: valor(nodes[0].description) };
+  const no = { papel: valor(nodes[0].role), nome: valor(nodes[0].name), descricao: valor(nodes[0].description) };
+  // Whether a reader announces it unavailable; kept out of the record the other cases compare.
+  const desligado = (nodes[0].properties || []).some((p) => p.name === 'disabled' && p.value.value === true);
+  Object.defineProperty(no, 'desligado', { value: desligado });
+  return no;
 }
 
 describe('the status line to a screen reader', () => {
@@ -378,63 +405,106 @@ describe('the status line to a screen reader', () => {
   }
 });
 
-// Where the focus stands: the element's id and the region it lies in.
-function ondeEstaOFoco(pagina) {
+// Every focus change from here on, as the element it went to or left: the page that moves the
+// focus on its own fires them, and a screen reader speaks at each.
+function contarFoco(pagina) {
   return pagina.evaluate(() => {
-    const e = document.activeElement;
-    const regiao = e.closest('dialog[open], header, main');
-    return [e.id || e.tagName.toLowerCase(), regiao ? regiao.id || regiao.tagName.toLowerCase() : null];
+    window.__focos = [];
+    for (const tipo of ['focusin', 'focusout']) {
+      document.addEventListener(tipo, (ev) => window.__focos.push(tipo + ' ' + (ev.target.id || ev.target.tagName.toLowerCase())), true);
+    }
   });
 }
 
-describe('the keyboard\'s place while the page disables the focused button', () => {
-  it('"Escanear agora": the focus waits on the status line, and comes back when the scan ends', async () => {
-    const a = await naAba('alertas');
-    const r = a.retaguarda;
-    for (const mudaDeLugar of [false, true]) {
-      r.segurar('escanear_agora');
-      await a.pagina.locator('#btn-escanear').focus();
-      await a.pagina.keyboard.press('Enter');
-      await esperar(() => r.chamadasDe('escanear_agora').length > 0, 'escanear_agora');
-      // The watcher tells the scan began while the command's answer is still held.
-      await r.emitir('status', { ...r.statusDoVigia(), rodando: true });
-      await assentar(a);
-      assert.equal(await a.pagina.locator('#btn-escanear').isDisabled(), true, 'the button looks disabled');
-      assert.deepEqual(await ondeEstaOFoco(a.pagina), ['status', 'header']);
-      if (mudaDeLugar) {
-        await a.pagina.keyboard.press('Tab');
-        assert.deepEqual(await ondeEstaOFoco(a.pagina), ['btn-pausar', 'header'], 'Tab goes on from the line to its neighbour');
-      }
-      r.soltar('escanear_agora');
-      await r.emitir('status', { ...r.statusDoVigia(), rodando: false, ultima: atras(0) });
-      await assentar(a);
-      // Back to the button, unless the user went elsewhere meanwhile.
-      assert.deepEqual(await ondeEstaOFoco(a.pagina), [mudaDeLugar ? 'btn-pausar' : 'btn-escanear', 'header']);
-      r.esquecerChamadas();
-    }
-    await fechar(a);
-  });
+const focos = (pagina) => pagina.evaluate(() => window.__focos.splice(0));
 
-  it('"Pesquisar preço-alvo com IA": the focus stays inside the dialog, and comes back with the result', async () => {
-    const a = await noDialogo();
-    await a.pagina.fill('#nome', 'Barra');
-    a.retaguarda.segurar('pesquisar_preco');
-    await a.pagina.locator('#btn-ia').focus();
-    await a.pagina.keyboard.press('Enter');
-    await esperar(() => a.retaguarda.chamadasDe('pesquisar_preco').length === 1, 'pesquisar_preco');
-    await assentar(a);
-    assert.equal(await a.pagina.locator('#btn-ia').isDisabled(), true);
-    assert.deepEqual(await ondeEstaOFoco(a.pagina), ['ia-estado', 'dlg-monitor']);
-    // Another Enter there starts no second research.
-    await a.pagina.keyboard.press('Enter');
-    a.retaguarda.soltar('pesquisar_preco');
-    await esperar(() => a.pagina.locator('#ia-resultado').isVisible(), 'the result');
-    await assentar(a);
-    assert.deepEqual(await ondeEstaOFoco(a.pagina), ['btn-ia', 'dlg-monitor']);
-    assert.equal(a.retaguarda.chamadasDe('pesquisar_preco').length, 1);
-    assert.deepEqual(await violacoes(a.pagina), []);
-    await fechar(a);
-  });
+// The button as the user meets it: whether it holds the focus, unavailable or not, and its look.
+function oBotao(a, seletor) {
+  return a.pagina.locator(seletor).evaluate((b) => ({
+    foco: document.activeElement === b,
+    indisponivel: b.getAttribute('aria-disabled'),
+    opacidade: getComputedStyle(b).opacity,
+  }));
+}
+
+// A press of the pointer at the button's centre: the driver's own click waits for a button that
+// takes presses.
+async function apertar(a, seletor) {
+  const caixa = await a.pagina.locator(seletor).boundingBox();
+  await a.pagina.mouse.click(caixa.x + caixa.width / 2, caixa.y + caixa.height / 2);
+}
+
+describe('a button unavailable while its work runs keeps the focus', () => {
+  const casos = [
+    {
+      nome: '"Escanear agora" through a scan the watcher starts',
+      abrir: () => naAba('alertas'),
+      botao: '#btn-escanear',
+      comando: 'escanear_agora',
+      antes: 'btn-pausar',
+      comecar: (a) => a.retaguarda.emitir('status', { ...a.retaguarda.statusDoVigia(), rodando: true }),
+      terminar: (a) => a.retaguarda.emitir('status', { ...a.retaguarda.statusDoVigia(), rodando: false, ultima: atras(0) }),
+      chamadas: 0,
+    },
+    {
+      nome: '"Pesquisar preço-alvo com IA" through a research started by Enter',
+      abrir: async () => {
+        const a = await noDialogo();
+        await a.pagina.fill('#nome', 'Barra');
+        return a;
+      },
+      botao: '#btn-ia',
+      comando: 'pesquisar_preco',
+      antes: 'busca',
+      comecar: async (a) => {
+        a.retaguarda.segurar('pesquisar_preco');
+        await a.pagina.keyboard.press('Enter');
+        await esperar(() => a.retaguarda.chamadasDe('pesquisar_preco').length === 1, 'pesquisar_preco');
+      },
+      terminar: async (a) => {
+        a.retaguarda.soltar('pesquisar_preco');
+        await esperar(() => a.pagina.locator('#ia-resultado').isVisible(), 'the result');
+      },
+      chamadas: 1,
+    },
+  ];
+  for (const c of casos) {
+    it(c.nome, async () => {
+      const a = await c.abrir();
+      const r = a.retaguarda;
+      await a.pagina.locator(c.botao).focus();
+      await contarFoco(a.pagina);
+      r.esquecerChamadas();
+      await c.comecar(a);
+      await assentar(a);
+      assert.deepEqual(await oBotao(a, c.botao), { foco: true, indisponivel: 'true', opacidade: '0.55' });
+      assert.equal((await noAcessivel(a, c.botao)).desligado, true, 'a reader hears it unavailable');
+      assert.deepEqual(await focos(a.pagina), [], 'nothing moved the focus');
+      // Presses do nothing meanwhile.
+      await a.pagina.keyboard.press('Enter');
+      await a.pagina.keyboard.press('Space');
+      await apertar(a, c.botao);
+      await assentar(a);
+      assert.equal(r.chamadasDe(c.comando).length, c.chamadas);
+      assert.deepEqual(await focos(a.pagina), []);
+      assert.deepEqual(await violacoes(a.pagina), []);
+      // It keeps its place in the Tab order.
+      await a.pagina.keyboard.press('Shift+Tab');
+      assert.equal(await a.pagina.evaluate(() => document.activeElement.id), c.antes);
+      await a.pagina.keyboard.press('Tab');
+      assert.equal((await oBotao(a, c.botao)).foco, true);
+      await focos(a.pagina);
+      await c.terminar(a);
+      await assentar(a);
+      assert.deepEqual(await oBotao(a, c.botao), { foco: true, indisponivel: null, opacidade: '1' });
+      assert.equal((await noAcessivel(a, c.botao)).desligado, false);
+      assert.deepEqual(await focos(a.pagina), [], 'nothing moved the focus at the end either');
+      // Available again, it takes the next press.
+      await a.pagina.keyboard.press('Enter');
+      await esperar(() => r.chamadasDe(c.comando).length === c.chamadas + 1, c.comando + ' again');
+      await fechar(a);
+    });
+  }
 });
 
 describe('the research\'s sources by keyboard', () => {

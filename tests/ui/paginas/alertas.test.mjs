@@ -314,6 +314,54 @@ describe('opening and marking', () => {
     });
   }
 
+  // The unread list read offer after offer, as a user does: each opened alert goes to the read
+  // group, while the focus and the view stay where the user reads.
+  it('offers opened one after another from a long unread list leave the focus and the view in it', async () => {
+    const alertas = [
+      ...Array.from({ length: 140 }, (_, i) => alerta({ id: 1 + i, titulo: 'Lida ' + i, visto: true })),
+      ...Array.from({ length: 60 }, (_, i) => alerta({ id: 1000 + i, titulo: 'Nova ' + (59 - i) })),
+    ];
+    const r = new Retaguarda({ alertas });
+    const a = await abrirPrincipal(ref.navegador, r);
+    await esperar(async () => (await a.pagina.locator('#lista-lidos > li').count()) === 140, 'the whole list');
+    const lugar = () =>
+      a.pagina.evaluate(() => {
+        const e = document.activeElement;
+        const li = e.closest('li');
+        const vista = document.querySelector('main');
+        const caixa = e.getBoundingClientRect();
+        const janela = vista.getBoundingClientRect();
+        return {
+          botao: e.textContent,
+          linha: li && li.querySelector('.titulo').textContent,
+          lista: li && li.parentElement.id,
+          rolagem: vista.scrollTop,
+          emVista: caixa.top >= janela.top && caixa.bottom <= janela.bottom,
+          lidos: document.getElementById('n-lidos').textContent,
+        };
+      });
+    const lidos = (n) => esperar(async () => (await lugar()).lidos === String(n), n + ' read');
+    // By keyboard, from the top of the list.
+    await botao(a.pagina, 'Nova 0', 'Abrir oferta').focus();
+    for (let i = 1; i <= 3; i++) {
+      await a.pagina.keyboard.press('Enter');
+      await lidos(140 + i);
+      await assentar(a);
+      assert.deepEqual(await lugar(), { botao: 'Abrir oferta', linha: 'Nova ' + i, lista: 'lista-nao-lidos', rolagem: 0, emVista: true, lidos: String(140 + i) });
+    }
+    // By mouse, further down.
+    await botao(a.pagina, 'Nova 20', 'Abrir oferta').evaluate((b) => b.scrollIntoView({ block: 'center' }));
+    const rolagem = (await lugar()).rolagem;
+    assert.ok(rolagem > 0, 'scrolled down the unread list');
+    await botao(a.pagina, 'Nova 20', 'Abrir oferta').click();
+    await lidos(144);
+    await assentar(a);
+    assert.deepEqual(await lugar(), { botao: 'Abrir oferta', linha: 'Nova 21', lista: 'lista-nao-lidos', rolagem, emVista: true, lidos: '144' });
+    assert.deepEqual((await a.pagina.locator('#lista-lidos .titulo').allTextContents()).slice(0, 5), ['Nova 0', 'Nova 1', 'Nova 2', 'Nova 20', 'Lida 139']);
+    assert.deepEqual(r.chamadasDe('marcar_visto').length, 4);
+    await fechar(a);
+  });
+
   it('marking all asks once and reloads; a refusal does not reload', async () => {
     const r = new Retaguarda({ alertas: [alerta({ id: 31 }), alerta({ id: 32 })] });
     const a = await abrirPrincipal(ref.navegador, r);

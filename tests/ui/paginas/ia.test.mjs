@@ -20,7 +20,7 @@ function lerIa(pagina) {
       instalar: !e('ia-instalar').hidden,
       conectar: !e('ia-conectar').hidden,
       caixa: [e('ia-ativa').disabled ? 'desligada' : 'ligada', e('ia-ativa').checked],
-      botao: !e('btn-ia').disabled,
+      botao: e('btn-ia').getAttribute('aria-disabled') !== 'true',
       estado: e('ia-estado').textContent,
       bloqueado: e('ia-estado').classList.contains('bloqueado'),
     };

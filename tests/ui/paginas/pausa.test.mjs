@@ -13,7 +13,7 @@ function cabecalho(pagina) {
     linha: document.getElementById('status').textContent,
     marca: document.getElementById('status').classList.contains('rodando'),
     botao: document.getElementById('btn-pausar').textContent,
-    escanear: !document.getElementById('btn-escanear').disabled,
+    escanear: document.getElementById('btn-escanear').getAttribute('aria-disabled') !== 'true',
   }));
 }
 

@@ -122,7 +122,7 @@ describe('status line', () => {
           titulo: p.title,
           rodando: p.classList.contains('rodando'),
           pausar: document.getElementById('btn-pausar').textContent,
-          escanear: !document.getElementById('btn-escanear').disabled,
+          escanear: document.getElementById('btn-escanear').getAttribute('aria-disabled') !== 'true',
         };
       }, c.s);
       assert.deepEqual(

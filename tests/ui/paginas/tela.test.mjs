@@ -4,7 +4,7 @@
 // scrolled.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { abrirPrincipal, assentar, clicar, fechar, usarNavegador } from '../apoio/navegador.mjs';
+import { abrirPrincipal, assentar, clicar, esperar, fechar, usarNavegador } from '../apoio/navegador.mjs';
 import { Retaguarda, alerta, monitor } from '../apoio/retaguarda.mjs';
 
 const ref = usarNavegador(before, after);
@@ -45,6 +45,7 @@ function rolarAte(pagina, seletor, fracao) {
   );
 }
 
+const RECUSA = 'monitor inválido: monitor de produto precisa de preço máximo ou desconto mínimo';
 const CABECALHO = ['#btn-pausar', '#btn-escanear', '#status', '[data-aba="alertas"]', '[data-aba="ajustes"]'];
 
 for (const [largura, altura] of JANELAS) {
@@ -69,6 +70,36 @@ for (const [largura, altura] of JANELAS) {
       await clicar(a, '#btn-salvar');
       await assentar(a);
       assert.deepEqual(await emVista(a.pagina, ['#erro-monitor', '#btn-salvar']), []);
+      await fechar(a);
+    });
+
+    // Enter in a field sends the form: the field keeps the focus and stays where the user sees it,
+    // at the dialog's top or at its end, while the refusal shows with the buttons.
+    it('a refused save by Enter keeps the field in use in view, and its refusal above the buttons', async () => {
+      const r = new Retaguarda();
+      r.falhar('salvar_monitor', RECUSA);
+      const a = await abrirPrincipal(ref.navegador, r, { largura, altura });
+      await clicar(a, '[data-aba="monitores"]');
+      const topo = (campo) => a.pagina.locator('#' + campo).evaluate((e) => Math.round(e.getBoundingClientRect().top));
+      for (const [campo, fracao] of [
+        ['todos', 0],
+        ['nota', 1],
+      ]) {
+        await clicar(a, '#btn-novo-monitor');
+        await a.pagina.fill('#nome', 'Barra');
+        await a.pagina.fill('#todos', 'barra');
+        await rolarAte(a.pagina, '#nota', fracao);
+        await a.pagina.locator('#' + campo).focus();
+        const antes = await topo(campo);
+        await a.pagina.keyboard.press('Enter');
+        await esperar(() => a.pagina.locator('#erro-monitor').isVisible(), 'the refusal');
+        await assentar(a);
+        assert.equal(await a.pagina.evaluate(() => document.activeElement.id), campo);
+        assert.equal(await a.pagina.locator('#erro-monitor').textContent(), RECUSA);
+        assert.deepEqual(await emVista(a.pagina, ['#' + campo, '#erro-monitor', '#btn-salvar']), [], campo);
+        if (fracao === 0) assert.equal(await topo(campo), antes, 'the view did not move');
+        await a.pagina.keyboard.press('Escape');
+      }
       await fechar(a);
     });
 

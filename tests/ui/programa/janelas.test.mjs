@@ -388,7 +388,7 @@ describe('the window shown, with the fake AI tool', () => {
     await sessao.esperar(`return document.getElementById('dlg-monitor').open;`, 'the dialog open');
     await sessao.digitar('#nome', 'Air Fryer');
     await sessao.digitar('#todos', 'air fryer');
-    await sessao.esperar(`return !document.getElementById('btn-ia').disabled;`, 'the research button enabled');
+    await sessao.esperar(`return document.getElementById('btn-ia').getAttribute('aria-disabled') !== 'true';`, 'the research button available');
     await esperarPrevia(sessao, 'air fryer');
     await sessao.clicar('#btn-ia');
     const estado = await sessao.esperar(

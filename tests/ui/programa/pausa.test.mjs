@@ -34,7 +34,7 @@ after(async () => {
 });
 
 const CABECALHO = `const b = document.getElementById('btn-pausar'), s = document.getElementById('status');
-  return { botao: b.textContent, linha: s.textContent, rodando: statusAtual.rodando, escanear: !document.getElementById('btn-escanear').disabled };`;
+  return { botao: b.textContent, linha: s.textContent, rodando: statusAtual.rodando, escanear: document.getElementById('btn-escanear').getAttribute('aria-disabled') !== 'true' };`;
 
 describe('the pause during a scan', () => {
   it('shows at once while the scan waits for the channels, and the scan ends paused', async () => {
