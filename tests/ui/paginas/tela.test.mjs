@@ -45,7 +45,11 @@ function rolarAte(pagina, seletor, fracao) {
   );
 }
 
+// Two refusals of a save: the form's own, and a store held by another program, whose text takes
+// more than a line at the foot of a small dialog.
 const RECUSA = 'monitor inválido: monitor de produto precisa de preço máximo ou desconto mínimo';
+const OCUPADO =
+  'banco: /home/u/.local/share/zelvo-platform/zelvo.db: o arquivo está em uso por outro programa; tente de novo (database is locked)';
 const CABECALHO = ['#btn-pausar', '#btn-escanear', '#status', '[data-aba="alertas"]', '[data-aba="ajustes"]'];
 
 for (const [largura, altura] of JANELAS) {
@@ -77,14 +81,14 @@ for (const [largura, altura] of JANELAS) {
     // at the dialog's top or at its end, while the refusal shows with the buttons.
     it('a refused save by Enter keeps the field in use in view, and its refusal above the buttons', async () => {
       const r = new Retaguarda();
-      r.falhar('salvar_monitor', RECUSA);
       const a = await abrirPrincipal(ref.navegador, r, { largura, altura });
       await clicar(a, '[data-aba="monitores"]');
       const topo = (campo) => a.pagina.locator('#' + campo).evaluate((e) => Math.round(e.getBoundingClientRect().top));
-      for (const [campo, fracao] of [
-        ['todos', 0],
-        ['nota', 1],
+      for (const [campo, fracao, recusa] of [
+        ['todos', 0, RECUSA],
+        ['nota', 1, OCUPADO],
       ]) {
+        r.falhar('salvar_monitor', recusa);
         await clicar(a, '#btn-novo-monitor');
         await a.pagina.fill('#nome', 'Barra');
         await a.pagina.fill('#todos', 'barra');
@@ -95,8 +99,13 @@ for (const [largura, altura] of JANELAS) {
         await esperar(() => a.pagina.locator('#erro-monitor').isVisible(), 'the refusal');
         await assentar(a);
         assert.equal(await a.pagina.evaluate(() => document.activeElement.id), campo);
-        assert.equal(await a.pagina.locator('#erro-monitor').textContent(), RECUSA);
+        assert.equal(await a.pagina.locator('#erro-monitor').textContent(), recusa);
         assert.deepEqual(await emVista(a.pagina, ['#' + campo, '#erro-monitor', '#btn-salvar']), [], campo);
+        // Whole, between the dialog's top and its foot.
+        const [dialogo, caixa, pe] = await a.pagina.evaluate((c) =>
+          ['#dlg-monitor', '#' + c, '#form-monitor .rodape'].map((s) => document.querySelector(s).getBoundingClientRect()).map((r) => [r.top, r.bottom]),
+        campo);
+        assert.ok(caixa[0] >= dialogo[0] && caixa[1] <= pe[0], `${campo} ${caixa} lies between ${dialogo[0]} and ${pe[0]}`);
         if (fracao === 0) assert.equal(await topo(campo), antes, 'the view did not move');
         await a.pagina.keyboard.press('Escape');
       }

@@ -5,7 +5,7 @@
 // Run by rodar.sh, which provides the display and the session bus.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as pausa } from 'node:timers/promises';
@@ -19,6 +19,7 @@ const DESKTOP = join(RAIZ, 'tests', 'desktop');
 const PRINCIPAL = 'Zelvo — monitor de promoções';
 const POPUP = 'Zelvo — alerta';
 const ESCAPE = '\uE00C';
+const ENTER = '\uE007';
 
 
 // --- the X server ---------------------------------------------------------------------------
@@ -85,7 +86,8 @@ after(() => vigia?.kill());
 // --- the fake AI tool -----------------------------------------------------------------------
 
 // A `claude` of our own, first in the program's PATH: logged in by subscription, and a research
-// that answers a fixed result, as the AI layer's own tests use it.
+// that answers a fixed result, as the AI layer's own tests use it, once the file "segurar" is gone
+// from its folder.
 function ferramentaFalsa() {
   const pasta = mkdtempSync(join(tmpdir(), 'zelvo-claude-'));
   const resultado = {
@@ -113,6 +115,7 @@ if [ "$1 $2" = "auth status" ]; then
 fi
 printf '%s\\n' "$@" > ${pasta}/args
 /bin/cat > ${pasta}/stdin
+while [ -e ${pasta}/segurar ]; do /bin/sleep 0.05; done
 /bin/cat ${pasta}/saida
 `,
   );
@@ -390,13 +393,26 @@ describe('the window shown, with the fake AI tool', () => {
     await sessao.digitar('#todos', 'air fryer');
     await sessao.esperar(`return document.getElementById('btn-ia').getAttribute('aria-disabled') !== 'true';`, 'the research button available');
     await esperarPrevia(sessao, 'air fryer');
-    await sessao.clicar('#btn-ia');
+    // Started by keyboard and held in the tool: the button keeps the focus, unavailable, and from
+    // then on nothing moves the focus.
+    await sessao.rodar(`document.getElementById('btn-ia').focus();
+      window.__focos = [];
+      for (const t of ['focusin', 'focusout']) document.addEventListener(t, (ev) => window.__focos.push(t + ' ' + (ev.target.id || ev.target.tagName)), true);`);
+    const botao = `const b = document.getElementById('btn-ia');
+      return { foco: document.activeElement.id, indisponivel: b.getAttribute('aria-disabled'), opacidade: getComputedStyle(b).opacity, focos: window.__focos.splice(0) };`;
+    writeFileSync(join(ia.pasta, 'segurar'), '');
+    await sessao.teclar(ENTER);
+    await esperarAte(() => existsSync(join(ia.pasta, 'stdin')), 'the research running in the tool');
+    assert.deepEqual(await sessao.rodar(botao), { foco: 'btn-ia', indisponivel: 'true', opacidade: '0.55', focos: [] });
+    await sessao.capturar('janelas-pesquisa-em-curso');
+    rmSync(join(ia.pasta, 'segurar'));
     const estado = await sessao.esperar(
       `const r = document.getElementById('ia-resultado'); return r.hidden ? null : document.getElementById('ia-estado').textContent;`,
       'the research result',
       30000,
     );
     assert.equal(estado, 'Pesquisa gravada. Confira as fontes antes de usar o alvo.');
+    assert.deepEqual(await sessao.rodar(botao), { foco: 'btn-ia', indisponivel: null, opacidade: '1', focos: [] });
     const caixa = await sessao.rodar(`const r = document.getElementById('ia-resultado'); return {
       alvo: r.querySelector('.alvo').textContent,
       fontes: [...r.querySelectorAll('li a')].map((a) => [a.textContent, a.hasAttribute('href')]),
