@@ -30,10 +30,22 @@ let sites;
 let programa;
 let sessao;
 
+// Runs a command of the page from the test, as the tray would have it run, without a press.
+const comando = (nome, args) =>
+  sessao.rodarAssincrono(
+    `const fim = arguments[arguments.length - 1];
+    invoke(arguments[0], arguments[1]).then(() => fim(true), (e) => fim(String(e)));`,
+    nome,
+    args,
+  );
+
 before(async () => {
   sites = await servirSites(responder);
   programa = await iniciarPrograma();
   sessao = programa.sessao;
+  // At the shortest interval, the scheduled scan after the first comes a minute after it at most.
+  await sessao.esperar(PRONTA, 'status line');
+  assert.equal(await comando('definir_intervalo', { minutos: 1 }), true);
 });
 
 after(async () => {
@@ -78,15 +90,6 @@ const FOCO = `const b = document.getElementById('btn-escanear');
   return { foco: document.activeElement.id, indisponivel: b.getAttribute('aria-disabled'), opacidade: getComputedStyle(b).opacity,
     focos: window.__focos.splice(0), comandos: window.__comandos.splice(0) };`;
 
-// Runs a command of the page from the test, as the tray would have it run, without a press.
-const comando = (nome, args) =>
-  sessao.rodarAssincrono(
-    `const fim = arguments[arguments.length - 1];
-    invoke(arguments[0], arguments[1]).then(() => fim(true), (e) => fim(String(e)));`,
-    nome,
-    args,
-  );
-
 describe('a scheduled scan', () => {
   it('leaves the focus on "Escanear agora", unavailable meanwhile, and fires no focus event', async () => {
     // Paused with no scan under way, the watcher starts none until it is resumed.
@@ -105,18 +108,16 @@ describe('a scheduled scan', () => {
       invoke = (nome, args) => { window.__comandos.push(nome); return chamar(nome, args); };
       return document.activeElement.id;`);
     assert.equal(posto, 'btn-escanear');
-    // The next scheduled scan comes within the minute.
-    assert.equal(await comando('definir_intervalo', { minutos: 1 }), true);
     assert.equal(await comando('definir_pausa', { pausado: false }), true);
     await esperarAte(() => sites.pedidos.length > pedidos, 'the scheduled scan asks for a channel', 90000);
     await sessao.esperar(`return statusAtual.rodando === true;`, 'the scan drawn');
-    // The commands counted are the test's own two, sent through the page's door.
+    // The one command counted is the test's own, sent through the page's door.
     assert.deepEqual(await sessao.rodar(FOCO), {
       foco: 'btn-escanear',
       indisponivel: 'true',
       opacidade: '0.55',
       focos: [],
-      comandos: ['definir_intervalo', 'definir_pausa'],
+      comandos: ['definir_pausa'],
     });
     await sessao.capturar('foco-durante-a-varredura');
     // Enter and Space on it send nothing while the scan runs.
