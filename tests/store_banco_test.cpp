@@ -80,8 +80,8 @@ TEST(CaminhoBanco, SegueZelvoDbAppdataDadosDoUsuarioOuACasaDaConta) {
        "/z.db"},
   };
   for (const auto& c : casos) {
-    auto ler = [&](const char* nome) -> std::optional<std::string> {
-      auto it = c.ambiente.find(nome);
+    auto ler = [&](std::string_view nome) -> std::optional<std::string> {
+      auto it = c.ambiente.find(std::string(nome));
       if (it == c.ambiente.end()) return std::nullopt;
       return it->second;
     };
