@@ -181,8 +181,9 @@ TEST(PastaPrivada, GravarTrocaONomeInteiroSemEscreverNoQueEstavaLa) {
 }
 
 // The new file is created exclusively: a file already at the temporary name (one left by an
-// earlier run of the same process id) is never truncated or reused. Each test runs in a process
-// of its own, so the names this write tries are the first ones of the process.
+// earlier run of the same process id) is never truncated or reused. The names this write tries
+// are among the first of the process: each test runs in a process of its own, and a whole run of
+// this file makes only a few writes before it.
 TEST(PastaPrivada, GravarNaoReusaArquivoQueJaExiste) {
   PastaDeTeste base;
   auto pasta = PastaPrivada::abrir(base / "p");
