@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "zelvo/app/contador.hpp"
 #include "zelvo/app/png.hpp"
@@ -233,7 +235,9 @@ TEST(IconesBandeja, OnzeArquivosComOsSelosCertos) {
                      ("icones-" + std::to_string(::getpid())) / "icones";
   std::filesystem::remove_all(pasta.parent_path());
   const ImagemRgba base = icone_liso(32);
-  auto icones = escrever_icones_bandeja(base, pasta);
+  auto privada = PastaPrivada::abrir(pasta);
+  ASSERT_TRUE(privada.has_value()) << privada.error();
+  auto icones = escrever_icones_bandeja(base, *privada);
   ASSERT_TRUE(icones.has_value()) << icones.error();
   EXPECT_EQ(icones->pasta, pasta);
   EXPECT_EQ(icones->nome_para(0), "zelvo-bandeja-0");
@@ -256,8 +260,44 @@ TEST(IconesBandeja, OnzeArquivosComOsSelosCertos) {
     EXPECT_EQ(*lida, icone_bandeja_com_selo(base, n)) << n;
   }
   // Writing again replaces every file.
-  EXPECT_TRUE(escrever_icones_bandeja(icone_liso(16), pasta).has_value());
+  EXPECT_TRUE(escrever_icones_bandeja(icone_liso(16), *privada).has_value());
   std::filesystem::remove_all(pasta.parent_path());
+}
+
+// Names left in the icons' folder: a link to the user's own file where an icon or its temporary
+// file goes, another user's old temporary file, and the folder itself swapped for a link after it
+// was opened. The user's files keep their bytes, and the icons land in the folder that was
+// checked.
+TEST(IconesBandeja, NadaEscritoAtravesDeUmNomeDeixadoNaPasta) {
+  testes::PastaDeTeste base;
+  const std::string notas = "as notas do usuário\n";
+  base.arquivo("notas.txt", notas);
+  auto privada = PastaPrivada::abrir(base / "icones");
+  ASSERT_TRUE(privada.has_value()) << privada.error();
+  const std::string pid = std::to_string(::getpid());
+  const auto icones = base / "icones";
+  std::filesystem::create_symlink(base / "notas.txt", icones / "zelvo-bandeja-0.png");
+  std::filesystem::create_symlink(base / "notas.txt",
+                                  icones / ("zelvo-bandeja-1.png." + pid + ".tmp"));
+  base.arquivo("icones/zelvo-bandeja-2.png." + pid + ".tmp", "antigo");
+  std::filesystem::rename(icones, base / "checada");
+  std::filesystem::create_directory(base / "outra");
+  std::filesystem::create_directory_symlink(base / "outra", icones);
+
+  auto escritos = escrever_icones_bandeja(icone_liso(16), *privada);
+  ASSERT_TRUE(escritos.has_value()) << escritos.error();
+  EXPECT_EQ(testes::ler_arquivo(base / "notas.txt"), notas);
+  EXPECT_TRUE(std::filesystem::is_empty(base / "outra"));
+  EXPECT_EQ(testes::ler_arquivo(base / "checada" / ("zelvo-bandeja-2.png." + pid + ".tmp")),
+            "antigo");
+  for (std::uint64_t n = 0; n < NUMERO_ICONES_BANDEJA; ++n) {
+    const auto arquivo = base / "checada" / (escritos->nome_para(n) + ".png");
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(arquivo)))
+        << arquivo;
+    auto lida = ler_png(testes::ler_bytes(arquivo));
+    ASSERT_TRUE(lida.has_value()) << arquivo << ": " << lida.error();
+    EXPECT_EQ(*lida, icone_bandeja_com_selo(icone_liso(16), n)) << n;
+  }
 }
 
 }  // namespace

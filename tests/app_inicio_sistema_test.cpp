@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -94,8 +95,8 @@ TEST(ArquivoAutostart, PastaDoUsuarioNuncaADoSistema) {
       {{{"HOME", ""}}, ""},
   };
   for (const auto& c : casos) {
-    auto ler = [&](const char* n) -> std::optional<std::string> {
-      auto it = c.ambiente.find(n);
+    auto ler = [&](std::string_view n) -> std::optional<std::string> {
+      auto it = c.ambiente.find(std::string(n));
       if (it == c.ambiente.end()) return std::nullopt;
       return it->second;
     };
@@ -142,6 +143,69 @@ TEST_F(Autostart, AtivarDesativarEPerguntar) {
   EXPECT_EQ(entrada_autostart_ativa(arquivo_), false);
 }
 
+// The session starts whatever lies in the autostart folder: an existing one is closed to others,
+// one they may write is refused, and a link in its place or in the entry's is never written
+// through; the user's files keep their bytes.
+TEST_F(Autostart, PastaDaEntradaSoDoUsuarioENadaEscritoAtravesDeUmLink) {
+  const auto pasta = arquivo_.parent_path();
+  base_.arquivo("notas.txt", "do usuário");
+  struct Caso {
+    const char* nome;
+    std::function<void()> preparar;
+    const char* erro;  // after "não foi possível ativar o início automático: a pasta <pasta> "
+  };
+  const Caso casos[] = {
+      {"pasta 0755 de antes",
+       [&] {
+         std::filesystem::create_directories(pasta);
+         ::chmod(pasta.c_str(), 0755);
+       },
+       ""},
+      {"link no lugar da entrada",
+       [&] {
+         std::filesystem::create_directories(pasta);
+         std::filesystem::create_symlink(base_ / "notas.txt", arquivo_);
+       },
+       ""},
+      {"pasta que outros podem gravar",
+       [&] {
+         std::filesystem::create_directories(pasta);
+         ::chmod(pasta.c_str(), 0777);
+       },
+       "não é segura: outros usuários podem escrever nela (modo 0777)"},
+      {"link no lugar da pasta",
+       [&] {
+         std::filesystem::create_directories(base_ / "config");
+         std::filesystem::create_directory(base_ / "outra");
+         std::filesystem::create_directory_symlink(base_ / "outra", pasta);
+       },
+       "não é segura: é um link"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::filesystem::remove_all(base_ / "config");
+    std::filesystem::remove_all(base_ / "outra");
+    c.preparar();
+    auto r = ativar_entrada_autostart(arquivo_, "/usr/bin/zelvo");
+    if (*c.erro == '\0') {
+      ASSERT_TRUE(r.has_value()) << r.error();
+      EXPECT_EQ(ler(), texto_entrada_autostart("/usr/bin/zelvo"));
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(arquivo_)));
+      struct stat info {};
+      ASSERT_EQ(::stat(pasta.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0700u);
+    } else {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error(), "não foi possível ativar o início automático: a pasta " +
+                               pasta.string() + " " + c.erro);
+    }
+    EXPECT_EQ(testes::ler_arquivo(base_ / "notas.txt"), "do usuário");
+    if (std::filesystem::exists(base_ / "outra")) {
+      EXPECT_TRUE(std::filesystem::is_empty(base_ / "outra"));
+    }
+  }
+}
+
 TEST_F(Autostart, EntradaOcultaNaoEstaAtiva) {
   std::filesystem::create_directories(arquivo_.parent_path());
   struct Caso {
@@ -170,9 +234,7 @@ TEST_F(Autostart, FalhasSaoTextosEmPortugues) {
   std::ofstream(base_ / "config") << "x";
   auto r = ativar_entrada_autostart(arquivo_, "/usr/bin/zelvo");
   ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(
-      r.error().starts_with("não foi possível ativar o início automático: "
-                            "não foi possível criar a pasta "))
+  EXPECT_TRUE(r.error().starts_with("não foi possível ativar o início automático: a pasta "))
       << r.error();
   // Under a file the entry is as absent as under a missing folder.
   EXPECT_EQ(entrada_autostart_ativa(arquivo_), false);

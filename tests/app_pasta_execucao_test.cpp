@@ -17,18 +17,21 @@ class PastaExecucao : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(base_ / "run");
+    ::chmod((base_ / "run").c_str(), 0700);
     std::filesystem::create_directories(base_ / "tmp");
   }
 
   std::expected<std::filesystem::path, std::string> resolver(
       std::map<std::string, std::string> ambiente) {
-    return pasta_privada_execucao(
-        [&](const char* n) -> std::optional<std::string> {
-          auto it = ambiente.find(n);
+    auto pasta = pasta_privada_execucao(
+        [&](std::string_view n) -> std::optional<std::string> {
+          auto it = ambiente.find(std::string(n));
           if (it == ambiente.end()) return std::nullopt;
           return it->second;
         },
         base_ / "tmp");
+    if (!pasta) return std::unexpected(pasta.error());
+    return pasta->caminho();
   }
 
   static unsigned modo(const std::filesystem::path& p) {
@@ -87,15 +90,20 @@ TEST_F(PastaExecucao, PastaExistenteSoSeForDesteUsuarioEFechada) {
   std::filesystem::create_directory_symlink(base_ / "alheia", pasta);
   auto r = resolver(so_cache);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "a pasta " + pasta.string() + " não é uma pasta deste usuário");
+  EXPECT_EQ(r.error(), "a pasta " + pasta.string() + " não é segura: é um link");
+}
 
-  // Nothing can be made under a file.
-  std::filesystem::remove(pasta);
-  std::ofstream(base_ / "arquivo") << "x";
-  auto sob_arquivo = criar_pasta_privada(base_ / "arquivo" / "dentro");
-  ASSERT_FALSE(sob_arquivo.has_value());
-  EXPECT_TRUE(sob_arquivo.error().starts_with("não foi possível criar a pasta "))
-      << sob_arquivo.error();
+// A session's runtime folder that another account may write could have the program's folder
+// swapped for a link to the user's files, or a bus of that account's in it: the program's own
+// files go to the user's cache folder instead.
+TEST_F(PastaExecucao, PastaDaSessaoAbertaAosOutrosNaoEUsada) {
+  ::chmod((base_ / "run").c_str(), 01777);
+  auto r = resolver({{"XDG_RUNTIME_DIR", (base_ / "run").string()},
+                     {"XDG_CACHE_HOME", (base_ / "cache").string()}});
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(*r, base_ / "cache" / "br.com.zelvo");
+  EXPECT_EQ(modo(*r), 0700u);
+  EXPECT_TRUE(std::filesystem::is_empty(base_ / "run"));
 }
 
 }  // namespace

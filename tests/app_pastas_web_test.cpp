@@ -17,8 +17,8 @@ unsigned modo(const std::filesystem::path& p) {
 }
 
 std::expected<PastasWeb, std::string> pastas_com(const std::map<std::string, std::string>& amb) {
-  return pastas_web([&](const char* nome) -> std::optional<std::string> {
-    auto it = amb.find(nome);
+  return pastas_web([&](std::string_view nome) -> std::optional<std::string> {
+    auto it = amb.find(std::string(nome));
     if (it == amb.end()) return std::nullopt;
     return it->second;
   });

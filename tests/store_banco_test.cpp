@@ -80,8 +80,8 @@ TEST(CaminhoBanco, SegueZelvoDbAppdataDadosDoUsuarioOuACasaDaConta) {
        "/z.db"},
   };
   for (const auto& c : casos) {
-    auto ler = [&](const char* nome) -> std::optional<std::string> {
-      auto it = c.ambiente.find(nome);
+    auto ler = [&](std::string_view nome) -> std::optional<std::string> {
+      auto it = c.ambiente.find(std::string(nome));
       if (it == c.ambiente.end()) return std::nullopt;
       return it->second;
     };
@@ -364,6 +364,15 @@ TEST(AbrirBanco, CaminhoImpossivelDaErroSqlite) {
   ASSERT_FALSE(banco.has_value());
   EXPECT_TRUE(std::holds_alternative<ErroBanco::Sqlite>(banco.error().erro));
   EXPECT_TRUE(banco.error().mensagem().starts_with("banco: ")) << banco.error().mensagem();
+  // Deeper under it, the folder that cannot be made is named, with the system's reason.
+  const auto fundo = pasta / "arquivo" / "dados" / "zelvo.db";
+  auto funda = abrir_banco(fundo);
+  ASSERT_FALSE(funda.has_value());
+  EXPECT_TRUE(std::holds_alternative<ErroBanco::Sqlite>(funda.error().erro));
+  EXPECT_TRUE(funda.error().mensagem().starts_with("banco: " + fundo.string() + ": a pasta " +
+                                                   fundo.parent_path().string() +
+                                                   " não pôde ser criada: "))
+      << funda.error().mensagem();
 }
 
 TEST(Migracoes, ArquivoNaVersao1RecebeSoOLote2EGuardaAsLinhas) {

@@ -188,24 +188,24 @@ const std::string& IconesBandeja::nome_para(std::uint64_t n) const {
   return nomes[std::min<std::uint64_t>(n, NUMERO_ICONES_BANDEJA - 1)];
 }
 
-std::expected<IconesBandeja, std::string> escrever_icones_bandeja(
-    const ImagemRgba& icone, const std::filesystem::path& pasta) {
-  ZELVO_TENTAR_VOID(criar_pasta_privada(pasta));
+std::expected<IconesBandeja, std::string> escrever_icones_bandeja(const ImagemRgba& icone,
+                                                                  const PastaPrivada& pasta) {
   IconesBandeja icones;
-  icones.pasta = pasta;
+  icones.pasta = pasta.caminho();
   for (std::size_t n = 0; n < NUMERO_ICONES_BANDEJA; ++n) {
     icones.nomes[n] = n + 1 < NUMERO_ICONES_BANDEJA ? fmt::format("zelvo-bandeja-{}", n)
                                                     : std::string("zelvo-bandeja-9mais");
     ZELVO_TENTAR(const auto png, escrever_png(icone_bandeja_com_selo(icone, n)));
     const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
-    ZELVO_TENTAR_VOID(gravar_inteiro(pasta / (icones.nomes[n] + ".png"), bytes, "o ícone"));
+    ZELVO_TENTAR_VOID(pasta.gravar(icones.nomes[n] + ".png", bytes, "o ícone"));
   }
   return icones;
 }
 
 std::expected<IconesBandeja, std::string> preparar_icones_bandeja(const ImagemRgba& icone) {
-  ZELVO_TENTAR(const auto pasta, pasta_privada_execucao());
-  return escrever_icones_bandeja(icone, pasta / "icones");
+  ZELVO_TENTAR(const auto execucao, pasta_privada_execucao());
+  ZELVO_TENTAR(const auto pasta, execucao.subpasta("icones"));
+  return escrever_icones_bandeja(icone, pasta);
 }
 
 }  // namespace zelvo

@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "zelvo/app/manifesto.hpp"
-#include "zelvo/app/pasta_execucao.hpp"
+#include "zelvo/core/pasta_privada.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/utf8.hpp"
 
@@ -74,15 +73,13 @@ std::string texto_entrada_autostart(const std::filesystem::path& programa) {
       NOME_PRODUTO, DESCRICAO_PACOTE, ID_APLICACAO, valor_exec(programa));
 }
 
-std::expected<std::filesystem::path, std::string> arquivo_autostart(
-    const LerAmbiente& ler_ambiente) {
+std::expected<std::filesystem::path, std::string> arquivo_autostart(const LerVariavel& ler) {
   const std::string nome = std::string(ID_APLICACAO) + ".desktop";
   // A relative value is invalid by the base-directory rules and is ignored.
-  if (auto xdg = ler_ambiente("XDG_CONFIG_HOME");
-      xdg && std::filesystem::path(*xdg).is_absolute()) {
+  if (auto xdg = ler("XDG_CONFIG_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
     return std::filesystem::path(*xdg) / "autostart" / nome;
   }
-  if (auto home = ler_ambiente("HOME"); home && std::filesystem::path(*home).is_absolute()) {
+  if (auto home = ler("HOME"); home && std::filesystem::path(*home).is_absolute()) {
     return std::filesystem::path(*home) / ".config" / "autostart" / nome;
   }
   return std::unexpected(
@@ -104,12 +101,15 @@ std::expected<void, std::string> ativar_entrada_autostart(const std::filesystem:
         "aceita: mova o Zelvo para uma pasta sem % no nome",
         programa.string()));
   }
-  if (auto r = criar_pastas_0700(arquivo.parent_path()); !r) {
+  // The session starts whatever lies in this folder: it is the user's alone, and the entry is
+  // made on the folder's descriptor.
+  auto pasta = PastaPrivada::abrir(arquivo.parent_path());
+  if (!pasta) {
     return std::unexpected(
-        fmt::format("não foi possível ativar o início automático: {}", r.error()));
+        fmt::format("não foi possível ativar o início automático: {}", pasta.error()));
   }
-  return gravar_inteiro(arquivo, texto_entrada_autostart(programa),
-                        "a entrada de início automático");
+  return pasta->gravar(arquivo.filename().string(), texto_entrada_autostart(programa),
+                       "a entrada de início automático");
 }
 
 std::expected<void, std::string> desativar_entrada_autostart(const std::filesystem::path& arquivo) {
@@ -177,16 +177,6 @@ std::expected<bool, std::string> entrada_autostart_ativa(const std::filesystem::
   return !oculta(texto);
 }
 
-namespace {
-
-std::optional<std::string> ler_ambiente_processo(const char* nome) {
-  const char* valor = std::getenv(nome);
-  if (valor == nullptr) return std::nullopt;
-  return std::string(valor);
-}
-
-}  // namespace
-
 std::filesystem::path caminho_sem_marca_apagado(const std::filesystem::path& lido) {
   constexpr std::string_view MARCA = " (deleted)";
   const std::string texto = lido.string();
@@ -213,18 +203,18 @@ std::expected<std::filesystem::path, std::string> caminho_programa() {
 }
 
 std::expected<void, std::string> ativar_inicio_sistema_usuario() {
-  ZELVO_TENTAR(const auto arquivo, arquivo_autostart(ler_ambiente_processo));
+  ZELVO_TENTAR(const auto arquivo, arquivo_autostart(variavel_do_processo));
   ZELVO_TENTAR(const auto programa, caminho_programa());
   return ativar_entrada_autostart(arquivo, programa);
 }
 
 std::expected<void, std::string> desativar_inicio_sistema_usuario() {
-  ZELVO_TENTAR(const auto arquivo, arquivo_autostart(ler_ambiente_processo));
+  ZELVO_TENTAR(const auto arquivo, arquivo_autostart(variavel_do_processo));
   return desativar_entrada_autostart(arquivo);
 }
 
 std::expected<bool, std::string> inicio_sistema_usuario_ativo() {
-  ZELVO_TENTAR(const auto arquivo, arquivo_autostart(ler_ambiente_processo));
+  ZELVO_TENTAR(const auto arquivo, arquivo_autostart(variavel_do_processo));
   return entrada_autostart_ativa(arquivo);
 }
 

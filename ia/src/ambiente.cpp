@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "zelvo/core/ambiente.hpp"
+
 namespace zelvo {
 
 namespace {
@@ -9,9 +11,7 @@ namespace {
 class AmbienteDoSistema final : public Ambiente {
  public:
   std::optional<std::string> variavel(std::string_view nome) const override {
-    const char* valor = std::getenv(std::string(nome).c_str());
-    if (valor == nullptr) return std::nullopt;
-    return std::string(valor);
+    return variavel_do_processo(nome);
   }
 
   std::string pasta_temporaria() const override {

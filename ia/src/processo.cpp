@@ -16,12 +16,15 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "dreno.hpp"
 #include "texto_ia.hpp"
+#include "zelvo/core/descritor.hpp"
 #include "zelvo/core/pasta_execucao_usuario.hpp"
+#include "zelvo/core/pasta_privada.hpp"
 #include "zelvo/core/tentar.hpp"
 #include "zelvo/core/utf8.hpp"
 
@@ -45,45 +48,18 @@ ErroIa falha_de(std::string_view chamada, int codigo) {
   return falha(fmt::format("{}: {}", chamada, texto_do_erro(codigo)));
 }
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      fechar();
-      fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { fechar(); }
-
-  int get() const { return fd_; }
-  bool aberto() const { return fd_ >= 0; }
-  void fechar() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Cano {
-  Fd leitura;
-  Fd escrita;
+  Descritor leitura;
+  Descritor escrita;
 };
 
 std::expected<Cano, ErroIa> abrir_cano() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(falha_de("pipe2", errno));
-  return Cano{Fd(fds[0]), Fd(fds[1])};
+  return Cano{Descritor(fds[0]), Descritor(fds[1])};
 }
 
-std::expected<void, ErroIa> sem_bloqueio(const Fd& fd) {
+std::expected<void, ErroIa> sem_bloqueio(const Descritor& fd) {
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
     return std::unexpected(falha_de("fcntl", errno));
@@ -233,39 +209,12 @@ std::string caminho_da_pasta(const Ambiente& amb) {
       .string();
 }
 
-std::expected<Fd, ErroIa> abrir_pasta_de_trabalho(const Ambiente& amb) {
-  const std::string caminho = caminho_da_pasta(amb);
-  // Folders made here (a cache folder the user never had) are the user's alone; a failure shows
-  // up as the checks' own below.
-  fs::path atual;
-  for (const auto& parte : fs::path(caminho)) {
-    atual /= parte;
-    ::mkdir(atual.c_str(), 0700);
-  }
-
-  const auto insegura = [&](std::string_view motivo) {
-    return std::unexpected(
-        falha(fmt::format("a pasta de trabalho {} não é segura: {}", caminho, motivo)));
-  };
-  struct stat st {};
-  if (::lstat(caminho.c_str(), &st) != 0) {
-    return std::unexpected(falha(fmt::format("a pasta de trabalho {} não pôde ser criada: {}",
-                                             caminho, texto_do_erro(errno))));
-  }
-  if (S_ISLNK(st.st_mode)) return insegura("é um link");
-  if (!S_ISDIR(st.st_mode)) return insegura("não é uma pasta");
-  // Checked again on the opened folder, so a swap after lstat cannot slip through.
-  Fd fd(::open(caminho.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.aberto()) {
-    return std::unexpected(
-        falha(fmt::format("a pasta de trabalho {} não abre: {}", caminho, texto_do_erro(errno))));
-  }
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(falha_de("fstat", errno));
-  if (!S_ISDIR(st.st_mode)) return insegura("não é uma pasta");
-  if (st.st_uid != ::geteuid()) return insegura("pertence a outro usuário");
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return insegura("outros usuários podem escrever nela");
-  return fd;
+// The tool reads what lies in its working folder (its settings among them): one that others
+// could write is refused, not narrowed.
+std::expected<PastaPrivada, ErroIa> abrir_pasta_de_trabalho(const Ambiente& amb) {
+  auto pasta = PastaPrivada::abrir(caminho_da_pasta(amb), "a pasta de trabalho");
+  if (!pasta) return std::unexpected(falha(std::move(pasta.error())));
+  return std::move(*pasta);
 }
 
 // What the child is started with: its three standard streams and its working folder. The ends
@@ -300,7 +249,7 @@ std::expected<void, ErroIa> so_os_tres_fluxos(AcoesSpawn& acoes) {
   return {};
 }
 
-std::expected<void, ErroIa> preparar_acoes(AcoesSpawn& acoes, const Canos& canos, const Fd& pasta) {
+std::expected<void, ErroIa> preparar_acoes(AcoesSpawn& acoes, const Canos& canos, int pasta) {
   if (acoes.erro_de_inicio() != 0) {
     return std::unexpected(falha_de("posix_spawn_file_actions_init", acoes.erro_de_inicio()));
   }
@@ -317,7 +266,7 @@ std::expected<void, ErroIa> preparar_acoes(AcoesSpawn& acoes, const Canos& canos
     r = ::posix_spawn_file_actions_adddup2(acoes.get(), canos.erros.escrita.get(), STDERR_FILENO);
   }
   if (r != 0) return std::unexpected(falha_de("posix_spawn_file_actions_adddup2", r));
-  if (r = ::posix_spawn_file_actions_addfchdir_np(acoes.get(), pasta.get()); r != 0) {
+  if (r = ::posix_spawn_file_actions_addfchdir_np(acoes.get(), pasta); r != 0) {
     return std::unexpected(falha_de("posix_spawn_file_actions_addfchdir_np", r));
   }
   return so_os_tres_fluxos(acoes);
@@ -344,7 +293,7 @@ ErroIa saida_demais(std::string_view fluxo) {
 
 // One stream of the child's output while it runs.
 struct Fluxo {
-  Fd fd;
+  Descritor fd;
   std::string texto;
   std::string_view nome;  // as the user reads it in a failure
 
@@ -367,7 +316,7 @@ struct Fluxo {
 // The child's standard input: the prompt, written as fast as the pipe takes it, then closed so
 // that the child reads end of input.
 struct Entrada {
-  Fd fd;
+  Descritor fd;
   std::string_view texto;
   std::size_t escrito = 0;
 
@@ -471,7 +420,7 @@ class Rodada {
                                                 Relogio::time_point acordar) {
     std::array<pollfd, 4> fds{};
     nfds_t n = 0;
-    const auto incluir = [&](const Fd& fd, short eventos) {
+    const auto incluir = [&](const Descritor& fd, short eventos) {
       if (!fd.aberto()) return -1;
       fds[n] = {fd.get(), eventos, 0};
       return static_cast<int>(n++);
@@ -494,7 +443,7 @@ class Rodada {
   }
 
   GuardaFilho filho_;
-  Fd fd_pid_;
+  Descritor fd_pid_;
   Entrada entrada_;
   Fluxo saida_;
   Fluxo erros_;
@@ -521,16 +470,17 @@ std::expected<SaidaProcesso, ErroIa> rodar_com_limite(const std::string& program
                                                       const std::vector<std::string>& args,
                                                       const std::optional<std::string>& entrada,
                                                       int limite_s, const Ambiente& amb) {
-  ZELVO_TENTAR(Fd pasta, abrir_pasta_de_trabalho(amb));
+  std::optional<PastaPrivada> pasta;
+  ZELVO_TENTAR(pasta, abrir_pasta_de_trabalho(amb));
   ZELVO_TENTAR(Canos canos, abrir_canos(entrada.has_value()));
   AcoesSpawn acoes;
-  ZELVO_TENTAR_VOID(preparar_acoes(acoes, canos, pasta));
+  ZELVO_TENTAR_VOID(preparar_acoes(acoes, canos, pasta->descritor()));
   ZELVO_TENTAR(const pid_t pid, iniciar(programa, args, acoes.get()));
   // Only the child may hold these ends, or end of stream would never come.
   canos.entrada.leitura.fechar();
   canos.saida.escrita.fechar();
   canos.erros.escrita.fechar();
-  pasta.fechar();
+  pasta.reset();
 
   Rodada rodada(pid, std::move(canos), entrada ? std::string_view(*entrada) : std::string_view(),
                 Relogio::now() + std::chrono::seconds(limite_s));

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 
 #include "arquivos_do_usuario.hpp"
@@ -14,6 +13,7 @@
 #include "somente_leitura.hpp"
 #include "zelvo/core/casa_usuario.hpp"
 #include "zelvo/core/citacao.hpp"
+#include "zelvo/core/pasta_privada.hpp"
 #include "zelvo/store/verificacao.hpp"
 
 namespace zelvo {
@@ -162,29 +162,22 @@ const std::array<std::string_view, 2> MIGRACOES = {
 const std::string_view INDICE_NAO_VISTOS =
     "CREATE INDEX IF NOT EXISTS alertas_nao_vistos ON alertas(id) WHERE visto = 0";
 
-std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente) {
+std::filesystem::path caminho_banco(const LerVariavel& ler) {
   // An empty ZELVO_DB would make SQLite open a private temporary database, and every monitor and
   // alert would vanish at exit without a word; it counts as unset.
-  if (auto zelvo_db = ler_ambiente("ZELVO_DB"); zelvo_db && !zelvo_db->empty()) {
+  if (auto zelvo_db = ler("ZELVO_DB"); zelvo_db && !zelvo_db->empty()) {
     return std::filesystem::path(*zelvo_db);
   }
-  if (auto appdata = ler_ambiente("APPDATA")) {
+  if (auto appdata = ler("APPDATA")) {
     return std::filesystem::path(*appdata) / "zelvo-platform" / "zelvo.db";
   }
   // Without APPDATA the current folder would give one database per way of starting the program
   // (menu, terminal, session start), and in a shared folder another user's: the user's data
   // folder is the same for all of them. A relative XDG_DATA_HOME is invalid and ignored.
-  const auto ler = [&](std::string_view nome) { return ler_ambiente(std::string(nome).c_str()); };
   return dados_do_usuario(ler).value_or(std::filesystem::path(".")) / "zelvo-platform" / "zelvo.db";
 }
 
-std::filesystem::path caminho_banco() {
-  return caminho_banco([](const char* nome) -> std::optional<std::string> {
-    const char* valor = std::getenv(nome);
-    if (valor == nullptr) return std::nullopt;
-    return std::string(valor);
-  });
-}
+std::filesystem::path caminho_banco() { return caminho_banco(variavel_do_processo); }
 
 Banco::Banco(sql::Conexao conexao)
     : conexao_(std::make_unique<sql::Conexao>(std::move(conexao))),
@@ -230,12 +223,11 @@ ResultadoBanco<void> definir_espera_ocupado(Banco& banco, std::chrono::milliseco
 
 ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
   if (caminho.has_parent_path()) {
-    // Folders made here hold the user's data: closed to others. A failure shows up as the
-    // open's own error just below.
-    std::filesystem::path atual;
-    for (const auto& parte : caminho.parent_path()) {
-      atual /= parte;
-      ::mkdir(atual.c_str(), 0700);
+    // Folders made here hold the user's data: closed to others. One that exists is the user's
+    // choice, checked by the file layer at the open.
+    if (auto feitas = criar_pastas_que_faltam(caminho.parent_path()); !feitas) {
+      return std::unexpected(com_o_arquivo(
+          caminho, ErroBanco{ErroBanco::Sqlite{sql::Erro{SQLITE_CANTOPEN, feitas.error()}}}));
     }
   }
   auto conexao = sql::Conexao::abrir(

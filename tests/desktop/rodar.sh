@@ -758,6 +758,33 @@ verificar "sem barramento: nenhum barramento próprio iniciado" test -z "$(pgrep
 kill -TERM "$pid"
 wait "$pid"
 
+# --- a runtime folder that others may write: its bus is not the program's ----------------------
+# Another account that may write the session's runtime folder can run a bus at its "bus" and, were
+# the program to register there, quit it. The program says why it passes the folder over, keeps
+# its lock and icons in a folder of its own and takes no bus but the session's.
+novo_usuario execucao_aberta
+chmod 1777 "$u/run"
+dbus-daemon --session --address="unix:path=$u/run/bus" --nofork --nopidfile >"$u/bus.log" 2>&1 &
+alheio=$!
+esperar 10 test -S "$u/run/bus"
+nome_prog=execucao_aberta
+env -u DBUS_SESSION_BUS_ADDRESS "$teste" --minimizado >"$u/execucao_aberta.out" 2>"$u/execucao_aberta.err" &
+pid=$!
+esperar 15 grep -q 'zelvo-teste: pronto' "$u/execucao_aberta.err"
+verificar "pasta de execução aberta: o programa diz por que não a usa" grep -qF \
+  "zelvo: a pasta de execução $u/run (XDG_RUNTIME_DIR) não é só deste usuário: tem o modo 1777, e não 0700; os arquivos de execução ficam em $u/cache/br.com.zelvo" \
+  "$u/execucao_aberta.err"
+dono=$(gdbus call --address "unix:path=$u/run/bus" --dest org.freedesktop.DBus \
+  --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner br.com.zelvo 2>&1)
+verificar "pasta de execução aberta: o programa não está no barramento de lá ($dono)" test "$dono" = "(false,)"
+verificar "pasta de execução aberta: trava e ícones na pasta própria" \
+  test -f "$u/cache/br.com.zelvo/instancia.lock" -a -f "$u/cache/br.com.zelvo/icones/zelvo-bandeja-0.png"
+verificar "pasta de execução aberta: nada do programa na pasta de lá" test ! -e "$u/run/br.com.zelvo"
+kill -TERM "$pid"
+wait "$pid"
+kill "$alheio"
+wait "$alheio" 2>/dev/null
+
 # --- a start that fails: the error in a dialog and on stderr --------------------------------------
 # Started from a launcher or at login nobody reads standard error. The database's folder lies
 # under a regular file, which no user, root included, can make a folder in.

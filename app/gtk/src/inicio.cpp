@@ -1,13 +1,10 @@
 #include "inicio.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <glib-unix.h>
 #include <pthread.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +15,12 @@
 #include "falha_inicio.hpp"
 #include "gobjeto.hpp"
 #include "zelvo/app/bandeja.hpp"
+#include "zelvo/app/barramento.hpp"
 #include "zelvo/app/icone.hpp"
 #include "zelvo/app/manifesto.hpp"
 #include "zelvo/app/pasta_execucao.hpp"
+#include "zelvo/app/trava_instancia.hpp"
+#include "zelvo/core/pasta_execucao_usuario.hpp"
 #include "zelvo/core/verificar.hpp"
 
 namespace zelvo::interno {
@@ -68,39 +68,21 @@ std::optional<Contexto> contexto_em_thread() {
   return std::move(dados.contexto);
 }
 
-// Without a session bus GLib would start one of its own that outlives the program; the
-// single instance then rests on the lock alone.
-void sem_barramento_sem_autolancar() {
-  const char* endereco = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (endereco != nullptr && *endereco != '\0') return;
-  const auto soquete = std::filesystem::path(g_get_user_runtime_dir()) / "bus";
-  std::error_code ec;
-  if (std::filesystem::exists(soquete, ec)) return;
-  const std::string nenhum =
-      fmt::format("unix:path={}", (soquete.parent_path() / "zelvo-sem-barramento").string());
-  setenv("DBUS_SESSION_BUS_ADDRESS", nenhum.c_str(), 1);
-}
-
-// Held for the whole run, so that a second process is kept out even where no bus can tell it
-// about the first one. The refusal's text when another process holds it.
+// The refusal's text when another process holds the lock.
 std::expected<void, std::string> tomar_trava() {
   auto pasta = pasta_privada_execucao();
   if (!pasta) {
     std::fprintf(stderr, "zelvo: sem pasta privada para a trava: %s\n", pasta.error().c_str());
     return {};  // no lock to be had: run rather than refuse the user
   }
-  const auto arquivo = *pasta / "instancia.lock";
-  const int fd = ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    std::fprintf(stderr, "zelvo: não foi possível abrir a trava %s: %s\n", arquivo.c_str(),
-                 std::strerror(errno));
+  auto trava = tomar_trava_instancia(*pasta);
+  if (!trava) {
+    if (trava.error().ocupada) return std::unexpected(trava.error().texto);
+    std::fprintf(stderr, "zelvo: %s\n", trava.error().texto.c_str());
     return {};  // no lock to be had: run rather than refuse the user
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return std::unexpected(fmt::format("o programa já está aberto (trava {})", arquivo.string()));
-  }
-  return {};  // the descriptor stays open until the process ends
+  (void)trava->soltar();  // held until the process ends
+  return {};
 }
 
 struct Partida {
@@ -185,7 +167,19 @@ int rodar_zelvo(int argc, char** argv, OpcoesShell base) {
                stderr);
     return 1;
   }
-  sem_barramento_sem_autolancar();
+  {
+    const auto pasta = pasta_privada_execucao();
+    // The user learns once why the program's files are not where the session keeps them.
+    if (auto recusa = execucao_recusada(variavel_do_processo)) {
+      const std::string onde =
+          pasta ? fmt::format("os arquivos de execução ficam em {}", pasta->caminho().string())
+                : pasta.error();
+      std::fprintf(stderr, "zelvo: %s; %s\n", recusa->c_str(), onde.c_str());
+    }
+    if (auto endereco = endereco_sem_barramento(variavel_do_processo, pasta ? &*pasta : nullptr)) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", endereco->c_str(), 1);
+    }
+  }
 
   auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
                                               (base.automacao ? G_APPLICATION_NON_UNIQUE : 0));

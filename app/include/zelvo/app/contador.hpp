@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zelvo/app/imagem.hpp"
+#include "zelvo/core/pasta_privada.hpp"
 
 namespace zelvo {
 
@@ -51,10 +52,10 @@ struct IconesBandeja {
   const std::string& nome_para(std::uint64_t nao_vistos) const;
 };
 
-// Writes every tray image as "<name>.png" into `pasta` (created 0700 when missing), each file
-// replaced whole so that a reader never sees half of one.
+// Writes every tray image as "<name>.png" into `pasta`, each file replaced whole inside it, so
+// that a reader never sees half of one and nothing is written through a name left in its place.
 [[nodiscard]] std::expected<IconesBandeja, std::string> escrever_icones_bandeja(
-    const ImagemRgba& icone, const std::filesystem::path& pasta);
+    const ImagemRgba& icone, const PastaPrivada& pasta);
 
 // Same, into the "icones" folder of the private runtime folder. Call it before the indicator is
 // created: the tray hosts do not see icon files added later.

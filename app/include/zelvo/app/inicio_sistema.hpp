@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "zelvo/store/banco.hpp"
+#include "zelvo/core/ambiente.hpp"
 
 namespace zelvo {
 
@@ -29,10 +29,10 @@ std::string texto_entrada_autostart(const std::filesystem::path& programa);
 // "$XDG_CONFIG_HOME/autostart/<id>.desktop" (XDG_CONFIG_HOME only when absolute), else
 // "$HOME/.config/autostart/<id>.desktop"; an error when neither is known.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> arquivo_autostart(
-    const LerAmbiente& ler_ambiente);
+    const LerVariavel& ler);
 
-// Writes the entry for `programa` (folders made 0700 when missing; the file replaced whole). A path
-// that is not UTF-8 or holds '%' is refused: no session would start it.
+// Writes the entry for `programa` into its folder made or narrowed as a private folder, the file
+// replaced whole. A path that is not UTF-8 or holds '%' is refused: no session would start it.
 [[nodiscard]] std::expected<void, std::string> ativar_entrada_autostart(
     const std::filesystem::path& arquivo, const std::filesystem::path& programa);
 // Removes it; a missing entry is no error.

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "zelvo/store/banco.hpp"
+#include "zelvo/core/ambiente.hpp"
 
 namespace zelvo {
 
@@ -18,9 +18,9 @@ struct PastasWeb {
 
 // "zelvo" under the user's data folder and under the user's cache folder, from the same home the
 // store uses (dados_do_usuario, cache_do_usuario), each made 0700 with the folders it lacks
-// (criar_pasta_privada). An error when no home is known or a folder cannot be made private: the
+// (PastaPrivada::abrir). An error when no home is known or a folder cannot be made private: the
 // engine then keeps its data in memory only.
-[[nodiscard]] std::expected<PastasWeb, std::string> pastas_web(const LerAmbiente& ler_ambiente);
+[[nodiscard]] std::expected<PastasWeb, std::string> pastas_web(const LerVariavel& ler);
 [[nodiscard]] std::expected<PastasWeb, std::string> pastas_web();
 
 }  // namespace zelvo

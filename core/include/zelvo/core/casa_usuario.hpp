@@ -2,15 +2,11 @@
 // The user's home folder, for the folders a program keeps its files under.
 
 #include <filesystem>
-#include <functional>
 #include <optional>
-#include <string>
-#include <string_view>
+
+#include "zelvo/core/ambiente.hpp"
 
 namespace zelvo {
-
-// Reads one environment variable; none when it is not set.
-using LerVariavel = std::function<std::optional<std::string>(std::string_view nome)>;
 
 // HOME when absolute, else the account's home folder from the password database: a program
 // started by su, by a service or by a launcher without a login environment may have no HOME, and

@@ -15,6 +15,7 @@
 #include <utility>
 #include <variant>
 
+#include "zelvo/core/ambiente.hpp"
 #include "zelvo/core/instante.hpp"  // texto_instante / ler_instante: the stored time text
 #include "zelvo/core/monitor.hpp"
 #include "zelvo/store/erro_sqlite.hpp"
@@ -130,14 +131,11 @@ extern const std::array<std::string_view, 2> MIGRACOES;
 // touching the version.
 extern const std::string_view INDICE_NAO_VISTOS;
 
-// Reads one environment variable; none when it is not set.
-using LerAmbiente = std::function<std::optional<std::string>(const char* nome)>;
-
 // ZELVO_DB when set and not empty, else APPDATA / "zelvo-platform" / "zelvo.db" when APPDATA is
 // set, else the same under XDG_DATA_HOME (when absolute), under ".local/share" in the user's home
 // (HOME when absolute, else the account's), or under the current folder when none is known.
 std::filesystem::path caminho_banco();
-std::filesystem::path caminho_banco(const LerAmbiente& ler_ambiente);
+std::filesystem::path caminho_banco(const LerVariavel& ler);
 
 // The file name the connection has open, as SQLite resolved it at open time.
 std::filesystem::path caminho_aberto(Banco& banco);
