@@ -13,9 +13,10 @@ namespace {
 
 // Written into a file that was replaced or deleted, a change would be shown as saved and be gone
 // at the next start, and what is read there is no longer what the next start reads; the
-// watcher stops writing there too.
-std::optional<std::string> recusa_do_arquivo_trocado(Banco& banco) {
-  if (auto trocado = arquivo_trocado(banco)) {
+// watcher stops writing there too. `arquivo`: the file the connection must have open.
+std::optional<std::string> recusa_do_arquivo_trocado(
+    Banco& banco, const std::optional<Banco::Identidade>& arquivo = std::nullopt) {
+  if (auto trocado = arquivo ? arquivo_trocado(banco, *arquivo) : arquivo_trocado(banco)) {
     return fmt::format("{}; feche e abra o Zelvo de novo", *trocado);
   }
   return std::nullopt;
@@ -54,6 +55,11 @@ std::expected<GuardaLeitura, std::string> travar_leitura_dos_comandos(Estado& es
   if (!**guarda) {
     auto aberta = abrir_banco(estado.caminho_banco);
     if (!aberta) return std::unexpected(aberta.error().mensagem());
+    // Opened by the path, it may have found another file there since the commands' connection
+    // opened theirs: the lists would show what no write reaches and the next start does not read.
+    if (auto recusa = recusa_do_arquivo_trocado(*aberta, estado.arquivo_banco)) {
+      return std::unexpected(*recusa);
+    }
     **guarda = std::move(*aberta);
   }
   if (auto recusa = recusa_do_arquivo_trocado(***guarda)) return std::unexpected(*recusa);
