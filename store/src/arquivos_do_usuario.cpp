@@ -41,10 +41,11 @@ std::string nome_do_usuario(uid_t uid) {
 // calls for that name are the ones checked. Its other opens (the folder, for a sync) pass as they
 // are.
 struct Vigia {
-  std::string nome;                              // the file's full name
-  bool diario = false;                           // a journal: the causes name it
-  std::optional<std::string> causa;              // the first failure explained, or a refusal
-  std::optional<Banco::Identidade> aberto = {};  // the database file's descriptor, once checked
+  std::string nome;                  // the file's full name
+  bool diario = false;               // a journal: the causes name it
+  std::optional<std::string> causa;  // the first failure explained, or a refusal
+  // The database file's descriptor, once checked.
+  std::optional<Banco::Identidade> aberto = {};
 };
 thread_local Vigia* vigia = nullptr;
 thread_local std::string ultima_recusa;

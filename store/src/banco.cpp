@@ -296,8 +296,15 @@ std::optional<std::string> arquivo_trocado(Banco& banco) {
 std::optional<std::string> arquivo_trocado(Banco& banco, const Banco::Identidade& arquivo) {
   if (auto trocado = arquivo_trocado(banco)) return trocado;
   if (banco.identidade() == arquivo) return std::nullopt;
-  const std::filesystem::path caminho = caminho_aberto(banco);
-  return identidade_no_caminho(caminho) ? texto_trocado(caminho) : texto_apagado(caminho);
+  return texto_trocado(caminho_aberto(banco));
+}
+
+std::optional<std::string> arquivo_trocado(const std::filesystem::path& caminho,
+                                           const Banco::Identidade& arquivo) {
+  const auto no_caminho = identidade_no_caminho(caminho);
+  if (!no_caminho) return texto_apagado(caminho);
+  if (*no_caminho != arquivo) return texto_trocado(caminho);
+  return std::nullopt;
 }
 
 namespace {

@@ -158,6 +158,9 @@ std::optional<std::string> arquivo_trocado(Banco& banco);
 // program opened first: the text also when the connection itself opened another file found at
 // the path since.
 std::optional<std::string> arquivo_trocado(Banco& banco, const Banco::Identidade& arquivo);
+// The same for `caminho` before a connection is opened on it: none while it leads to `arquivo`.
+std::optional<std::string> arquivo_trocado(const std::filesystem::path& caminho,
+                                           const Banco::Identidade& arquivo);
 
 // The connection cannot write its file as it stands (opened read-only, or a journal file that
 // refuses writing), and the file itself can be written now: a new connection would.
