@@ -1,13 +1,15 @@
 // The write commands while another program holds the file's write lock: they run off the
 // caller's thread, wait for the lock as long as the store does, and succeed once it is gone;
 // what fails leaves nothing half written, and the tray's tick shows what is stored. And the same
-// commands once the watcher found the file damaged: each refused, the file untouched.
+// commands once the watcher or a list found the file damaged: each refused, the file untouched.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +19,7 @@
 
 #include "zelvo/app/ciclo.hpp"
 #include "zelvo/app/pausa.hpp"
+#include "zelvo/app/tarefas.hpp"
 #include "zelvo/fontes/http.hpp"
 #include "zelvo/testes/comandos.hpp"
 
@@ -352,6 +355,65 @@ TEST(ComandosComOArquivoDanificado, TodaEscritaRecusaComOArquivoEONadaMudaNele) 
   const ResultadoComando alertas = amb.chamar("alertas");
   ASSERT_TRUE(alertas.has_value()) << alertas.error();
   EXPECT_NE(alertas->find("https://loja.exemplo/1"), std::string::npos) << *alertas;
+}
+
+// A list is the first to meet the damage (the alerts' page, on the commands' second connection):
+// it says so, and from then on every write, from the page or the tray and whichever table it
+// writes, answers the one line naming the file, and neither the file nor its -wal changes by a
+// byte.
+TEST(ComandosComOArquivoDanificado, ListaQueEncontraODanoParaAsEscritasDeTodasAsConexoes) {
+  AmbienteComandos amb;
+  preparar(amb);
+  ASSERT_TRUE(testes::danificar_tabela(testes::nativo(amb.lateral()), amb.caminho(), "alertas"));
+  const std::string dano = fmt::format(
+      "banco: {}: o arquivo do banco está danificado (database disk image is malformed)",
+      amb.caminho().string());
+  const ResultadoComando alertas = amb.chamar("alertas");
+  ASSERT_FALSE(alertas.has_value()) << *alertas;
+  ASSERT_EQ(alertas.error(), dano);
+
+  // The tray's pause, as its item runs it on the store's lane; its failure marks the tray.
+  const auto pausa_da_bandeja = [&]() -> std::expected<void, std::string> {
+    std::promise<std::expected<void, std::string>> feita;
+    comandos::lancar_tarefa(comandos::Raia::banco,
+                            [&] { feita.set_value(aplicar_pausa(amb.app(), amb.estado(), true)); });
+    return feita.get_future().get();
+  };
+  struct Escrita {
+    const char* nome;
+    std::function<std::expected<void, std::string>()> fazer;
+  };
+  const auto comando = [&](const char* nome, const char* argumentos) {
+    return [&amb, nome, argumentos]() -> std::expected<void, std::string> {
+      const ResultadoComando r = amb.chamar(nome, argumentos);
+      if (!r) return std::unexpected(r.error());
+      return {};
+    };
+  };
+  const std::vector<Escrita> escritas = {
+      {"um monitor salvo", comando("salvar_monitor", FORM)},
+      {"um canal desligado", comando("ativar_canal", R"({"nome":"canal_velho","ativo":false})")},
+      {"a pausa da bandeja", pausa_da_bandeja},
+      {"todos marcados como lidos", comando("marcar_vistos", "{}")},
+  };
+  const std::filesystem::path wal = amb.caminho().string() + "-wal";
+  const auto arquivo = testes::ler_bytes(amb.caminho());
+  const auto diario = testes::ler_bytes(wal);
+  const std::string linha = dano + "; nada mais é gravado nele até o Zelvo ser aberto de novo";
+  for (const Escrita& e : escritas) {
+    SCOPED_TRACE(e.nome);
+    const auto r = e.fazer();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), linha);
+  }
+  pausar_pela_bandeja(amb.app_compartilhado(), amb.estado(), true);
+  EXPECT_TRUE(amb.app().aguardar("falha_banco", 1));
+  EXPECT_EQ(testes::ler_bytes(amb.caminho()), arquivo);
+  EXPECT_EQ(testes::ler_bytes(wal), diario);
+  // What does not lie on the damaged page still reads.
+  const ResultadoComando canais = amb.chamar("listar_canais");
+  ASSERT_TRUE(canais.has_value()) << canais.error();
+  EXPECT_NE(canais->find("canal_velho"), std::string::npos) << *canais;
 }
 
 }  // namespace

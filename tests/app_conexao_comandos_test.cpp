@@ -107,7 +107,8 @@ TEST(ConexaoComandos, ConexaoSomenteLeituraEReabertaQuandoOArquivoAceitaEscrita)
 }
 
 // Another file put at the path, or none left there: the commands write nothing into the file
-// they hold, which is gone at the next start, and say which file and what to do.
+// they hold, which is gone at the next start, nor read another, and say which file and what to
+// do.
 TEST(ConexaoComandos, ArquivoTrocadoOuApagadoNaoRecebeEscritas) {
   struct Caso {
     const char* nome;
@@ -134,6 +135,15 @@ TEST(ConexaoComandos, ArquivoTrocadoOuApagadoNaoRecebeEscritas) {
     EXPECT_NE(r.error().find(c.diz), std::string::npos) << r.error();
     EXPECT_NE(r.error().find("feche e abra o Zelvo de novo"), std::string::npos) << r.error();
     EXPECT_FALSE(amb.chamar("definir_som", R"({"som":"sino"})").has_value());
+    // The lists' connection, opened by the path only now, reads neither the file put there nor
+    // a new empty one.
+    const ResultadoComando lista = amb.chamar("listar_canais");
+    ASSERT_FALSE(lista.has_value()) << *lista;
+    EXPECT_NE(lista.error().find(amb.caminho().string()), std::string::npos) << lista.error();
+    EXPECT_NE(lista.error().find(c.diz), std::string::npos) << lista.error();
+    EXPECT_NE(lista.error().find("feche e abra o Zelvo de novo"), std::string::npos)
+        << lista.error();
+    EXPECT_EQ(std::filesystem::exists(amb.caminho()), !c.apagar);
     // Nothing went into the file the commands hold either.
     auto guarda = amb.estado().conexao.travar();
     ASSERT_TRUE(guarda);

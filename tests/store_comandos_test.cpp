@@ -1,15 +1,20 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "store_apoio.hpp"
+#include "zelvo/store/alertas.hpp"
 #include "zelvo/store/canais.hpp"
 #include "zelvo/store/config.hpp"
 #include "zelvo/store/transacao.hpp"
+#include "zelvo/store/verificacao.hpp"
 
 namespace zelvo {
 namespace {
@@ -170,6 +175,115 @@ TEST(Transacao, DanoEncontradoPorUmaConexaoRecusaAsEscritasDeTodasNoArquivo) {
   Banco novo = testes::abrir(arquivo);
   EXPECT_FALSE(novo.dano().has_value());
   EXPECT_TRUE(em_transacao(novo, [](Transacao& t) { return inserir_canal(t, "novo"); }));
+}
+
+// Two connections of the program to one file take turns at writing: while one holds its
+// transaction, the other waits in the program's own line and never reaches the file's lock, so
+// that past its wait it fails without having asked the library; once the first is confirmed it
+// writes.
+TEST(Transacao, DuasConexoesAoMesmoArquivoRevezamAsEscritas) {
+  testes::PastaDeTeste pasta;
+  Banco primeira = testes::abrir(pasta / "zelvo.db");
+  Banco segunda = testes::abrir(pasta / "zelvo.db");
+  std::vector<std::string> comecados;
+  sqlite3_trace_v2(
+      testes::nativo(segunda), SQLITE_TRACE_STMT,
+      [](unsigned, void* dados, void*, void* texto) {
+        static_cast<std::vector<std::string>*>(dados)->emplace_back(
+            static_cast<const char*>(texto));
+        return 0;
+      },
+      &comecados);
+  const auto tentou_o_arquivo = [&] {
+    return std::ranges::find(comecados, std::string("BEGIN IMMEDIATE")) != comecados.end();
+  };
+
+  Transacao vez_da_primeira(primeira);
+  ASSERT_TRUE(gravar_config(vez_da_primeira, "som_alerta", "sino"));
+  // The wait already over when it asks: only a free turn would let it try.
+  segunda.contar_espera_desde(std::chrono::steady_clock::now() - 2 * segunda.espera());
+  const auto sem_vez =
+      em_transacao(segunda, [](Transacao& t) { return gravar_config(t, "intervalo_min", "7"); });
+  ASSERT_FALSE(sem_vez.has_value());
+  EXPECT_NE(sem_vez.error().mensagem().find("em uso"), std::string::npos)
+      << sem_vez.error().mensagem();
+  EXPECT_FALSE(tentou_o_arquivo());
+
+  ASSERT_TRUE(vez_da_primeira.confirmar());
+  segunda.contar_espera_desde(std::nullopt);
+  ASSERT_TRUE(
+      em_transacao(segunda, [](Transacao& t) { return gravar_config(t, "intervalo_min", "7"); }));
+  EXPECT_TRUE(tentou_o_arquivo());
+  EXPECT_EQ(*ler_config(primeira, "som_alerta"), "sino");
+  EXPECT_EQ(*ler_config(primeira, "intervalo_min"), "7");
+}
+
+// Whichever statement of a connection meets the damage, a read or one the open runs itself,
+// notes it as the file's: from then on the writes of every connection of the program to it are
+// refused with the one line, and neither the file nor its -wal changes.
+TEST(Transacao, DanoEncontradoNumaLeituraOuNaAberturaRecusaAsEscritasDeTodas) {
+  struct Caso {
+    const char* nome;
+    // Meets the damage; the other connection then writes.
+    std::function<void(const std::filesystem::path&, std::optional<Banco>&)> encontrar;
+  };
+  const std::vector<Caso> casos = {
+      {"uma leitura da lista",
+       [](const std::filesystem::path& arquivo, std::optional<Banco>& quem) {
+         quem.emplace(testes::abrir(arquivo));
+         const auto lidos = ler_alertas(*quem, 10);
+         ASSERT_FALSE(lidos.has_value());
+         EXPECT_TRUE(arquivo_danificado(lidos.error())) << lidos.error().mensagem();
+       }},
+      // A file of an earlier build has no index of the unread alerts: the open builds it, and
+      // reads the damaged table to do so.
+      {"o índice que a abertura faz",
+       [](const std::filesystem::path& arquivo, std::optional<Banco>& quem) {
+         {
+           sql::Conexao c = testes::conexao_crua(arquivo);
+           testes::executar(c, "DROP INDEX alertas_nao_vistos");
+           ASSERT_TRUE(testes::danificar_tabela(c.nativo(), arquivo, "alertas"));
+         }
+         auto aberto = abrir_banco(arquivo);
+         ASSERT_TRUE(aberto.has_value()) << aberto.error().mensagem();
+         quem.emplace(std::move(*aberto));
+       }},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    testes::PastaDeTeste pasta;
+    const std::filesystem::path arquivo = pasta / "zelvo.db";
+    {
+      Banco banco = testes::abrir(arquivo);
+      testes::executar(banco.conexao(),
+                       "INSERT INTO alertas (monitor_id, chave, titulo, motivo, link, origem, "
+                       "texto, criado_em) VALUES (1, 'k', 't', 'm', 'l', 'o', 'x', "
+                       "'2026-06-01T12:00:00Z')");
+      ASSERT_TRUE(testes::danificar_tabela(testes::nativo(banco), arquivo, "alertas"));
+    }
+    Banco outra = testes::abrir(arquivo);
+    EXPECT_FALSE(outra.dano().has_value());
+    std::optional<Banco> quem;
+    caso.encontrar(arquivo, quem);
+    ASSERT_TRUE(quem.has_value());
+
+    const std::filesystem::path wal = arquivo.string() + "-wal";
+    const auto bytes = testes::ler_bytes(arquivo);
+    const auto diario = testes::ler_bytes(wal);
+    const std::string linha = fmt::format(
+        "banco: {}: o arquivo do banco está danificado (database disk image is malformed); nada "
+        "mais é gravado nele até o Zelvo ser aberto de novo",
+        arquivo.string());
+    for (Banco* banco : {&outra, &*quem}) {
+      const auto r = em_transacao(*banco, [](Transacao& t) { return inserir_canal(t, "novo"); });
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error().mensagem(), linha);
+    }
+    EXPECT_EQ(testes::ler_bytes(arquivo), bytes);
+    EXPECT_EQ(testes::ler_bytes(wal), diario);
+    const auto canais = ler_canais(outra);
+    ASSERT_TRUE(canais.has_value()) << canais.error().mensagem();
+  }
 }
 
 }  // namespace

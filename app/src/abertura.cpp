@@ -31,10 +31,11 @@ std::expected<Abertura, std::string> abrir_aplicacao(std::shared_ptr<Aplicacao> 
   if (!vigia) return std::unexpected(vigia.error().mensagem());
   auto conexao = conexao_dos_comandos(std::move(*banco));
   if (!conexao) return std::unexpected(conexao.error().mensagem());
-  return Abertura{
-      std::unique_ptr<Estado>(new Estado{std::move(vigia->first), std::move(vigia->second), caminho,
-                                         Envenenavel<Banco>(std::move(*conexao))}),
-      pausado, nao_vistos};
+  const auto arquivo = conexao->identidade();
+  std::unique_ptr<Estado> estado(new Estado{std::move(vigia->first), std::move(vigia->second),
+                                            caminho, Envenenavel<Banco>(std::move(*conexao))});
+  estado->arquivo_banco = arquivo;
+  return Abertura{std::move(estado), pausado, nao_vistos};
 }
 
 }  // namespace zelvo

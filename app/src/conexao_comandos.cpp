@@ -14,11 +14,33 @@ namespace {
 // Written into a file that was replaced or deleted, a change would be shown as saved and be gone
 // at the next start, and what is read there is no longer what the next start reads; the
 // watcher stops writing there too.
-std::optional<std::string> recusa_do_arquivo_trocado(Banco& banco) {
-  if (auto trocado = arquivo_trocado(banco)) {
-    return fmt::format("{}; feche e abra o Zelvo de novo", *trocado);
-  }
+std::optional<std::string> recusa_do_arquivo_trocado(std::optional<std::string> trocado) {
+  if (trocado) return fmt::format("{}; feche e abra o Zelvo de novo", *trocado);
   return std::nullopt;
+}
+
+std::optional<std::string> recusa_do_arquivo_trocado(Banco& banco) {
+  return recusa_do_arquivo_trocado(arquivo_trocado(banco));
+}
+
+// The second connection, opened by the path: only on the file the commands' connection opened,
+// whatever the path leads to now (the lists would show what no write reaches and the next start
+// does not read, and a deleted file would come back empty).
+std::expected<Banco, std::string> abrir_leitura(const Estado& estado) {
+  const auto& arquivo = estado.arquivo_banco;
+  if (arquivo) {
+    if (auto recusa = recusa_do_arquivo_trocado(arquivo_trocado(estado.caminho_banco, *arquivo))) {
+      return std::unexpected(*recusa);
+    }
+  }
+  auto aberta = abrir_banco(estado.caminho_banco);
+  if (!aberta) return std::unexpected(aberta.error().mensagem());
+  if (arquivo) {
+    if (auto recusa = recusa_do_arquivo_trocado(arquivo_trocado(*aberta, *arquivo))) {
+      return std::unexpected(*recusa);
+    }
+  }
+  return std::move(*aberta);
 }
 
 }  // namespace
@@ -52,8 +74,8 @@ std::expected<GuardaLeitura, std::string> travar_leitura_dos_comandos(Estado& es
   auto guarda = estado.leitura.travar();
   if (!guarda) return std::unexpected(std::string(BANCO_INDISPONIVEL));
   if (!**guarda) {
-    auto aberta = abrir_banco(estado.caminho_banco);
-    if (!aberta) return std::unexpected(aberta.error().mensagem());
+    auto aberta = abrir_leitura(estado);
+    if (!aberta) return std::unexpected(aberta.error());
     **guarda = std::move(*aberta);
   }
   if (auto recusa = recusa_do_arquivo_trocado(***guarda)) return std::unexpected(*recusa);

@@ -44,6 +44,8 @@ struct Vigia {
   std::string nome;                  // the file's full name
   bool diario = false;               // a journal: the causes name it
   std::optional<std::string> causa;  // the first failure explained, or a refusal
+  // The database file's descriptor, once checked.
+  std::optional<Banco::Identidade> aberto = {};
 };
 thread_local Vigia* vigia = nullptr;
 thread_local std::string ultima_recusa;
@@ -173,6 +175,8 @@ int abrir_no_vigia(Vigia& v, const char* nome, int flags, int modo) {
     return -1;
   }
   if (struct stat banco{}; !v.diario && ::fstat(fd, &banco) == 0) {
+    v.aberto = Banco::Identidade{static_cast<std::uint64_t>(banco.st_dev),
+                                 static_cast<std::uint64_t>(banco.st_ino)};
     for (const char* sufixo : {"-wal", "-shm"}) {
       devolver_escrita(fd_pasta, (std::string(arquivo) + sufixo).c_str(), banco.st_mode & 0777);
     }
@@ -216,6 +220,8 @@ struct Arquivo {
   sqlite3_file cabeca;
   sqlite3_file* real;
   const char* banco;  // the database file's name for the main database, whose -shm is opened later
+  bool conferido;     // for the main database: `identidade` holds what was checked
+  Banco::Identidade identidade;
 };
 sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<Arquivo*>(f)->real; }
 const sqlite3_io_methods* de(sqlite3_file* f) { return real(f)->pMethods; }
@@ -288,6 +294,7 @@ int abrir(sqlite3_vfs*, sqlite3_filename nome, sqlite3_file* f, int flags, int* 
   auto* a = reinterpret_cast<Arquivo*>(f);
   a->cabeca.pMethods = nullptr;
   a->banco = nullptr;
+  a->conferido = false;
   sqlite3_vfs* b = base();
   a->real = static_cast<sqlite3_file*>(sqlite3_malloc(b->szOsFile));
   if (a->real == nullptr) return SQLITE_NOMEM;
@@ -307,7 +314,20 @@ int abrir(sqlite3_vfs*, sqlite3_filename nome, sqlite3_file* f, int flags, int* 
       ultima_recusa = std::move(*v.causa);
       rc = RECUSA;
     }
-    if ((flags & SQLITE_OPEN_MAIN_DB) != 0) a->banco = nome;
+    if ((flags & SQLITE_OPEN_MAIN_DB) != 0) {
+      a->banco = nome;
+      struct stat dados {};
+      if (v.aberto) {
+        a->conferido = true;
+        a->identidade = *v.aberto;
+      } else if (rc == SQLITE_OK && ::stat(nome, &dados) == 0) {
+        // The system's layer lent a descriptor it kept from a closed connection to the file,
+        // which it found by the inode at this very path: a file it had opened, and checked, before.
+        a->conferido = true;
+        a->identidade = Banco::Identidade{static_cast<std::uint64_t>(dados.st_dev),
+                                          static_cast<std::uint64_t>(dados.st_ino)};
+      }
+    }
   } else {
     rc = b->xOpen(b, nome, a->real, flags, saida);
   }
@@ -416,6 +436,17 @@ const char* camada_dos_arquivos() {
 }
 
 bool recusa_dos_arquivos(int codigo) { return codigo == RECUSA; }
+
+std::optional<Banco::Identidade> arquivo_conferido(sqlite3* db) {
+  sqlite3_file* f = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK ||
+      f == nullptr || f->pMethods != &METODOS) {
+    return std::nullopt;
+  }
+  const auto* a = reinterpret_cast<const Arquivo*>(f);
+  if (!a->conferido) return std::nullopt;
+  return a->identidade;
+}
 
 std::string causa_da_recusa(int codigo) { return codigo == RECUSA ? ultima_recusa : std::string(); }
 

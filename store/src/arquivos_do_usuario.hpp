@@ -9,7 +9,12 @@
 // user's own bits (a store made read-only stays so). A journal left read-only by a run on a
 // read-only store gets the database file's mode again.
 
+#include <sqlite3.h>
+
+#include <optional>
 #include <string>
+
+#include "zelvo/store/banco.hpp"
 
 namespace zelvo::sql {
 
@@ -23,5 +28,9 @@ bool recusa_dos_arquivos(int codigo);
 // folder meant ("no lugar do arquivo /x/zelvo.db-wal há um link simbólico"); empty when
 // `codigo` is no refusal.
 std::string causa_da_recusa(int codigo);
+
+// The database file that `db` opened through the layer, as device and inode of the descriptor the
+// layer checked; none for a database without a file (in memory, a private temporary one).
+std::optional<Banco::Identidade> arquivo_conferido(sqlite3* db);
 
 }  // namespace zelvo::sql

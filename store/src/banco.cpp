@@ -9,7 +9,7 @@
 
 #include "arquivos_do_usuario.hpp"
 #include "comum.hpp"
-#include "dano.hpp"
+#include "estado_do_arquivo.hpp"
 #include "somente_leitura.hpp"
 #include "zelvo/core/casa_usuario.hpp"
 #include "zelvo/core/citacao.hpp"
@@ -179,29 +179,29 @@ std::filesystem::path caminho_banco(const LerVariavel& ler) {
 
 std::filesystem::path caminho_banco() { return caminho_banco(variavel_do_processo); }
 
-Banco::Banco(sql::Conexao conexao)
+Banco::Banco(sql::Conexao conexao, std::optional<Identidade> identidade)
     : conexao_(std::make_unique<sql::Conexao>(std::move(conexao))),
-      dano_(std::make_shared<interno::DanoDoArquivo>()) {}
+      identidade_(identidade),
+      estado_(identidade ? interno::estado_do_arquivo(*identidade)
+                         : std::make_shared<interno::EstadoDoArquivo>()) {
+  // Whatever statement meets the damage, a list's read as much as a write: the writes of every
+  // connection to the file stop there.
+  conexao_->ao_falhar([estado = estado_](const sql::Erro& erro) { estado->dano.notar(erro); });
+}
 Banco::~Banco() = default;
 Banco::Banco(Banco&& outro) noexcept = default;
 Banco& Banco::operator=(Banco&& outro) noexcept = default;
 
-void Banco::definir_identidade(std::optional<Identidade> identidade) {
-  identidade_ = identidade;
-  dano_ = identidade_ ? interno::dano_do_arquivo(*identidade_)
-                      : std::make_shared<interno::DanoDoArquivo>();
-}
-
 std::optional<ErroBanco> Banco::dano() const {
-  if (!dano_) return std::nullopt;  // moved from
-  auto recusa = dano_->recusa();
+  if (!estado_) return std::nullopt;  // moved from
+  auto recusa = estado_->dano.recusa();
   if (!recusa) return std::nullopt;
   return sql::converter_erro(std::move(*recusa));
 }
 
 void Banco::notar_dano(const ErroBanco& erro) {
-  if (!dano_ || !arquivo_danificado(erro)) return;
-  dano_->notar(std::get<ErroBanco::Sqlite>(erro.erro).erro);
+  const auto* e = std::get_if<ErroBanco::Sqlite>(&erro.erro);
+  if (estado_ && e != nullptr) estado_->dano.notar(e->erro);
 }
 
 bool reabrir_para_gravar(Banco& banco) {
@@ -237,21 +237,37 @@ ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
   if (!conexao) {
     return std::unexpected(com_o_arquivo(caminho, sql::converter_erro(conexao.error())));
   }
-  auto migrado = migrar(Banco(std::move(*conexao)));
+  // The file's state first: the open's own statements may meet its damage, or write.
+  const auto identidade = sql::arquivo_conferido(conexao->nativo());
+  auto migrado = migrar(Banco(std::move(*conexao), identidade));
   if (!migrado) return std::unexpected(com_o_arquivo(caminho, std::move(migrado.error())));
-  Banco banco = std::move(*migrado);
-  struct stat dados {};
-  if (::stat(caminho_aberto(banco).c_str(), &dados) == 0) {
-    banco.definir_identidade(Banco::Identidade{static_cast<std::uint64_t>(dados.st_dev),
-                                               static_cast<std::uint64_t>(dados.st_ino)});
-  }
-  return banco;
+  return std::move(*migrado);
 }
 
 std::filesystem::path caminho_aberto(Banco& banco) {
   const char* nome = sqlite3_db_filename(banco.conexao().nativo(), "main");
   return nome != nullptr ? std::filesystem::path(nome) : std::filesystem::path();
 }
+
+namespace {
+
+std::optional<Banco::Identidade> identidade_no_caminho(const std::filesystem::path& caminho) {
+  struct stat dados {};
+  if (::stat(caminho.c_str(), &dados) != 0) return std::nullopt;
+  return Banco::Identidade{static_cast<std::uint64_t>(dados.st_dev),
+                           static_cast<std::uint64_t>(dados.st_ino)};
+}
+
+std::string texto_trocado(const std::filesystem::path& caminho) {
+  return fmt::format("o arquivo do banco {} foi trocado por outro com o Zelvo aberto",
+                     caminho.string());
+}
+
+std::string texto_apagado(const std::filesystem::path& caminho) {
+  return fmt::format("o arquivo do banco {} foi apagado com o Zelvo aberto", caminho.string());
+}
+
+}  // namespace
 
 std::optional<std::string> arquivo_trocado(Banco& banco) {
   const std::filesystem::path caminho = caminho_aberto(banco);
@@ -261,19 +277,25 @@ std::optional<std::string> arquivo_trocado(Banco& banco) {
   int movido = 0;
   const bool consultou = sqlite3_file_control(banco.conexao().nativo(), "main",
                                               SQLITE_FCNTL_HAS_MOVED, &movido) == SQLITE_OK;
-  struct stat dados {};
-  const bool existe = ::stat(caminho.c_str(), &dados) == 0;
-  const bool outro =
-      existe && banco.identidade() &&
-      *banco.identidade() != Banco::Identidade{static_cast<std::uint64_t>(dados.st_dev),
-                                               static_cast<std::uint64_t>(dados.st_ino)};
-  if (!existe) {
-    return fmt::format("o arquivo do banco {} foi apagado com o Zelvo aberto", caminho.string());
+  const auto no_caminho = identidade_no_caminho(caminho);
+  if (!no_caminho) return texto_apagado(caminho);
+  if ((banco.identidade() && *banco.identidade() != *no_caminho) || (consultou && movido != 0)) {
+    return texto_trocado(caminho);
   }
-  if (outro || (consultou && movido != 0)) {
-    return fmt::format("o arquivo do banco {} foi trocado por outro com o Zelvo aberto",
-                       caminho.string());
-  }
+  return std::nullopt;
+}
+
+std::optional<std::string> arquivo_trocado(Banco& banco, const Banco::Identidade& arquivo) {
+  if (auto trocado = arquivo_trocado(banco)) return trocado;
+  if (banco.identidade() == arquivo) return std::nullopt;
+  return texto_trocado(caminho_aberto(banco));
+}
+
+std::optional<std::string> arquivo_trocado(const std::filesystem::path& caminho,
+                                           const Banco::Identidade& arquivo) {
+  const auto no_caminho = identidade_no_caminho(caminho);
+  if (!no_caminho) return texto_apagado(caminho);
+  if (*no_caminho != arquivo) return texto_trocado(caminho);
   return std::nullopt;
 }
 
@@ -299,8 +321,12 @@ ResultadoBanco<Banco> migrar(Banco banco) {
   }
   if (versao < 0) versao = 0;
 
+  // Nothing more is written to a file another connection found damaged; it opens for what still
+  // reads only when its schema is current.
+  const auto dano = banco.dano();
   for (std::size_t k = 0; k < MIGRACOES.size(); ++k) {
     if (static_cast<std::int64_t>(k) < versao) continue;
+    if (dano) return std::unexpected(*dano);
     std::string lote =
         fmt::format("BEGIN; {}; PRAGMA user_version = {}; COMMIT;", MIGRACOES[k], k + 1);
     ZELVO_TENTAR_VOID(c.executar(lote));
@@ -308,10 +334,18 @@ ResultadoBanco<Banco> migrar(Banco banco) {
   // The unread count runs after every click on an alert; without this index it reads the whole
   // table. It lies outside the numbered batches so that the version stays what older builds
   // expect, and they open the file unchanged. A file of a later version is left as it is. The
-  // index only saves time, so a file where it cannot be built (read-only, a table of another
-  // shape) still opens.
-  if (versao <= static_cast<std::int64_t>(MIGRACOES.size())) {
-    (void)c.executar(std::string(INDICE_NAO_VISTOS));
+  // index only saves time: a file where it cannot be built now (read-only, held by another
+  // program, a table of another shape) still opens, and gets it at a later open; a damaged one
+  // opens too, for what still reads, with the damage noted by the connection as the file's. Any
+  // other failure (the disk, the memory) fails the open.
+  if (!dano && versao <= static_cast<std::int64_t>(MIGRACOES.size())) {
+    if (auto indice = c.executar(std::string(INDICE_NAO_VISTOS)); !indice) {
+      const int primario = indice.error().codigo & 0xff;
+      const bool adiavel = primario == SQLITE_READONLY || primario == SQLITE_BUSY ||
+                           primario == SQLITE_LOCKED || primario == SQLITE_ERROR ||
+                           interno::erro_de_dano(indice.error());
+      if (!adiavel) return std::unexpected(sql::converter_erro(std::move(indice.error())));
+    }
   }
   return banco;
 }

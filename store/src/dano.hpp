@@ -5,17 +5,20 @@
 // its end while the pages that hold the older ones no longer read; what is written then is shown
 // and gone, and writes over what a repair could still save.
 
-#include <memory>
 #include <mutex>
 #include <optional>
 
-#include "zelvo/store/banco.hpp"
+#include "zelvo/store/erro_sqlite.hpp"
 
 namespace zelvo::interno {
 
+// The library's error says that the file is damaged or is no longer a database at all.
+bool erro_de_dano(const sql::Erro& erro);
+
 class DanoDoArquivo {
  public:
-  // Keeps the first damage noted; a later one changes nothing.
+  // Keeps `erro` when it says the file is damaged (erro_de_dano) and none was kept before; any
+  // other error changes nothing.
   void notar(const sql::Erro& erro);
   // The error every write answers once the damage was noted: the noted one, naming the file, with
   // "; nada mais é gravado nele até o Zelvo ser aberto de novo".
@@ -25,10 +28,5 @@ class DanoDoArquivo {
   mutable std::mutex m_;
   std::optional<sql::Erro> recusa_;
 };
-
-// The state shared by every connection of the program that has the file `identidade` open. It
-// lives as long as one of them does: the file cannot lose its inode to a new file meanwhile, so a
-// new file that gets the inode of a deleted one starts undamaged.
-std::shared_ptr<DanoDoArquivo> dano_do_arquivo(const Banco::Identidade& identidade);
 
 }  // namespace zelvo::interno

@@ -63,21 +63,21 @@ const char* nome_do_tipo(int tipo) {
 Conexao::~Conexao() { fechar(); }
 
 Conexao::Conexao(Conexao&& outra) noexcept
-    : db_(std::exchange(outra.db_, nullptr)), guardados_(std::move(outra.guardados_)) {}
+    : db_(std::exchange(outra.db_, nullptr)), partilhado_(std::move(outra.partilhado_)) {}
 
 Conexao& Conexao::operator=(Conexao&& outra) noexcept {
   if (this != &outra) {
     fechar();
     db_ = std::exchange(outra.db_, nullptr);
-    guardados_ = std::move(outra.guardados_);
+    partilhado_ = std::move(outra.partilhado_);
   }
   return *this;
 }
 
 void Conexao::fechar() {
-  if (guardados_) {
-    for (auto& [texto, guardado] : *guardados_) sqlite3_finalize(guardado.stmt);
-    guardados_->clear();
+  if (partilhado_) {
+    for (auto& [texto, guardado] : partilhado_->guardados) sqlite3_finalize(guardado.stmt);
+    partilhado_->guardados.clear();
   }
   // close_v2 also rolls back a transaction left open by a failed batch.
   if (db_ != nullptr) sqlite3_close_v2(std::exchange(db_, nullptr));
@@ -101,14 +101,29 @@ Resultado<void> Conexao::executar(const std::string& sql) {
   if (rc == SQLITE_OK) return {};
   Erro erro{sqlite3_extended_errcode(db_), mensagem != nullptr ? mensagem : sqlite3_errstr(rc)};
   sqlite3_free(mensagem);
-  return std::unexpected(com_motivo(db_, std::move(erro)));
+  return std::unexpected(relatar(com_motivo(db_, std::move(erro))));
 }
 
 std::int64_t Conexao::ultimo_id() const { return sqlite3_last_insert_rowid(db_); }
 
 std::int64_t Conexao::mudancas() const { return sqlite3_changes64(db_); }
 
-Erro Conexao::erro() const { return erro_de(db_, SQLITE_ERROR); }
+Erro Conexao::erro() const { return relatar(erro_de(db_, SQLITE_ERROR)); }
+
+void Conexao::ao_falhar(std::function<void(const Erro&)> observador) {
+  if (partilhado_) partilhado_->observador = std::move(observador);
+}
+
+Erro Conexao::relatar(Erro erro) const {
+  if (partilhado_ && partilhado_->observador) partilhado_->observador(erro);
+  return erro;
+}
+
+Erro Comando::falha(int rc) const {
+  Erro erro = erro_de(db_, rc);
+  if (observador_ != nullptr && *observador_) (*observador_)(erro);
+  return erro;
+}
 
 Comando::~Comando() { devolver(); }
 
@@ -128,7 +143,8 @@ void Comando::devolver() {
 Comando::Comando(Comando&& outro) noexcept
     : db_(std::exchange(outro.db_, nullptr)),
       stmt_(std::exchange(outro.stmt_, nullptr)),
-      emprestado_(std::exchange(outro.emprestado_, nullptr)) {}
+      emprestado_(std::exchange(outro.emprestado_, nullptr)),
+      observador_(std::exchange(outro.observador_, nullptr)) {}
 
 Comando& Comando::operator=(Comando&& outro) noexcept {
   if (this != &outro) {
@@ -136,40 +152,44 @@ Comando& Comando::operator=(Comando&& outro) noexcept {
     db_ = std::exchange(outro.db_, nullptr);
     stmt_ = std::exchange(outro.stmt_, nullptr);
     emprestado_ = std::exchange(outro.emprestado_, nullptr);
+    observador_ = std::exchange(outro.observador_, nullptr);
   }
   return *this;
 }
 
 Resultado<Comando> Comando::preparar(Conexao& conexao, std::string_view sql) {
   // A connection moved from keeps none; preparing on it fails below as it always did.
-  auto* guardados = conexao.guardados_.get();
+  Conexao::Partilhado* partilhado = conexao.partilhado_.get();
+  const std::function<void(const Erro&)>* observador =
+      partilhado != nullptr ? &partilhado->observador : nullptr;
   bool guardar = false;
-  if (guardados != nullptr) {
-    const auto achado = guardados->find(std::string(sql));
-    if (achado != guardados->end() && !achado->second.emprestado) {
+  if (partilhado != nullptr) {
+    auto& guardados = partilhado->guardados;
+    const auto achado = guardados.find(std::string(sql));
+    if (achado != guardados.end() && !achado->second.emprestado) {
       achado->second.emprestado = true;
-      return Comando(conexao.nativo(), achado->second.stmt, &achado->second.emprestado);
+      return Comando(conexao.nativo(), achado->second.stmt, &achado->second.emprestado, observador);
     }
     // The same text already lent (a statement run inside another's loop) gets one of its own.
-    guardar = achado == guardados->end() && guardados->size() < Conexao::MAX_GUARDADOS;
+    guardar = achado == guardados.end() && guardados.size() < Conexao::MAX_GUARDADOS;
   }
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(conexao.nativo(), sql.data(), static_cast<int>(sql.size()),
                               guardar ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);
   if (rc != SQLITE_OK) {
     if (stmt != nullptr) sqlite3_finalize(stmt);
-    return std::unexpected(erro_de(conexao.nativo(), rc));
+    return std::unexpected(conexao.relatar(erro_de(conexao.nativo(), rc)));
   }
   if (stmt == nullptr) return std::unexpected(Erro{SQLITE_MISUSE, "comando SQL vazio"});
-  if (!guardar) return Comando(conexao.nativo(), stmt, nullptr);
+  if (!guardar) return Comando(conexao.nativo(), stmt, nullptr, observador);
   auto& guardado =
-      guardados->emplace(std::string(sql), Conexao::Guardado{stmt, true}).first->second;
-  return Comando(conexao.nativo(), stmt, &guardado.emprestado);
+      partilhado->guardados.emplace(std::string(sql), Conexao::Guardado{stmt, true}).first->second;
+  return Comando(conexao.nativo(), stmt, &guardado.emprestado, observador);
 }
 
 Resultado<void> Comando::verificar_ligacao(int rc) const {
   if (rc == SQLITE_OK) return {};
-  return std::unexpected(erro_de(db_, rc));
+  return std::unexpected(falha(rc));
 }
 
 Resultado<void> Comando::ligar(int indice, std::int64_t valor) {
@@ -205,7 +225,7 @@ Resultado<bool> Comando::passo() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  return std::unexpected(erro_de(db_, rc));
+  return std::unexpected(falha(rc));
 }
 
 Resultado<void> Comando::executar() {
@@ -245,7 +265,7 @@ Resultado<std::string> Comando::texto(int coluna) const {
     return std::unexpected(tipo_errado(coluna, "texto"));
   }
   const auto* dados = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, coluna));
-  if (dados == nullptr) return std::unexpected(erro_de(db_, SQLITE_NOMEM));
+  if (dados == nullptr) return std::unexpected(falha(SQLITE_NOMEM));
   std::string_view bruto(dados, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, coluna)));
   // The file may have been written by someone else; inside, text is valid UTF-8.
   if (utf8_valido(bruto)) return std::string(bruto);

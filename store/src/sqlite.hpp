@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ class Conexao {
   // The error currently recorded on the connection.
   Erro erro() const;
 
+  // Called with every error of the library that the connection's statements meet (a text run, a
+  // statement prepared or stepped, a value bound), as it is reported, whoever reads it then.
+  void ao_falhar(std::function<void(const Erro&)> observador);
+
   void fechar();
 
  private:
@@ -64,12 +69,19 @@ class Conexao {
   // prepared afresh for each use.
   static constexpr std::size_t MAX_GUARDADOS = 64;
 
+  // What the connection's statements share with it. Behind a pointer so that a lent statement's
+  // entry and the observer stay put when the connection is moved.
+  struct Partilhado {
+    std::unordered_map<std::string, Guardado> guardados;  // keyed by the statement's text
+    std::function<void(const Erro&)> observador;
+  };
+
   explicit Conexao(sqlite3* db) : db_(db) {}
+  // `erro`, after the observer saw it.
+  Erro relatar(Erro erro) const;
+
   sqlite3* db_ = nullptr;
-  // Keyed by the statement's text. Behind a pointer so that a lent statement's entry stays put
-  // when the connection is moved.
-  std::unique_ptr<std::unordered_map<std::string, Guardado>> guardados_ =
-      std::make_unique<std::unordered_map<std::string, Guardado>>();
+  std::unique_ptr<Partilhado> partilhado_ = std::make_unique<Partilhado>();
 };
 
 // A prepared statement with numbered parameters (?1, ?2, ...), 1-based, and 0-based columns.
@@ -117,8 +129,11 @@ class Comando {
   [[nodiscard]] Resultado<bool> flag(int coluna) const;
 
  private:
-  Comando(sqlite3* db, sqlite3_stmt* stmt, bool* emprestado)
-      : db_(db), stmt_(stmt), emprestado_(emprestado) {}
+  Comando(sqlite3* db, sqlite3_stmt* stmt, bool* emprestado,
+          const std::function<void(const Erro&)>* observador)
+      : db_(db), stmt_(stmt), emprestado_(emprestado), observador_(observador) {}
+  // The library's error of result code `rc`, after the connection's observer saw it.
+  Erro falha(int rc) const;
   [[nodiscard]] Resultado<void> verificar_ligacao(int rc) const;
   Erro tipo_errado(int coluna, const char* esperado) const;
   void devolver();
@@ -126,6 +141,7 @@ class Comando {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
   bool* emprestado_ = nullptr;  // the connection's flag for a kept statement; null: owned here
+  const std::function<void(const Erro&)>* observador_ = nullptr;  // the connection's
 };
 
 }  // namespace zelvo::sql

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "comum.hpp"
-#include "vez.hpp"
+#include "estado_do_arquivo.hpp"
 
 namespace zelvo {
 
@@ -16,7 +16,10 @@ ResultadoBanco<void> Transacao::antes_de_gravar() {
   if (aberta_) return {};
   // Before the turn and the lock: a damaged file is refused at once, and nothing touches it.
   if (auto dano = banco_->dano()) return std::unexpected(std::move(*dano));
-  std::shared_ptr<interno::VezDeGravar> vez = interno::vez_do_arquivo(*banco_);
+  // The turn shares the file's state with every connection to it, and outlives the connection's
+  // hold on it while this transaction is open.
+  const auto& estado = banco_->estado_do_arquivo();
+  std::shared_ptr<interno::VezDeGravar> vez(estado, &estado->vez);
   sqlite3* nativo = banco_->conexao().nativo();
   // One wait for the turn and the lock together: past it, the turn's holder is stuck behind
   // another program, and this write fails as if it had met that program itself.

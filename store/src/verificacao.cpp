@@ -9,6 +9,7 @@
 
 #include "causa.hpp"
 #include "comum.hpp"
+#include "dano.hpp"
 
 namespace zelvo {
 
@@ -93,9 +94,7 @@ ResultadoBanco<void> verificar_arquivo(Banco& banco) {
 
 bool arquivo_danificado(const ErroBanco& erro) {
   const auto* e = std::get_if<ErroBanco::Sqlite>(&erro.erro);
-  if (e == nullptr) return false;
-  const int primario = e->erro.codigo & 0xff;
-  return primario == SQLITE_CORRUPT || primario == SQLITE_NOTADB;
+  return e != nullptr && interno::erro_de_dano(e->erro);
 }
 
 }  // namespace zelvo

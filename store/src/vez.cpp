@@ -1,8 +1,6 @@
 #include "vez.hpp"
 
 #include <algorithm>
-#include <map>
-#include <utility>
 
 namespace zelvo::interno {
 
@@ -29,20 +27,6 @@ void VezDeGravar::soltar() {
     ocupada_ = false;
   }
   cv_.notify_all();
-}
-
-std::shared_ptr<VezDeGravar> vez_do_arquivo(const Banco& banco) {
-  const auto& identidade = banco.identidade();
-  if (!identidade) return nullptr;
-  static std::mutex m;
-  // Kept for the life of the process: a handful of files, and a turn must outlive every
-  // connection that may still ask for it.
-  static auto* vezes =
-      new std::map<std::pair<std::uint64_t, std::uint64_t>, std::shared_ptr<VezDeGravar>>();
-  std::lock_guard trava(m);
-  auto& vez = (*vezes)[{identidade->dispositivo, identidade->inode}];
-  if (!vez) vez = std::make_shared<VezDeGravar>();
-  return vez;
 }
 
 }  // namespace zelvo::interno

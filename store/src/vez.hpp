@@ -9,10 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <mutex>
-
-#include "zelvo/store/banco.hpp"
 
 namespace zelvo::interno {
 
@@ -29,9 +26,5 @@ class VezDeGravar {
   std::uint64_t proximo_ = 0;
   bool ocupada_ = false;
 };
-
-// The turn of the file the connection has open; none for a connection without a file of its own
-// (a private database), which no other connection can reach.
-std::shared_ptr<VezDeGravar> vez_do_arquivo(const Banco& banco);
 
 }  // namespace zelvo::interno

@@ -24,6 +24,9 @@ struct Estado {
   std::shared_ptr<PortaIa> ia = porta_ia_do_sistema();
   // The command layer's second connection, for the lists it reads; opened at its first use.
   Envenenavel<std::optional<Banco>> leitura{};
+  // The file `conexao` opened at set-up: the second connection reads that one or none (none
+  // here: whatever the path leads to).
+  std::optional<Banco::Identidade> arquivo_banco{};
 };
 
 }  // namespace zelvo

@@ -27,7 +27,7 @@ class Conexao;
 }  // namespace sql
 
 namespace interno {
-class DanoDoArquivo;
+struct EstadoDoArquivo;
 }  // namespace interno
 
 struct ErroBanco {
@@ -71,7 +71,19 @@ inline constexpr std::chrono::milliseconds ESPERA_DO_BANCO{5000};
 // is dropped.
 class Banco {
  public:
-  explicit Banco(sql::Conexao conexao);
+  // The file the connection opened, as device and inode of the descriptor that the store's file
+  // layer checked.
+  struct Identidade {
+    std::uint64_t dispositivo = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const Identidade&) const = default;
+  };
+
+  // Joins the connection to what the program's other connections to the file `identidade` know
+  // of it (none: a connection without a file of its own, which keeps its own), before any of its
+  // statements runs: from then on every error its statements meet that says the file is damaged
+  // is noted as the file's.
+  explicit Banco(sql::Conexao conexao, std::optional<Identidade> identidade = std::nullopt);
   ~Banco();
   Banco(Banco&& outro) noexcept;
   Banco& operator=(Banco&& outro) noexcept;
@@ -82,20 +94,16 @@ class Banco {
   // its test interface) can see.
   sql::Conexao& conexao() { return *conexao_; }
 
-  // The file the connection opened, as device and inode, taken by abrir_banco.
-  struct Identidade {
-    std::uint64_t dispositivo = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const Identidade&) const = default;
-  };
   const std::optional<Identidade>& identidade() const { return identidade_; }
-  // Also joins the connection to what the program's other connections to that file know of it.
-  void definir_identidade(std::optional<Identidade> identidade);
 
-  // The damage of the file, once any connection of the program to it noted it (a connection
-  // without a file of its own keeps its own): the error every write through this connection then
-  // answers, naming the file, "banco: F: o arquivo do banco está danificado (...); nada mais é
-  // gravado nele até o Zelvo ser aberto de novo". Reads go on as far as the file still reads.
+  // What the program's connections to the file share (the turn at writing, the damage); the
+  // store's own sources see inside it.
+  const std::shared_ptr<interno::EstadoDoArquivo>& estado_do_arquivo() const { return estado_; }
+
+  // The damage of the file, once any connection of the program to it met it, in a read, a write
+  // or the open's own statements: the error every write through this connection then answers,
+  // naming the file, "banco: F: o arquivo do banco está danificado (...); nada mais é gravado
+  // nele até o Zelvo ser aberto de novo". Reads go on as far as the file still reads.
   std::optional<ErroBanco> dano() const;
   // Notes `erro` as the file's damage when it says the file is damaged (arquivo_danificado);
   // the first damage noted is the one told from then on.
@@ -119,7 +127,7 @@ class Banco {
 
   std::unique_ptr<sql::Conexao> conexao_;
   std::optional<Identidade> identidade_;
-  std::shared_ptr<interno::DanoDoArquivo> dano_;
+  std::shared_ptr<interno::EstadoDoArquivo> estado_;
   std::chrono::milliseconds espera_ = ESPERA_DO_BANCO;
   std::optional<std::chrono::steady_clock::time_point> espera_desde_;
 };
@@ -144,6 +152,13 @@ std::filesystem::path caminho_aberto(Banco& banco);
 // that says it was replaced or deleted (the connection would go on writing into a file that no
 // one will open again).
 std::optional<std::string> arquivo_trocado(Banco& banco);
+// The same for a connection that must have `arquivo` open, the file another connection of the
+// program opened first: the text also when the connection itself opened another file found at
+// the path since.
+std::optional<std::string> arquivo_trocado(Banco& banco, const Banco::Identidade& arquivo);
+// The same for `caminho` before a connection is opened on it: none while it leads to `arquivo`.
+std::optional<std::string> arquivo_trocado(const std::filesystem::path& caminho,
+                                           const Banco::Identidade& arquivo);
 
 // The connection cannot write its file as it stands (opened read-only, or a journal file that
 // refuses writing), and the file itself can be written now: a new connection would.

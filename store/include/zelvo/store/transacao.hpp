@@ -50,17 +50,13 @@ class Transacao {
 
 // Runs `gravar(transacao)` in a transaction of its own and confirms it when it succeeded:
 // `gravar` returns a ResultadoBanco, which comes back, or the confirmation's error. A failure that
-// says the file is damaged is noted as the file's (Banco::notar_dano).
+// says the file is damaged was noted as the file's by the connection that met it (Banco::dano).
 template <class F>
 auto em_transacao(Banco& banco, F&& gravar) -> std::invoke_result_t<F, Transacao&> {
   Transacao transacao(banco);
   auto resultado = std::forward<F>(gravar)(transacao);
-  if (!resultado) {
-    banco.notar_dano(resultado.error());
-    return resultado;
-  }
+  if (!resultado) return resultado;
   if (auto confirmado = transacao.confirmar(); !confirmado) {
-    banco.notar_dano(confirmado.error());
     return std::unexpected(std::move(confirmado.error()));
   }
   return resultado;

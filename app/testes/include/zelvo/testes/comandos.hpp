@@ -35,8 +35,11 @@ class AmbienteComandos {
   AmbienteComandos() {
     auto [emissor, receptor] = criar_fila<AvisoVigia>();
     receptor_ = std::move(receptor);
+    Banco conexao = conexao_dos_comandos(tmp_.abrir()).value();
+    const auto arquivo = conexao.identidade();
     estado_.reset(new Estado{std::move(emissor), std::make_shared<StatusVigia>(), tmp_.caminho(),
-                             Envenenavel<Banco>(conexao_dos_comandos(tmp_.abrir()).value())});
+                             Envenenavel<Banco>(std::move(conexao))});
+    estado_->arquivo_banco = arquivo;
     app_ = std::make_shared<AplicacaoGravadora>(estado_->status_vigia.get(), &estado_->conexao);
   }
 
