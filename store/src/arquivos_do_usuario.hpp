@@ -5,11 +5,13 @@
 // the system's: the database file, its -wal, its -shm (which the system's layer opens by itself)
 // and a rollback journal are opened without following a link, in a folder no one else may write
 // (unless it is sticky), and each descriptor is checked before SQLite gets it: a regular file of
-// this user that no one else may write, closed to the group and the others while keeping the
-// user's own bits (a store made read-only stays so). A journal left read-only by a run on a
-// read-only store gets the database file's mode again.
+// this user that no one else may write (a journal with no other name), closed to the group and the
+// others while keeping the user's own bits (a store made read-only stays so). A journal left
+// read-only by a run on a read-only store gets the database file's mode again.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zelvo::sql {
 
@@ -23,5 +25,14 @@ bool recusa_dos_arquivos(int codigo);
 // folder meant ("no lugar do arquivo /x/zelvo.db-wal há um link simbólico"); empty when
 // `codigo` is no refusal.
 std::string causa_da_recusa(int codigo);
+
+// The library is built to read a name that starts with "file:" as a URI, whose parameters choose
+// another file layer ("vfs=unix") and so none of these checks: such a name is refused, as a file
+// is (the code of a refusal, its cause kept for causa_da_recusa); SQLITE_OK for any other name.
+int recusa_do_nome(std::string_view nome);
+
+// How many journals that others could write the layer has found on this thread, and closed to
+// them. Another account that opened one before still writes it through its descriptor.
+std::uint64_t diarios_fechados_aos_outros();
 
 }  // namespace zelvo::sql

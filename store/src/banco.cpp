@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 
@@ -61,6 +62,15 @@ ErroBanco com_o_arquivo(const std::filesystem::path& arquivo, ErroBanco erro) {
     e->erro.arquivo = arquivo.string();
   }
   return erro;
+}
+
+// A journal that others could write until this open closed it to them may still be open in
+// another account's process, which writes it through that descriptor whatever its mode is now.
+// Closing the store's connection, the only one at a start, has SQLite checkpoint the store and
+// remove both journals; the open after it makes new ones, which no earlier descriptor reaches.
+ResultadoBanco<Banco> com_diarios_novos(Banco banco, const std::filesystem::path& caminho) {
+  { const Banco fechado = std::move(banco); }
+  return abrir_banco(caminho);
 }
 
 }  // namespace
@@ -229,6 +239,7 @@ ResultadoBanco<void> definir_espera_ocupado(Banco& banco, std::chrono::milliseco
 }
 
 ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
+  const std::uint64_t diarios_fechados = sql::diarios_fechados_aos_outros();
   if (caminho.has_parent_path()) {
     // Folders made here hold the user's data: closed to others. A failure shows up as the
     // open's own error just below.
@@ -239,8 +250,7 @@ ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
     }
   }
   auto conexao = sql::Conexao::abrir(
-      caminho.string(),
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+      caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
       sql::camada_dos_arquivos());
   if (!conexao) {
     return std::unexpected(com_o_arquivo(caminho, sql::converter_erro(conexao.error())));
@@ -252,6 +262,9 @@ ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
   if (::stat(caminho_aberto(banco).c_str(), &dados) == 0) {
     banco.definir_identidade(Banco::Identidade{static_cast<std::uint64_t>(dados.st_dev),
                                                static_cast<std::uint64_t>(dados.st_ino)});
+  }
+  if (sql::diarios_fechados_aos_outros() != diarios_fechados) {
+    return com_diarios_novos(std::move(banco), caminho);
   }
   return banco;
 }

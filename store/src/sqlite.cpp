@@ -84,6 +84,10 @@ void Conexao::fechar() {
 }
 
 Resultado<Conexao> Conexao::abrir(const std::string& caminho, int flags, const char* camada) {
+  if (const int recusa = recusa_do_nome(caminho); recusa != SQLITE_OK) {
+    return std::unexpected(
+        Erro{recusa, fmt::format("{} ({})", causa_da_recusa(recusa), sqlite3_errstr(recusa))});
+  }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(caminho.c_str(), &db, flags, camada);
   Conexao conexao(db);
