@@ -239,6 +239,10 @@ ResultadoBanco<void> definir_espera_ocupado(Banco& banco, std::chrono::milliseco
 }
 
 ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
+  // A name read as a URI, which the open refuses: no folder is made for it first.
+  if (auto nome = sql::conferir_nome(caminho.string()); !nome) {
+    return std::unexpected(com_o_arquivo(caminho, sql::converter_erro(std::move(nome.error()))));
+  }
   const std::uint64_t diarios_fechados = sql::diarios_fechados_aos_outros();
   if (caminho.has_parent_path()) {
     // Folders made here hold the user's data: closed to others. A failure shows up as the

@@ -24,6 +24,9 @@ using Resultado = std::expected<T, Erro>;
 // The error of result code `codigo` on `db`, worded as the library's own errors are.
 Erro erro_do_codigo(sqlite3* db, int codigo);
 
+// The refusal of a name that the library would read as a URI (Conexao::abrir's first check).
+[[nodiscard]] Resultado<void> conferir_nome(const std::string& caminho);
+
 class Conexao {
  public:
   Conexao() = default;
