@@ -127,13 +127,17 @@ TEST(AbrirAplicacao, BancoJaPreparadoAbreSemGravarEnquantoOutroProgramaSeguraOAr
   encerrar(*r, app);
 }
 
-// A folder where the file should be cannot be opened; a file damaged in the middle opens, and
-// would take new alerts while the list shows none of the old ones, so the start's check stops it.
+// A folder where the file should be cannot be opened, nor a path the library would read as a URI
+// (which would choose a file layer without the store's checks); a file damaged in the middle
+// opens, and would take new alerts while the list shows none of the old ones, so the start's check
+// stops it.
 TEST(AbrirAplicacao, BancoQueNaoAbreOuEstaDanificadoDaOTextoDoErroSemIniciarOVigia) {
   struct Caso {
     const char* nome;
     void (*preparar)(const std::filesystem::path& arquivo);
     const char* causa;
+    // The path the start is given for the file; none: the file's own.
+    std::string (*caminho)(const std::filesystem::path& arquivo) = nullptr;
   };
   const Caso casos[] = {
       {"pasta no lugar do arquivo",
@@ -149,15 +153,23 @@ TEST(AbrirAplicacao, BancoQueNaoAbreOuEstaDanificadoDaOTextoDoErroSemIniciarOVig
          testes::danificar_no_meio(arquivo);
        },
        "o arquivo do banco está danificado (database disk image is malformed)"},
+      {"URI no lugar do caminho", [](const std::filesystem::path&) {},
+       "um caminho que começa com \"file:\" seria lido como um URI do SQLite, que escolhe como os "
+       "arquivos são abertos; dê o caminho do arquivo sem \"file:\" (unable to open database "
+       "file)",
+       [](const std::filesystem::path& arquivo) {
+         return "file:" + arquivo.string() + "?vfs=unix";
+       }},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     testes::BancoTemporario tmp;
     c.preparar(tmp.caminho());
+    const std::string caminho = c.caminho ? c.caminho(tmp.caminho()) : tmp.caminho().string();
     auto app = std::make_shared<testes::AplicacaoGravadora>();
-    auto r = abrir_aplicacao(app, tmp.caminho());
+    auto r = abrir_aplicacao(app, caminho);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), fmt::format("banco: {}: {}", tmp.caminho().string(), c.causa));
+    EXPECT_EQ(r.error(), fmt::format("banco: {}: {}", caminho, c.causa));
     EXPECT_EQ(app.use_count(), 1);  // no watcher holds the shell
     EXPECT_TRUE(app->chamadas().empty());
   }

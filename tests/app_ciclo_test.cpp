@@ -465,7 +465,7 @@ TEST_F(Ciclo, StatusEnvenenadoSoSuprimeAsAtualizacoesDoStatus) {
 TEST_F(Ciclo, ConexaoSomenteLeituraEReabertaQuandoOArquivoVoltaAAceitarEscrita) {
   testes::gravar(banco(), testes::monitor_produto("TV", {"televisor"}));
   canal("ofertastv", {post_tv(10)});
-  auto so_leitura = sql::Conexao::abrir(tmp_.caminho().string(), SQLITE_OPEN_READONLY);
+  auto so_leitura = sql::Conexao::abrir(tmp_.caminho().string(), SQLITE_OPEN_READONLY, nullptr);
   ASSERT_TRUE(so_leitura.has_value());
   banco_.emplace(std::move(*so_leitura));
   ASSERT_EQ(sqlite3_db_readonly(testes::nativo(banco()), "main"), 1);

@@ -92,7 +92,7 @@ TEST(ConexaoComandos, ConexaoSomenteLeituraEReabertaQuandoOArquivoAceitaEscrita)
   {
     auto guarda = amb.estado().conexao.travar();
     ASSERT_TRUE(guarda);
-    auto so_leitura = sql::Conexao::abrir(amb.caminho().string(), SQLITE_OPEN_READONLY);
+    auto so_leitura = sql::Conexao::abrir(amb.caminho().string(), SQLITE_OPEN_READONLY, nullptr);
     ASSERT_TRUE(so_leitura.has_value());
     **guarda = Banco(std::move(*so_leitura));
   }

@@ -16,9 +16,11 @@ namespace zelvo::testes {
 
 using testes::PastaDeTeste;
 
-// A plain connection that bypasses the store (to set a file up or look into it).
+// A plain connection that bypasses the store and its file layer, as another program's would (to
+// set a file up or look into it).
 inline sql::Conexao conexao_crua(const std::filesystem::path& arquivo) {
-  auto c = sql::Conexao::abrir(arquivo.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  auto c =
+      sql::Conexao::abrir(arquivo.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   EXPECT_TRUE(c.has_value()) << (c ? "" : c.error().mensagem);
   return c ? std::move(*c) : sql::Conexao{};
 }

@@ -4,7 +4,9 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -235,7 +237,8 @@ mode_t modo_de(const std::filesystem::path& p) {
 }
 
 // What SQLite opens is checked, not the paths before it: a link in place of the file or of a
-// journal is refused and nothing behind it is opened or changed, a folder others can write is
+// journal, or a journal that is another name of a file (a hard link), is refused and nothing
+// behind it is opened or changed, a folder others can write is
 // refused unless it is sticky, and after an open the descriptors the store holds are its three
 // files, each the user's, regular and 0600.
 TEST(AbrirBanco, ConfereOQueAbreENaoOsCaminhos) {
@@ -251,21 +254,42 @@ TEST(AbrirBanco, ConfereOQueAbreENaoOsCaminhos) {
     (void)testes::abrir(arquivo);
     ::chmod(arquivo.c_str(), modo);
   };
-  // A journal that is a link to another file of the user: that file keeps its mode and content.
-  const auto diario_e_link = [&](const std::string& sufixo) {
-    return Caso{"o " + sufixo + " é um link para outro arquivo do usuário",
-                [&banco_em, sufixo](const std::filesystem::path& base) {
+  // A journal that is a link, symbolic or hard, to another file of the user: that file keeps its
+  // mode and content. It is read-only, as a journal left by a run on a read-only store is, whose
+  // mode the open gives back: not to the file behind the link.
+  const auto diario_e_link = [&](const std::string& sufixo, bool fisico) {
+    return Caso{"o " + sufixo + " é um link " + (fisico ? "físico" : "simbólico") +
+                    " para outro arquivo do usuário",
+                [&banco_em, sufixo, fisico](const std::filesystem::path& base) {
                   banco_em(base / "dados/zelvo.db", 0600);
                   std::ofstream(base / "notas.txt") << "minhas notas";
-                  ::chmod((base / "notas.txt").c_str(), 0644);
-                  std::filesystem::create_symlink("../notas.txt",
-                                                  base / ("dados/zelvo.db" + sufixo));
+                  ::chmod((base / "notas.txt").c_str(), 0444);
+                  const auto diario = base / ("dados/zelvo.db" + sufixo);
+                  if (fisico) {
+                    std::filesystem::create_hard_link(base / "notas.txt", diario);
+                  } else {
+                    std::filesystem::create_symlink("../notas.txt", diario);
+                  }
                   return std::string("dados/zelvo.db");
                 },
-                "no lugar do arquivo {}" + sufixo + " há um link simbólico",
+                fisico ? "o arquivo {}" + sufixo + " tem mais de um nome (2 links físicos)"
+                       : "no lugar do arquivo {}" + sufixo + " há um link simbólico",
                 [](const std::filesystem::path& base) {
-                  EXPECT_EQ(modo_de(base / "notas.txt"), 0644);
+                  EXPECT_EQ(modo_de(base / "notas.txt"), 0444);
                   EXPECT_EQ(testes::ler_arquivo(base / "notas.txt"), "minhas notas");
+                }};
+  };
+  // A folder that others may write, and not sticky: no file is made in it.
+  const auto pasta_aberta = [](mode_t modo) {
+    return Caso{fmt::format("numa pasta que outros podem gravar, sem o bit sticky ({:04o})", modo),
+                [modo](const std::filesystem::path& base) {
+                  std::filesystem::create_directory(base / "aberta");
+                  ::chmod((base / "aberta").c_str(), modo);
+                  return std::string("aberta/zelvo.db");
+                },
+                fmt::format("outros usuários podem gravar na pasta {{pasta}} (modo {:04o})", modo),
+                [](const std::filesystem::path& base) {
+                  EXPECT_FALSE(std::filesystem::exists(base / "aberta/zelvo.db"));
                 }};
   };
   const Caso casos[] = {
@@ -305,18 +329,12 @@ TEST(AbrirBanco, ConfereOQueAbreENaoOsCaminhos) {
          EXPECT_FALSE(std::filesystem::exists(base / "outra/zelvo.db-wal"));
          EXPECT_FALSE(std::filesystem::exists(base / "outra/zelvo.db-shm"));
        }},
-      diario_e_link("-wal"),
-      diario_e_link("-shm"),
-      {"numa pasta aberta a todos sem o bit sticky (0777)",
-       [](const std::filesystem::path& base) {
-         std::filesystem::create_directory(base / "aberta");
-         ::chmod((base / "aberta").c_str(), 0777);
-         return std::string("aberta/zelvo.db");
-       },
-       "outros usuários podem gravar na pasta {pasta} (modo 0777)",
-       [](const std::filesystem::path& base) {
-         EXPECT_FALSE(std::filesystem::exists(base / "aberta/zelvo.db"));
-       }},
+      diario_e_link("-wal", false),
+      diario_e_link("-shm", false),
+      diario_e_link("-wal", true),
+      diario_e_link("-shm", true),
+      pasta_aberta(0777),
+      pasta_aberta(0775),
   };
   for (const auto& c : casos) {
     PastaDeTeste pasta;
@@ -661,6 +679,62 @@ TEST(AbrirBanco, OutroProgramaVeOBancoEmUsoDepoisDeCadaConexao) {
   }
 }
 
+// An older build left the store readable by all and its journals open to all, and another account
+// opened them then; the program ends without closing them, so the same journals would live on
+// across every later run. After a start the store uses new ones: what the other account writes
+// through its earlier descriptors (the -wal cut short, the head of the -shm zeroed) reaches
+// nothing the store reads, and the last write of the older run is kept.
+TEST(AbrirBanco, DiariosQueOutrosPodiamGravarSaoTrocadosPorNovos) {
+  PastaDeTeste pasta;
+  const auto arquivo = pasta / "zelvo.db";
+  ASSERT_EQ(em_filho([&]() -> std::optional<std::string> {
+              auto banco = abrir_banco(arquivo);
+              if (!banco) return banco.error().mensagem();
+              auto r = em_transacao(*banco,
+                                    [](Transacao& t) { return gravar_config(t, "pausado", "1"); });
+              // The run ends with _exit, its connection never closed: the journals stay.
+              static std::optional<Banco> nunca_fechado;
+              nunca_fechado = std::move(*banco);
+              return r ? std::string() : r.error().mensagem();
+            }),
+            std::optional<std::string>(""));
+  ::chmod(arquivo.c_str(), 0644);
+  std::map<std::string, int> antigos;  // the other account's descriptors, by journal
+  for (const std::string sufixo : {"-wal", "-shm"}) {
+    const std::string nome = arquivo.string() + sufixo;
+    ASSERT_GT(std::filesystem::file_size(nome), 0u) << sufixo;
+    ASSERT_EQ(::chmod(nome.c_str(), 0666), 0) << sufixo;
+    antigos[sufixo] = ::open(nome.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(antigos[sufixo], 0) << sufixo;
+  }
+  auto banco = abrir_banco(arquivo);
+  ASSERT_TRUE(banco.has_value()) << banco.error().mensagem();
+  ASSERT_TRUE(em_transacao(*banco, [](Transacao& t) {
+                return gravar_config(t, "som", "sino");
+              }).has_value());
+  for (const auto& [sufixo, fd] : antigos) {
+    struct stat antigo {};
+    struct stat novo {};
+    ASSERT_EQ(::fstat(fd, &antigo), 0);
+    ASSERT_EQ(::stat((arquivo.string() + sufixo).c_str(), &novo), 0) << sufixo;
+    EXPECT_NE(antigo.st_ino, novo.st_ino) << sufixo;
+    EXPECT_EQ(novo.st_mode & 0777, 0600u) << sufixo;
+  }
+  EXPECT_EQ(::ftruncate(antigos["-wal"], 0), 0);
+  const std::string zeros(136, '\0');
+  EXPECT_EQ(::pwrite(antigos["-shm"], zeros.data(), zeros.size(), 0),
+            static_cast<ssize_t>(zeros.size()));
+  auto outra = abrir_banco(arquivo);
+  ASSERT_TRUE(outra.has_value()) << outra.error().mensagem();
+  for (Banco* b : {&*banco, &*outra}) {
+    EXPECT_EQ(testes::linhas(testes::nativo(*b),
+                             "SELECT chave || '=' || valor FROM config WHERE chave IN "
+                             "('pausado', 'som') ORDER BY chave"),
+              (std::vector<std::string>{"pausado=1", "som=sino"}));
+  }
+  for (const auto& [sufixo, fd] : antigos) ::close(fd);
+}
+
 // In a child only: `pasta` becomes a tmpfs of 256 KiB seen by this process alone (a mount
 // namespace of its own, which needs root). False when that cannot be done here.
 bool disco_pequeno_em(const std::filesystem::path& pasta) {
@@ -802,6 +876,41 @@ TEST(AbrirBanco, FalhaNomeiaOArquivoEACausa) {
        nada,
        [](const std::filesystem::path&) {
          return std::string("no lugar do arquivo há uma pasta");
+       }},
+      // The library says only that it cannot open the file, of both.
+      {"socket no lugar do arquivo",
+       [](const std::filesystem::path& base) {
+         const std::string nome = (base / "zelvo.db").string();
+         sockaddr_un endereco{};
+         endereco.sun_family = AF_UNIX;
+         EXPECT_LT(nome.size(), sizeof endereco.sun_path);
+         nome.copy(endereco.sun_path, sizeof endereco.sun_path - 1);
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco), 0);
+         ::close(fd);
+         return base / "zelvo.db";
+       },
+       nada,
+       [](const std::filesystem::path&) {
+         return std::string("no lugar do arquivo há um socket");
+       }},
+      {"arquivo de outro usuário fechado a este",
+       [&](const std::filesystem::path& base) {
+         const auto arquivo = base / "dados" / "zelvo.db";
+         std::filesystem::create_directory(base / "dados");
+         ::chmod(base.c_str(), 0755);
+         (void)testes::conexao_crua(arquivo);
+         ::chmod(arquivo.c_str(), 0600);
+         if (raiz) {
+           EXPECT_EQ(::chown((base / "dados").c_str(), NINGUEM, NINGUEM), 0);
+         }
+         return arquivo;
+       },
+       [&](const std::filesystem::path&) {
+         return raiz && ::setgid(NINGUEM) == 0 && ::setuid(NINGUEM) == 0;
+       },
+       [](const std::filesystem::path&) {
+         return std::string("o arquivo pertence a outro usuário (dono: root)");
        }},
       {"pipe nomeado no lugar do -wal",
        [](const std::filesystem::path& base) {

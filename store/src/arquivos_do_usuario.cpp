@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,7 @@ struct Vigia {
 };
 thread_local Vigia* vigia = nullptr;
 thread_local std::string ultima_recusa;
+thread_local std::uint64_t diarios_fechados = 0;
 
 // Sets `vigia` for one call into the system's layer.
 class Vigiando {
@@ -83,13 +85,23 @@ std::optional<std::string> recusa_do_descritor(int fd, const Vigia& v) {
   if (dados.st_uid != ::geteuid()) {
     return causa_arquivo_de_outro_usuario(diario, nome_do_usuario(dados.st_uid));
   }
+  // SQLite writes a journal over and cuts it short: one that is another name of a file as well
+  // (`ln notas.txt zelvo.db-shm`, a copy of the folder made with `cp -al`) would take that file
+  // with it. The database file may have several names, as SQLite lets it (it only logs "multiple
+  // links to file"): it is read as a store before anything is written to it, and only this user
+  // can have made its other names (the folder and the file are checked to be this user's).
+  if (v.diario && dados.st_nlink > 1) {
+    return causa_diario_com_outros_nomes(diario, static_cast<unsigned>(dados.st_nlink));
+  }
   if ((dados.st_mode & 077) == 0) return std::nullopt;
+  const bool gravavel_pelos_outros = (dados.st_mode & 022) != 0;
   // No one writes a read-only file system. Elsewhere the mode may not change (a FAT disk mounted
   // open to all): the file stays as open as it was.
   if (::fchmod(fd, dados.st_mode & 0700) != 0 && errno == EROFS) return std::nullopt;
   if (::fstat(fd, &dados) == 0 && (dados.st_mode & 022) != 0) {
     return causa_arquivo_aberto_aos_outros(diario, dados.st_mode & 0777);
   }
+  if (v.diario && gravavel_pelos_outros) ++diarios_fechados;
   return std::nullopt;
 }
 
@@ -107,9 +119,23 @@ std::optional<std::string> recusa_da_pasta(int pasta, const std::string& nome) {
   return std::nullopt;
 }
 
-std::optional<std::string> causa_da_falha(int erro, int flags, const Vigia& v) {
+// `arquivo` in the folder `pasta` could not be opened with `flags`, failing with `erro`.
+std::optional<std::string> causa_da_falha(int erro, int flags, int pasta, const char* arquivo,
+                                          const Vigia& v) {
   const std::string diario = v.diario ? v.nome : std::string();
   switch (erro) {
+    // A socket does not open (ENXIO), nor a file of another account closed to this one (EACCES):
+    // what lies there says which.
+    case ENXIO:
+    case EACCES: {
+      struct stat dados {};
+      if (::fstatat(pasta, arquivo, &dados, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+      if (erro == ENXIO) return causa_no_lugar_do_arquivo(diario, dados.st_mode);
+      if (dados.st_uid != ::geteuid()) {
+        return causa_arquivo_de_outro_usuario(diario, nome_do_usuario(dados.st_uid));
+      }
+      return std::nullopt;
+    }
     case ELOOP:
       return causa_no_lugar_do_arquivo(diario, S_IFLNK);
     case EISDIR:
@@ -134,8 +160,9 @@ void devolver_escrita(int pasta, const char* arquivo, unsigned modo) {
   const int fd = ::openat(pasta, arquivo, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   struct stat dados {};
+  // A journal with other names is refused at its own open, and its other file left as it is.
   if (::fstat(fd, &dados) == 0 && S_ISREG(dados.st_mode) && dados.st_uid == ::geteuid() &&
-      (dados.st_mode & S_IWUSR) == 0) {
+      dados.st_nlink == 1 && (dados.st_mode & S_IWUSR) == 0) {
     // A path-only descriptor takes no fchmod; its name under /proc is the file it holds.
     ::chmod(fmt::format("/proc/self/fd/{}", fd).c_str(), static_cast<mode_t>(modo) & 0700);
   }
@@ -163,8 +190,11 @@ int abrir_no_vigia(Vigia& v, const char* nome, int flags, int modo) {
   const auto criacao = static_cast<mode_t>(modo) & 0700;
   const int fd = ::openat(fd_pasta, arquivo, flags_seguras, criacao);
   if (fd < 0) {
-    if (!v.causa) v.causa = causa_da_falha(errno, flags, v);
-    fechar(fd_pasta);
+    // SQLite decides on the errno whether to try again read-only.
+    const int erro = errno;
+    if (!v.causa) v.causa = causa_da_falha(erro, flags, fd_pasta, arquivo, v);
+    ::close(fd_pasta);
+    errno = erro;
     return -1;
   }
   if (auto recusa = recusa_do_descritor(fd, v)) {
@@ -449,5 +479,13 @@ std::optional<Banco::Identidade> arquivo_conferido(sqlite3* db) {
 }
 
 std::string causa_da_recusa(int codigo) { return codigo == RECUSA ? ultima_recusa : std::string(); }
+
+int recusa_do_nome(std::string_view nome) {
+  if (!nome.starts_with("file:")) return SQLITE_OK;
+  ultima_recusa = causa_nome_de_uri();
+  return RECUSA;
+}
+
+std::uint64_t diarios_fechados_aos_outros() { return diarios_fechados; }
 
 }  // namespace zelvo::sql

@@ -5,14 +5,16 @@
 // the system's: the database file, its -wal, its -shm (which the system's layer opens by itself)
 // and a rollback journal are opened without following a link, in a folder no one else may write
 // (unless it is sticky), and each descriptor is checked before SQLite gets it: a regular file of
-// this user that no one else may write, closed to the group and the others while keeping the
-// user's own bits (a store made read-only stays so). A journal left read-only by a run on a
-// read-only store gets the database file's mode again.
+// this user that no one else may write (a journal with no other name), closed to the group and the
+// others while keeping the user's own bits (a store made read-only stays so). A journal left
+// read-only by a run on a read-only store gets the database file's mode again.
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "zelvo/store/banco.hpp"
 
@@ -32,5 +34,14 @@ std::string causa_da_recusa(int codigo);
 // The database file that `db` opened through the layer, as device and inode of the descriptor the
 // layer checked; none for a database without a file (in memory, a private temporary one).
 std::optional<Banco::Identidade> arquivo_conferido(sqlite3* db);
+
+// The library is built to read a name that starts with "file:" as a URI, whose parameters choose
+// another file layer ("vfs=unix") and so none of these checks: such a name is refused, as a file
+// is (the code of a refusal, its cause kept for causa_da_recusa); SQLITE_OK for any other name.
+int recusa_do_nome(std::string_view nome);
+
+// How many journals that others could write the layer has found on this thread, and closed to
+// them. Another account that opened one before still writes it through its descriptor.
+std::uint64_t diarios_fechados_aos_outros();
 
 }  // namespace zelvo::sql

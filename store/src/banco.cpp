@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include "arquivos_do_usuario.hpp"
@@ -61,6 +62,15 @@ ErroBanco com_o_arquivo(const std::filesystem::path& arquivo, ErroBanco erro) {
     e->erro.arquivo = arquivo.string();
   }
   return erro;
+}
+
+// A journal that others could write until this open closed it to them may still be open in
+// another account's process, which writes it through that descriptor whatever its mode is now.
+// Closing the store's connection, the only one at a start, has SQLite checkpoint the store and
+// remove both journals; the open after it makes new ones, which no earlier descriptor reaches.
+ResultadoBanco<Banco> com_diarios_novos(Banco banco, const std::filesystem::path& caminho) {
+  { const Banco fechado = std::move(banco); }
+  return abrir_banco(caminho);
 }
 
 }  // namespace
@@ -222,6 +232,11 @@ ResultadoBanco<void> definir_espera_ocupado(Banco& banco, std::chrono::milliseco
 }
 
 ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
+  // A name read as a URI, which the open refuses: no folder is made for it first.
+  if (auto nome = sql::conferir_nome(caminho.string()); !nome) {
+    return std::unexpected(com_o_arquivo(caminho, sql::converter_erro(std::move(nome.error()))));
+  }
+  const std::uint64_t diarios_fechados = sql::diarios_fechados_aos_outros();
   if (caminho.has_parent_path()) {
     // Folders made here hold the user's data: closed to others. One that exists is the user's
     // choice, checked by the file layer at the open.
@@ -231,8 +246,7 @@ ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
     }
   }
   auto conexao = sql::Conexao::abrir(
-      caminho.string(),
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+      caminho.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
       sql::camada_dos_arquivos());
   if (!conexao) {
     return std::unexpected(com_o_arquivo(caminho, sql::converter_erro(conexao.error())));
@@ -241,6 +255,9 @@ ResultadoBanco<Banco> abrir_banco(const std::filesystem::path& caminho) {
   const auto identidade = sql::arquivo_conferido(conexao->nativo());
   auto migrado = migrar(Banco(std::move(*conexao), identidade));
   if (!migrado) return std::unexpected(com_o_arquivo(caminho, std::move(migrado.error())));
+  if (sql::diarios_fechados_aos_outros() != diarios_fechados) {
+    return com_diarios_novos(std::move(*migrado), caminho);
+  }
   return std::move(*migrado);
 }
 

@@ -55,6 +55,10 @@ std::string causa_arquivo_aberto_aos_outros(const std::string& diario, unsigned 
   return fmt::format("outros usuários podem gravar n{} (modo {:04o})", o_arquivo(diario), modo);
 }
 
+std::string causa_diario_com_outros_nomes(const std::string& diario, unsigned links) {
+  return fmt::format("{} tem mais de um nome ({} links físicos)", o_arquivo(diario), links);
+}
+
 std::string causa_no_lugar_do_arquivo(const std::string& diario, unsigned tipo) {
   const char* coisa = "algo que não é um arquivo comum";
   switch (tipo & S_IFMT) {
@@ -91,6 +95,11 @@ std::string causa_pasta_aberta_aos_outros(const std::string& pasta, unsigned mod
 
 std::string causa_pasta_de_outro_usuario(const std::string& pasta, const std::string& dono) {
   return fmt::format("a pasta {} pertence a outro usuário (dono: {})", pasta, dono);
+}
+
+std::string causa_nome_de_uri() {
+  return "um caminho que começa com \"file:\" seria lido como um URI do SQLite, que escolhe como "
+         "os arquivos são abertos; dê o caminho do arquivo sem \"file:\"";
 }
 
 std::string causa_sem_as_tabelas(std::int64_t versao, std::int64_t versao_atual) {

@@ -17,6 +17,8 @@ std::string causa_do_erro(int codigo, int erro_do_sistema);
 // empty for the database file itself (which the message already names).
 std::string causa_arquivo_de_outro_usuario(const std::string& diario, const std::string& dono);
 std::string causa_arquivo_aberto_aos_outros(const std::string& diario, unsigned modo);
+// A journal that is also another file: "o arquivo J tem mais de um nome (2 links físicos)".
+std::string causa_diario_com_outros_nomes(const std::string& diario, unsigned links);
 
 // What lies where a file of the store should be: "no lugar do arquivo há um link simbólico" (or
 // "uma pasta", "um pipe nomeado (FIFO)", "um dispositivo", "um socket"), for the file type bits of
@@ -29,6 +31,9 @@ std::string causa_disco_somente_leitura(const std::string& diario);
 // pertence a outro usuário (dono: D)".
 std::string causa_pasta_aberta_aos_outros(const std::string& pasta, unsigned modo);
 std::string causa_pasta_de_outro_usuario(const std::string& pasta, const std::string& dono);
+
+// A name that the library would read as a URI, whose parameters choose how the files are opened.
+std::string causa_nome_de_uri();
 
 // A file that lacks one of the store's tables, at schema `versao` where this build writes
 // `versao_atual`: a later version's, or another program's.

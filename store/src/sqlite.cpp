@@ -83,7 +83,15 @@ void Conexao::fechar() {
   if (db_ != nullptr) sqlite3_close_v2(std::exchange(db_, nullptr));
 }
 
+Resultado<void> conferir_nome(const std::string& caminho) {
+  const int recusa = recusa_do_nome(caminho);
+  if (recusa == SQLITE_OK) return {};
+  return std::unexpected(
+      Erro{recusa, fmt::format("{} ({})", causa_da_recusa(recusa), sqlite3_errstr(recusa))});
+}
+
 Resultado<Conexao> Conexao::abrir(const std::string& caminho, int flags, const char* camada) {
+  ZELVO_TENTAR_VOID(conferir_nome(caminho));
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(caminho.c_str(), &db, flags, camada);
   Conexao conexao(db);

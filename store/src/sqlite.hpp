@@ -25,6 +25,9 @@ using Resultado = std::expected<T, Erro>;
 // The error of result code `codigo` on `db`, worded as the library's own errors are.
 Erro erro_do_codigo(sqlite3* db, int codigo);
 
+// The refusal of a name that the library would read as a URI (Conexao::abrir's first check).
+[[nodiscard]] Resultado<void> conferir_nome(const std::string& caminho);
+
 class Conexao {
  public:
   Conexao() = default;
@@ -34,10 +37,12 @@ class Conexao {
   Conexao(const Conexao&) = delete;
   Conexao& operator=(const Conexao&) = delete;
 
-  // Opens (flags and file layer as for sqlite3_open_v2; none: the default layer). On failure the
-  // half-open handle is closed.
+  // Opens (flags and file layer as for sqlite3_open_v2). The layer is always named: the store's
+  // opens name the one that checks its files (camada_dos_arquivos); none is the library's default,
+  // as another program would open the file. A name the library would read as a URI is refused.
+  // On failure the half-open handle is closed.
   [[nodiscard]] static Resultado<Conexao> abrir(const std::string& caminho, int flags,
-                                                const char* camada = nullptr);
+                                                const char* camada);
 
   // Runs a text of several statements, one after the other, until its end or the first error.
   [[nodiscard]] Resultado<void> executar(const std::string& sql);
