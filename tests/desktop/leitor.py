@@ -1,0 +1,78 @@
+#!/usr/bin/python3
+"""A stand-in screen reader on the accessibility bus: leitor.py
+
+Like a reader, it runs from before what it is told about: it listens to the events a reader listens
+to, and the states it reports are the ones its client library keeps from them (the library reads an
+object's states once and then follows its change events), not states read afresh. It answers one
+JSON line on standard output for each line read on standard input:
+
+  abas   the page tabs of the program's windows: [name, selected, focused] for each, in tree order
+  focos  the objects that were reported focused since the last "focos": [role, name] for each
+Its first line is "pronto" once its listeners are registered.
+"""
+import json
+import sys
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+# What a reader such as Orca listens to.
+EVENTOS = ["focus:", "object:state-changed:", "object:selection-changed", "object:children-changed"]
+
+focos = []
+
+
+def descrever(objeto):
+    try:
+        return [objeto.get_role_name(), objeto.get_name()]
+    except GLib.Error:
+        return ["?", "?"]  # gone meanwhile
+
+
+def ao_evento(evento):
+    if evento.type == "object:state-changed:focused" and evento.detail1 == 1:
+        focos.append(descrever(evento.source))
+
+
+def abas_de(objeto, achadas):
+    try:
+        if objeto.get_role() == Atspi.Role.PAGE_TAB:
+            estados = objeto.get_state_set()
+            achadas.append([objeto.get_name(), estados.contains(Atspi.StateType.SELECTED),
+                            estados.contains(Atspi.StateType.FOCUSED)])
+            return
+        for i in range(objeto.get_child_count()):
+            filho = objeto.get_child_at_index(i)
+            if filho is not None:
+                abas_de(filho, achadas)
+    except GLib.Error:
+        pass  # an object gone while the tree is read: its tabs are read at the next ask
+
+
+def responder(_fonte, _condicao):
+    linha = sys.stdin.readline()
+    if not linha:
+        Atspi.event_quit()
+        return False
+    pedido = linha.strip()
+    if pedido == "abas":
+        achadas = []
+        abas_de(Atspi.get_desktop(0), achadas)
+        resposta = {"abas": achadas}
+    elif pedido == "focos":
+        resposta = {"focos": list(focos)}
+        focos.clear()
+    else:
+        resposta = {"erro": f"pedido desconhecido: {pedido}"}
+    print(json.dumps(resposta, ensure_ascii=False), flush=True)
+    return True
+
+
+ouvinte = Atspi.EventListener.new(ao_evento)
+for tipo in EVENTOS:
+    ouvinte.register(tipo)
+GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, responder)
+print("pronto", flush=True)
+Atspi.event_main()
