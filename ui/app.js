@@ -1222,12 +1222,15 @@ ajBuscaInt.addEventListener('change', acao(salvarBusca));
 
 // A window shown again, from the tray or from another window, takes the focus back as a whole: the
 // engine tells a screen reader that its view has it, and not which control inside the page does.
-// That control is focused again where it stands, which is what the reader hears.
+// That control is focused again where it stands, which is what the reader hears; a text field keeps
+// its cursor and selection.
 window.addEventListener('focus', (ev) => {
   const ativo = document.activeElement;
   if (ev.target !== window || ativo === null || ativo === document.body) return;
+  const { selectionStart: inicio, selectionEnd: fim, selectionDirection: sentido } = ativo;
   ativo.blur();
   ativo.focus({ preventScroll: true });
+  if (typeof inicio === 'number') ativo.setSelectionRange(inicio, fim, sentido);
 });
 
 // The menu of the engine (Voltar, Avançar, Recarregar) has no place in the window of a program;

@@ -552,6 +552,16 @@ describe('the window focused again', () => {
       });
     await a.pagina.locator('#aj-testar').focus();
     assert.deepEqual(await ver(), { focos: ['aj-testar'], ativo: 'aj-testar', rolou: false });
+    // A text field: its cursor and selection stay.
+    await clicar(a, '[data-aba="canais"]');
+    await a.pagina.evaluate(() => {
+      const campo = document.getElementById('novo-canal');
+      campo.value = 'abcdef';
+      campo.focus();
+      campo.setSelectionRange(2, 4, 'backward');
+    });
+    assert.deepEqual(await ver(), { focos: ['novo-canal'], ativo: 'novo-canal', rolou: false });
+    assert.deepEqual(await a.pagina.evaluate(() => { const c = document.activeElement; return [c.selectionStart, c.selectionEnd, c.selectionDirection]; }), [2, 4, 'backward']);
     await a.pagina.evaluate(() => document.activeElement.blur());
     assert.deepEqual(await ver(), { focos: [], ativo: 'body', rolou: false });
     await fechar(a);

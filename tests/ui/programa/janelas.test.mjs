@@ -91,9 +91,11 @@ after(() => vigia?.kill());
 function iniciarLeitor() {
   const processo = spawn(PY, [join(DESKTOP, 'leitor.py')], { stdio: ['pipe', 'pipe', 'inherit'] });
   const linhas = createInterface({ input: processo.stdout })[Symbol.asyncIterator]();
+  let fim = '';
+  processo.on('exit', (codigo, sinal) => (fim = `código ${codigo}, sinal ${sinal}`));
   const ler = async () => {
     const { value, done } = await linhas.next();
-    if (done) throw new Error('o leitor de tela de teste terminou');
+    if (done) throw new Error('o leitor de tela de teste terminou: ' + fim);
     return value;
   };
   return {
@@ -575,7 +577,9 @@ describe('to a screen reader on the accessibility bus', () => {
   it('is told which control holds the focus whenever the window comes back from the tray', async () => {
     await sessao.clicar('[data-aba="ajustes"]');
     await sessao.esperar(`return document.getElementById('aj-banco').textContent !== '';`, 'settings loaded');
-    await sessao.rodar(`document.getElementById('aj-testar').focus();`);
+    // Tab by Tab from the tab, as a user goes there.
+    for (let i = 0; i < 4 && (await sessao.rodar(`return document.activeElement.id;`)) !== 'aj-testar'; i++) await sessao.teclar('\uE004');
+    assert.equal(await sessao.rodar(`return document.activeElement.id;`), 'aj-testar');
     const testar = ['push button', 'Testar alerta'];
     const ouvido = async () => (await leitor.perguntar('focos')).focos.some((f) => JSON.stringify(f) === JSON.stringify(testar));
     await esperarAte(ouvido, 'the focus on "Testar alerta" heard');
