@@ -16,7 +16,7 @@ import sys
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 # What a reader such as Orca listens to.
 EVENTOS = ["focus:", "object:state-changed:", "object:selection-changed", "object:children-changed"]
@@ -70,6 +70,13 @@ def responder(_fonte, _condicao):
     return True
 
 
+# The accessibility bus is started on demand, and on a loaded machine its start takes longer than
+# the client library waits before it aborts the whole process: it is asked for here first, with time.
+# The calls into the program's pages get the same time.
+Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
+    "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, GLib.VariantType("(s)"),
+    Gio.DBusCallFlags.NONE, 120000, None)
+Atspi.set_timeout(60000, 120000)
 ouvinte = Atspi.EventListener.new(ao_evento)
 for tipo in EVENTOS:
     ouvinte.register(tipo)
