@@ -290,7 +290,7 @@ function mostrarAba(nome) {
 }
 
 // The tab bar is one stop of the Tab key, on the shown tab; the arrows, Home and End go from tab to
-// tab and open the one they reach. It is opened before the focus comes to it, so that the focus
+// tab and open the one they reach. A tab opens before the focus comes to it, so that the focus
 // event that a screen reader hears already finds it selected.
 const botoesAba = Array.from(document.querySelectorAll('[data-aba]'));
 
