@@ -11,12 +11,22 @@ JSON line on standard output for each line read on standard input:
 Its first line is "pronto" once its listeners are registered.
 """
 import json
+import os
 import sys
 
 import gi
+from gi.repository import Gio, GLib
+
+# The accessibility bus is started on demand, and on a loaded machine its start takes longer than
+# the client library waits before it aborts the whole process: it is asked for here first, with
+# time. Its address is then handed to the library, which would otherwise take the one written on
+# the display's root window, left there by whichever bus last started for a display of that number.
+os.environ["AT_SPI_BUS_ADDRESS"] = Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
+    "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, GLib.VariantType("(s)"),
+    Gio.DBusCallFlags.NONE, 120000, None).unpack()[0]
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, Gio, GLib  # noqa: E402
+from gi.repository import Atspi  # noqa: E402
 
 # What a reader such as Orca listens to.
 EVENTOS = ["focus:", "object:state-changed:", "object:selection-changed", "object:children-changed"]
@@ -70,12 +80,7 @@ def responder(_fonte, _condicao):
     return True
 
 
-# The accessibility bus is started on demand, and on a loaded machine its start takes longer than
-# the client library waits before it aborts the whole process: it is asked for here first, with time.
-# The calls into the program's pages get the same time.
-Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
-    "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, GLib.VariantType("(s)"),
-    Gio.DBusCallFlags.NONE, 120000, None)
+# Calls into the program's pages, on a loaded machine.
 Atspi.set_timeout(60000, 120000)
 ouvinte = Atspi.EventListener.new(ao_evento)
 for tipo in EVENTOS:
