@@ -29,6 +29,8 @@ TESTES=(
   # A real XEmbed tray for the desktop test, and a real window manager to look at the program under.
   trayer openbox
   python3-dbus python3-gi gir1.2-gtk-3.0 sqlite3 libglib2.0-bin alsa-utils
+  # The accessibility bus and its client library, for the stand-in screen reader
+  at-spi2-core gir1.2-atspi-2.0
   # The loopback of the tests' private network namespaces, and who listens there
   iproute2
   clang clang-tidy clang-format libclang-rt-14-dev

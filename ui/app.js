@@ -282,11 +282,30 @@ function mostrarAba(nome) {
   if (mudou) rolagemDasAbas.set(abaAtual, conteudo.scrollTop);
   abaAtual = nome;
   for (const b of document.querySelectorAll('[data-aba]')) {
-    b.setAttribute('aria-selected', b.getAttribute('data-aba') === nome ? 'true' : 'false');
+    const escolhida = b.getAttribute('data-aba') === nome;
+    b.setAttribute('aria-selected', escolhida ? 'true' : 'false');
+    b.tabIndex = escolhida ? 0 : -1;
   }
   for (const painel of document.querySelectorAll('.aba')) painel.hidden = painel.id !== 'aba-' + nome;
   if (mudou) conteudo.scrollTop = rolagemDasAbas.get(nome) ?? 0;
   solto(carregar[nome]());
+}
+
+// The tab bar is one stop of the Tab key, on the shown tab; the arrows, Home and End go from tab to
+// tab and open the one they reach. A tab opens before the focus comes to it, so that the focus
+// event that a screen reader hears already finds it selected.
+const botoesAba = Array.from(document.querySelectorAll('[data-aba]'));
+
+function teclaNasAbas(ev) {
+  const i = botoesAba.indexOf(ev.target);
+  if (i < 0 || ev.altKey || ev.ctrlKey || ev.metaKey || ev.shiftKey) return;
+  const n = botoesAba.length;
+  const destino = { ArrowRight: (i + 1) % n, ArrowLeft: (i + n - 1) % n, Home: 0, End: n - 1 }[ev.key];
+  if (destino === undefined) return;
+  ev.preventDefault();
+  const aba = botoesAba[destino];
+  if (aba.getAttribute('aria-selected') !== 'true') mostrarAba(aba.getAttribute('data-aba'));
+  aba.focus();
 }
 
 // ---------------------------------------------------------------------------
@@ -1142,9 +1161,10 @@ async function ativarIa() {
 // ---------------------------------------------------------------------------
 // Handlers first, then the start-up sequence
 
-for (const b of document.querySelectorAll('[data-aba]')) {
+for (const b of botoesAba) {
   b.addEventListener('click', () => mostrarAba(b.getAttribute('data-aba')));
 }
+$('.abas').addEventListener('keydown', teclaNasAbas);
 setInterval(() => {
   if (statusAtual !== null) desenharStatus(statusAtual);
 }, 15000);
@@ -1213,6 +1233,19 @@ ajSom.addEventListener('change', acao(mudarSom));
 ajTestar.addEventListener('click', acao(() => chamar('testar_alerta')));
 ajBusca.addEventListener('change', acao(salvarBusca));
 ajBuscaInt.addEventListener('change', acao(salvarBusca));
+
+// A window shown again, from the tray or from another window, takes the focus back as a whole: the
+// engine tells a screen reader that its view has it, and not which control inside the page does.
+// That control is focused again where it stands, which is what the reader hears; a text field keeps
+// its cursor and selection.
+window.addEventListener('focus', (ev) => {
+  const ativo = document.activeElement;
+  if (ev.target !== window || ativo === null || ativo === document.body) return;
+  const { selectionStart: inicio, selectionEnd: fim, selectionDirection: sentido } = ativo;
+  ativo.blur();
+  ativo.focus({ preventScroll: true });
+  if (typeof inicio === 'number') ativo.setSelectionRange(inicio, fim, sentido);
+});
 
 // The menu of the engine (Voltar, Avançar, Recarregar) has no place in the window of a program;
 // text fields keep theirs, for copy and paste.

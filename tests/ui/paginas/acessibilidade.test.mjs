@@ -537,3 +537,103 @@ describe('the research\'s sources by keyboard', () => {
     await fechar(a);
   });
 });
+
+describe('the tab bar by keyboard', () => {
+  const estadoDasAbas = (pagina) =>
+    pagina.evaluate(() => ({
+      foco: document.activeElement.getAttribute('data-aba'),
+      selecionada: [...document.querySelectorAll('[data-aba]')].filter((b) => b.getAttribute('aria-selected') === 'true').map((b) => b.getAttribute('data-aba')),
+      paradas: [...document.querySelectorAll('[data-aba]')].filter((b) => b.tabIndex === 0).map((b) => b.getAttribute('data-aba')),
+      visivel: [...document.querySelectorAll('.aba')].filter((s) => !s.hidden).map((s) => s.id),
+    }));
+  const naAbaComFoco = (aba) => ({ foco: aba, selecionada: [aba], paradas: [aba], visivel: ['aba-' + aba] });
+
+  it('the arrows, Home and End select the tab they reach, with its panel and its loader, and the focus goes with them', async () => {
+    const a = await naAba('alertas');
+    const r = a.retaguarda;
+    const passos = [
+      { tecla: 'ArrowRight', aba: 'monitores', carga: 'listar_monitores' },
+      { tecla: 'ArrowRight', aba: 'canais', carga: 'listar_canais' },
+      { tecla: 'ArrowLeft', aba: 'monitores', carga: 'listar_monitores' },
+      { tecla: 'End', aba: 'ajustes', carga: 'status' },
+      { tecla: 'ArrowRight', aba: 'alertas', carga: 'alertas', nota: 'from the last tab to the first' },
+      { tecla: 'ArrowLeft', aba: 'ajustes', carga: 'status', nota: 'from the first tab to the last' },
+      { tecla: 'Home', aba: 'alertas', carga: 'alertas' },
+      { tecla: 'Home', aba: 'alertas', carga: null, nota: 'Home on the first tab stays and reloads nothing' },
+      { tecla: 'ArrowDown', aba: 'alertas', carga: null, nota: 'a key the bar does not use' },
+      { tecla: 'Control+ArrowRight', aba: 'alertas', carga: null, nota: 'an arrow with a modifier' },
+    ];
+    await a.pagina.locator('[data-aba="alertas"]').focus();
+    for (const p of passos) {
+      r.esquecerChamadas();
+      await a.pagina.keyboard.press(p.tecla);
+      await assentar(a);
+      const quem = `${p.tecla}: ${p.nota ?? p.aba}`;
+      assert.deepEqual(await estadoDasAbas(a.pagina), naAbaComFoco(p.aba), quem);
+      assert.deepEqual(r.nomesChamados().slice(0, 1), p.carga ? [p.carga] : [], quem);
+    }
+    await fechar(a);
+  });
+
+  it('is one stop of Tab, on the selected tab, whichever tab that is', async () => {
+    const a = await naAba('alertas');
+    for (const aba of ['alertas', 'canais']) {
+      if (aba !== 'alertas') await clicar(a, `[data-aba="${aba}"]`);
+      await a.pagina.locator('#btn-escanear').focus();
+      await a.pagina.keyboard.press('Tab');
+      assert.deepEqual(await estadoDasAbas(a.pagina), naAbaComFoco(aba), 'Tab from the header');
+      await a.pagina.keyboard.press('Tab');
+      const depois = await a.pagina.evaluate(() => [document.activeElement.getAttribute('role'), document.querySelector('.aba:not([hidden])').contains(document.activeElement)]);
+      assert.deepEqual(depois, [null, true], 'the next Tab goes into the panel, past the other tabs');
+      await a.pagina.keyboard.press('Shift+Tab');
+      assert.deepEqual(await estadoDasAbas(a.pagina), naAbaComFoco(aba), 'Shift+Tab comes back to the selected tab');
+    }
+    await fechar(a);
+  });
+
+  it('names each panel by its tab, which names the panel it controls', async () => {
+    const a = await naAba('alertas');
+    for (const aba of ['alertas', 'monitores', 'canais', 'ajustes']) {
+      await clicar(a, `[data-aba="${aba}"]`);
+      const nome = await a.pagina.locator(`[data-aba="${aba}"]`).evaluate((b) => b.textContent.trim());
+      const painel = a.pagina.getByRole('tabpanel', { name: nome, exact: true });
+      assert.equal(await painel.getAttribute('id'), 'aba-' + aba, `the panel named "${nome}"`);
+      assert.equal(await a.pagina.locator(`[data-aba="${aba}"]`).getAttribute('aria-controls'), 'aba-' + aba);
+    }
+    assert.deepEqual(await violacoes(a.pagina), []);
+    await fechar(a);
+  });
+});
+
+describe('the window focused again', () => {
+  it('focuses its focused control again where it stands, so that a reader hears it; the body gets nothing', async () => {
+    const a = await naAba('ajustes');
+    const ver = () =>
+      a.pagina.evaluate(() => {
+        const main = document.querySelector('main');
+        main.scrollTop = main.scrollHeight;
+        const antes = main.scrollTop;
+        window.__focos = [];
+        const ouvir = (ev) => window.__focos.push(ev.target.id || ev.target.tagName.toLowerCase());
+        document.addEventListener('focusin', ouvir);
+        window.dispatchEvent(new FocusEvent('focus'));
+        document.removeEventListener('focusin', ouvir);
+        return { focos: window.__focos, ativo: document.activeElement.id || document.activeElement.tagName.toLowerCase(), rolou: main.scrollTop !== antes };
+      });
+    await a.pagina.locator('#aj-testar').focus();
+    assert.deepEqual(await ver(), { focos: ['aj-testar'], ativo: 'aj-testar', rolou: false });
+    // A text field: its cursor and selection stay.
+    await clicar(a, '[data-aba="canais"]');
+    await a.pagina.evaluate(() => {
+      const campo = document.getElementById('novo-canal');
+      campo.value = 'abcdef';
+      campo.focus();
+      campo.setSelectionRange(2, 4, 'backward');
+    });
+    assert.deepEqual(await ver(), { focos: ['novo-canal'], ativo: 'novo-canal', rolou: false });
+    assert.deepEqual(await a.pagina.evaluate(() => { const c = document.activeElement; return [c.selectionStart, c.selectionEnd, c.selectionDirection]; }), [2, 4, 'backward']);
+    await a.pagina.evaluate(() => document.activeElement.blur());
+    assert.deepEqual(await ver(), { focos: [], ativo: 'body', rolou: false });
+    await fechar(a);
+  });
+});

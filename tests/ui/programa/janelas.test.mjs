@@ -1,6 +1,7 @@
 // The real program's windows, end to end: the start in the tray, the close to the tray and back,
-// the pop-up of the test alert, an AI research taken over as a monitor's price ceiling, and
-// screenshots of every tab in the light and the dark palette. Window visibility is read from
+// the pop-up of the test alert, an AI research taken over as a monitor's price ceiling, what a
+// screen reader hears of the tabs and of the window's return, and screenshots of every tab in the
+// light and the dark palette. Window visibility is read from
 // the X server; the tray item is reached over the test bus through a stand-in tray host.
 // Run by rodar.sh, which provides the display and the session bus.
 import assert from 'node:assert/strict';
@@ -8,6 +9,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { createInterface } from 'node:readline';
 import { setTimeout as pausa } from 'node:timers/promises';
 import { after, before, describe, it } from 'node:test';
 import { RAIZ } from '../apoio/caminhos.mjs';
@@ -82,6 +84,30 @@ const clicarBandeja = (rotulo) => execFileSync(PY, [join(DESKTOP, 'bandeja.py'),
 
 before(iniciarBandeja);
 after(() => vigia?.kill());
+
+// --- a screen reader ------------------------------------------------------------------------
+
+// leitor.py, started before what it is asked about: what it answers is what a reader running on
+// was told on the accessibility bus. One question at a time.
+function iniciarLeitor() {
+  const processo = spawn(PY, [join(DESKTOP, 'leitor.py')], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const linhas = createInterface({ input: processo.stdout })[Symbol.asyncIterator]();
+  let fim = '';
+  processo.on('exit', (codigo, sinal) => (fim = `código ${codigo}, sinal ${sinal}`));
+  const ler = async () => {
+    const { value, done } = await linhas.next();
+    if (done) throw new Error('o leitor de tela de teste terminou: ' + fim);
+    return value;
+  };
+  return {
+    pronto: ler(),
+    async perguntar(pedido) {
+      processo.stdin.write(pedido + '\n');
+      return JSON.parse(await ler());
+    },
+    fechar: () => processo.kill(),
+  };
+}
 
 // --- the fake AI tool -----------------------------------------------------------------------
 
@@ -506,5 +532,88 @@ describe('the dark palette (GTK_THEME=Adwaita:dark)', () => {
     } finally {
       await sessao.trocarJanela(principal);
     }
+  });
+});
+
+describe('to a screen reader on the accessibility bus', () => {
+  let programa;
+  let sessao;
+  let leitor;
+  const NOMES = { alertas: 'Alertas', monitores: 'Monitores', canais: 'Canais', ajustes: 'Ajustes' };
+  // What the reader holds of the four tabs: [name, selected, focused].
+  const abasNoLeitor = async () => (await leitor.perguntar('abas')).abas;
+  const esperado = (aba) => ABAS.map((n) => [NOMES[n], n === aba, n === aba]);
+
+  before(async () => {
+    const antes = registros();
+    programa = await iniciarPrograma();
+    sessao = programa.sessao;
+    await esperarAte(() => registros() > antes, 'the tray item');
+    await sessao.esperar(PRONTA, 'status line');
+    await esperarAte(() => visivel(PRINCIPAL), 'the main window shown at start');
+    leitor = iniciarLeitor();
+    assert.equal(await leitor.pronto, 'pronto');
+    // The reader has read the tabs once, as the page shows them at start.
+    await esperarAte(async () => JSON.stringify(await abasNoLeitor()) === JSON.stringify(ABAS.map((n) => [NOMES[n], n === 'alertas', false])), 'the tabs read by the reader');
+  });
+  after(async () => {
+    leitor?.fechar();
+    await programa?.encerrar();
+  });
+
+  it('is told the selected tab at every change by keyboard and by mouse', async () => {
+    const SETA_DIREITA = '\uE014';
+    const SETA_ESQUERDA = '\uE012';
+    const INICIO = '\uE011';
+    const FIM = '\uE010';
+    const passos = [
+      { como: 'a click on Monitores', agir: () => sessao.clicar('[data-aba="monitores"]'), aba: 'monitores' },
+      { como: 'the right arrow', agir: () => sessao.teclar(SETA_DIREITA), aba: 'canais' },
+      { como: 'End', agir: () => sessao.teclar(FIM), aba: 'ajustes' },
+      { como: 'the right arrow on the last tab', agir: () => sessao.teclar(SETA_DIREITA), aba: 'alertas' },
+      { como: 'the left arrow on the first tab', agir: () => sessao.teclar(SETA_ESQUERDA), aba: 'ajustes' },
+      { como: 'the left arrow', agir: () => sessao.teclar(SETA_ESQUERDA), aba: 'canais' },
+      { como: 'Home', agir: () => sessao.teclar(INICIO), aba: 'alertas' },
+      { como: 'a click on Ajustes', agir: () => sessao.clicar('[data-aba="ajustes"]'), aba: 'ajustes' },
+    ];
+    for (const p of passos) {
+      await p.agir();
+      let lido;
+      await esperarAte(async () => {
+        lido = await abasNoLeitor();
+        return JSON.stringify(lido) === JSON.stringify(esperado(p.aba));
+      }, `${p.como}: the reader hears ${p.aba} selected and focused`).catch((e) => {
+        throw new Error(`${e.message}; it holds ${JSON.stringify(lido)}`);
+      });
+      assert.deepEqual(await abaVisivel(sessao), { selecionada: [p.aba], paineis: ['aba-' + p.aba], abaAtual: p.aba }, p.como);
+      await sessao.capturar(`leitor-${passos.indexOf(p) + 1}-${p.aba}`);
+    }
+  });
+
+  it('is told which control holds the focus whenever the window comes back from the tray', async () => {
+    await sessao.clicar('[data-aba="ajustes"]');
+    await sessao.esperar(`return document.getElementById('aj-banco').textContent !== '';`, 'settings loaded');
+    // Tab by Tab from the tab, as a user goes there.
+    for (let i = 0; i < 4 && (await sessao.rodar(`return document.activeElement.id;`)) !== 'aj-testar'; i++) await sessao.teclar('\uE004');
+    assert.equal(await sessao.rodar(`return document.activeElement.id;`), 'aj-testar');
+    const testar = ['push button', 'Testar alerta'];
+    const ouvido = async () => (await leitor.perguntar('focos')).focos.some((f) => JSON.stringify(f) === JSON.stringify(testar));
+    await esperarAte(ouvido, 'the focus on "Testar alerta" heard');
+    const rolagem = await sessao.rodar(`return document.querySelector('main').scrollTop;`);
+    const [janela] = buscar(PRINCIPAL, true);
+    for (const vez of ['first', 'second']) {
+      fecharComoUsuario(janela);
+      await esperarAte(() => !visivel(PRINCIPAL), `the main window hidden (${vez} time)`);
+      await leitor.perguntar('focos');
+      clicarBandeja('Abrir');
+      await esperarAte(() => visivel(PRINCIPAL), `the main window back (${vez} time)`);
+      await esperarAte(ouvido, `"Testar alerta" reported focused as the window came back (${vez} time)`);
+      assert.deepEqual(
+        await sessao.rodar(`return [document.activeElement.id, document.querySelector('main').scrollTop];`),
+        ['aj-testar', rolagem],
+        'the focus and the view stay where they were',
+      );
+    }
+    await sessao.capturar('leitor-de-volta-da-bandeja');
   });
 });

@@ -27,9 +27,15 @@ if ! mount --bind "$tmp/hosts" /etc/hosts || ! mount --bind "$tmp/certs" /etc/ss
 fi
 iniciar_xvfb "$tmp" || exit 1
 cd "$aqui/.."
-# What the tests and the program leave in temporary folders goes with this run's own folder.
+# What the tests and the program leave in temporary folders goes with this run's own folder; so
+# does the socket of the accessibility bus, which the bus's services (started with the session
+# bus's environment) name by the display's number alone, in the runtime folder. The tests and the
+# program keep the caller's runtime folder, or its absence.
 export TMPDIR=$tmp
-ZELVO_PROGRAMA=$programa dbus-run-session -- node --test --test-concurrency=1 programa/*.test.mjs
+mkdir -m 700 "$tmp/run"
+if [ -n "${XDG_RUNTIME_DIR+x}" ]; then proprio=(XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR"); else proprio=(-u XDG_RUNTIME_DIR); fi
+ZELVO_PROGRAMA=$programa XDG_RUNTIME_DIR=$tmp/run dbus-run-session -- \
+  env "${proprio[@]}" node --test --test-concurrency=1 programa/*.test.mjs
 rc=$?
 parar_xvfb
 rm -rf "$tmp"
