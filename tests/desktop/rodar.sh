@@ -125,6 +125,10 @@ POPUP='Zelvo — alerta'
 
 canais_gravados() { sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null; }
 ciclos_iniciados() { grep -c '"rodando":true' "$u/$nome_prog.err"; }
+ciclo_terminado() {  # the watcher's latest status says no cycle is under way
+  sed -n 's/^zelvo-teste: status //p' "$u/$nome_prog.err" | grep -vx null | tail -1 |
+    grep -q '"rodando":false'
+}
 pixel_icone() {  # pixel_icone WINDOW X Y: the main window icon's pixel as #AARRGGBB
   xprop -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON |
     "$py" -c "
@@ -277,7 +281,7 @@ iniciar_vigia || falha "a bandeja de teste não subiu"
 nome_prog=bandeja
 iniciar bandeja "$teste" --minimizado --pagina-teste=escuta.html
 exigir_em 15 "o ícone se registra na bandeja de teste" test -s "$u/itens"
-esperar 10 grep -q 'zelvo-teste: pronto' "$u/bandeja.err"
+exigir_em 30 "o programa de teste aceita ordens" grep -q 'zelvo-teste: pronto' "$u/bandeja.err"
 j=$(ler_bandeja)
 verificar "id do ícone: principal" test "$(campo "$j" 'd["Id"]')" = principal
 verificar "título: Zelvo — monitorando" test "$(campo "$j" 'd["Title"]')" = "Zelvo — monitorando"
@@ -291,8 +295,15 @@ verificar "menu: Abrir / Escanear agora / Pausar monitoramento / separador / Sai
 verificar "Pausar é um item marcável, desmarcado" \
   test "$(campo "$j" '[ (e["marcavel"], e["marcado"]) for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = "('checkmark', 0)"
 verificar "--minimizado não mostra janela" invisivel "$PRINCIPAL"
+# The watcher's first turn may come before the hidden page listens, and the next one only
+# minutes later: the page listens once an event sent to it comes back, and a scan asked from the
+# tray then shows the watcher at work.
+exigir_em 60 "com --minimizado a página escondida recebe eventos" \
+  condicao 'ordenar "$pid" "emitir main status" && grep -qx "zelvo-teste: status null" "$u/bandeja.err"'
+antes=$(ciclos_iniciados)
+clicar "Escanear agora"
 verificar_em 40 "com --minimizado o vigia roda (eventos de status chegam)" \
-  grep -q 'zelvo-teste: status' "$u/bandeja.err"
+  condicao 'test "$(ciclos_iniciados)" -gt "$antes" && ciclo_terminado'
 
 clicar "Pausar monitoramento"
 verificar_em 5 "Pausar grava pausado=1" condicao 'test "$(config pausado)" = 1'
