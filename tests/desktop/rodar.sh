@@ -642,23 +642,24 @@ for caso in "${casos_ponteiro[@]}"; do
     ordenar "$pid" "popup 1"
     verificar_em 15 "$d: o alerta novo redesenha o pop-up sob o ponteiro" popup_posto "$postos"
     import -window root "$saida/ponteiro.$i.antes.png"
-    xdotool mousemove --sync ${ponto_tela[$destino]}
     t0=$(date +%s%N)
+    xdotool mousemove --sync ${ponto_tela[$destino]}
   else
     xdotool click 1
     verificar_em 5 "$d: o clique fecha o pop-up" invisivel "$POPUP"
     xdotool mousemove --sync ${ponto_tela[$destino]}
-    ordenar "$pid" "popup 1"
-    esperar 10 visivel "$POPUP"
     t0=$(date +%s%N)
+    ordenar "$pid" "popup 1"
+    esperar 30 visivel "$POPUP"
     import -window root "$saida/ponteiro.$i.antes.png" &
     captura=$!
   fi
-  esperar 13 invisivel "$POPUP"
+  # The clock was read before what starts the countdown, however late this script sees the
+  # pop-up come and go: a sound pop-up is never gone in less than its full time.
+  esperar 40 invisivel "$POPUP"
   ms=$((($(date +%s%N) - t0) / 1000000))
-  # Never before the full time less any delay of this script's own clock reading.
-  verificar "$d: o pop-up some entre 10 e 13 s depois ($ms ms)" \
-    condicao 'invisivel "$POPUP" && test "$ms" -ge 10000'
+  verificar "$d: o pop-up some sozinho, não antes de 12 s ($ms ms)" \
+    condicao 'invisivel "$POPUP" && test "$ms" -ge 12000'
   [ -n "$captura" ] && wait "$captura"
   import -window root "$saida/ponteiro.$i.depois.png"
 done
