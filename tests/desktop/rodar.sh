@@ -721,7 +721,8 @@ novo_usuario ponte
 nome_prog=ponte
 t0=$(date +%s%3N)
 iniciar ponte "$teste" --pagina-teste=ponte.html
-esperar 20 grep -q 'zelvo-teste: navegacao' "$u/ponte.err"
+# The page reports once it has tried the bridge; its start takes long on loaded cores.
+esperar 60 grep -q 'zelvo-teste: navegacao' "$u/ponte.err"
 r=$(sed -n 's/^zelvo-teste: ponte //p' "$u/ponte.err")
 if [ -z "$r" ]; then
   falha "ponte: a página de teste não relatou"
