@@ -76,6 +76,21 @@ campo() {  # campo JSON python-expression
   "$py" -c "import json,sys; d=json.loads(sys.argv[1]); print($2)" "$1"
 }
 config() { sqlite3 "$ZELVO_DB" "SELECT valor FROM config WHERE chave='$1'"; }
+# Another program takes the store's write lock and keeps it until soltar_banco: sqlite3 reads its
+# statements from a FIFO this script holds open. "preso" in $u/preso once it has the lock.
+segurar_banco() {
+  rm -f "$u/soltar"
+  mkfifo "$u/soltar"
+  sqlite3 -bail "$ZELVO_DB" <"$u/soltar" >"$u/preso" 2>&1 &
+  preso=$!
+  exec 7>"$u/soltar"
+  printf '%s\n' '.timeout 10000' 'BEGIN IMMEDIATE;' "SELECT 'preso';" >&7
+}
+soltar_banco() {
+  printf '%s\n' 'ROLLBACK;' >&7
+  exec 7>&-
+  wait "$preso"
+}
 # The start-up failure's dialog of process PID, once it is viewable: its id.
 dialogo_de() {
   local j
@@ -110,6 +125,10 @@ POPUP='Zelvo — alerta'
 
 canais_gravados() { sqlite3 "$ZELVO_DB" 'SELECT count(*) FROM canais' 2>/dev/null; }
 ciclos_iniciados() { grep -c '"rodando":true' "$u/$nome_prog.err"; }
+ciclo_terminado() {  # the watcher's latest status says no cycle is under way
+  sed -n 's/^zelvo-teste: status //p' "$u/$nome_prog.err" | grep -vx null | tail -1 |
+    grep -q '"rodando":false'
+}
 pixel_icone() {  # pixel_icone WINDOW X Y: the main window icon's pixel as #AARRGGBB
   xprop -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON |
     "$py" -c "
@@ -209,13 +228,18 @@ verificar "sem tela: a linha diz que falta a tela" grep -q 'tela' "$u/err"
 # --- a relative HOME ---------------------------------------------------------------------------
 # GLib takes such a HOME as it is, and the web engine's folders would be made under the current
 # folder, open to all; the account's home stands in for it, as for the store. That home is a
-# folder of the run's own here, mounted over the account's in a mount namespace of the program's.
+# folder of the run's own here: in a mount namespace of the program's, the account database
+# names it as this account's home. The real home stays where it is, and with it whatever lies
+# under it, the build and the sources included.
 novo_usuario casa_relativa
-if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
-  conta=$(getent passwd "$(id -u)" | cut -d: -f6)
+if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null && getent passwd "$(id -u)" >/dev/null; then
   mkdir -p "$u/cwd" "$u/conta"
+  # The first entry of the uid is the one a lookup finds.
+  getent passwd "$(id -u)" | awk -F: -v OFS=: -v casa="$u/conta" '{ $6 = casa; print; exit }' \
+    >"$u/passwd"
+  cat /etc/passwd >>"$u/passwd"
   (cd "$u/cwd" && exec env -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME=casa unshare -m \
-    sh -c 'mount --bind "$1" "$2" && exec "$3"' sh "$u/conta" "$conta" "$prog") \
+    sh -c 'mount --bind "$1" /etc/passwd && exec "$2"' sh "$u/passwd" "$prog") \
     >"$u/casa_relativa.out" 2>"$u/casa_relativa.err" &
   pid=$!
   esperar 30 visivel "$PRINCIPAL"
@@ -257,7 +281,7 @@ iniciar_vigia || falha "a bandeja de teste não subiu"
 nome_prog=bandeja
 iniciar bandeja "$teste" --minimizado --pagina-teste=escuta.html
 exigir_em 15 "o ícone se registra na bandeja de teste" test -s "$u/itens"
-esperar 10 grep -q 'zelvo-teste: pronto' "$u/bandeja.err"
+exigir_em 30 "o programa de teste aceita ordens" grep -q 'zelvo-teste: pronto' "$u/bandeja.err"
 j=$(ler_bandeja)
 verificar "id do ícone: principal" test "$(campo "$j" 'd["Id"]')" = principal
 verificar "título: Zelvo — monitorando" test "$(campo "$j" 'd["Title"]')" = "Zelvo — monitorando"
@@ -271,8 +295,15 @@ verificar "menu: Abrir / Escanear agora / Pausar monitoramento / separador / Sai
 verificar "Pausar é um item marcável, desmarcado" \
   test "$(campo "$j" '[ (e["marcavel"], e["marcado"]) for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]')" = "('checkmark', 0)"
 verificar "--minimizado não mostra janela" invisivel "$PRINCIPAL"
+# The watcher's first turn may come before the hidden page listens, and the next one only
+# minutes later: the page listens once an event sent to it comes back, and a scan asked from the
+# tray then shows the watcher at work.
+exigir_em 60 "com --minimizado a página escondida recebe eventos" \
+  condicao 'ordenar "$pid" "emitir main status" && grep -qx "zelvo-teste: status null" "$u/bandeja.err"'
+antes=$(ciclos_iniciados)
+clicar "Escanear agora"
 verificar_em 40 "com --minimizado o vigia roda (eventos de status chegam)" \
-  grep -q 'zelvo-teste: status' "$u/bandeja.err"
+  condicao 'test "$(ciclos_iniciados)" -gt "$antes" && ciclo_terminado'
 
 clicar "Pausar monitoramento"
 verificar_em 5 "Pausar grava pausado=1" condicao 'test "$(config pausado)" = 1'
@@ -283,21 +314,16 @@ verificar "Pausar de novo grava pausado=0 e desmarca" test "$(config pausado)$(c
 clicar "Pausar monitoramento"
 esperar 5 condicao 'test "$(config pausado)" = 1'
 # Another program holds the file past the store's wait: the click is refused, the tick keeps
-# showing what is stored and the tray's title says the database failed.
+# showing what is stored and the tray's title says the database failed. The file is held until
+# the test has seen the refusal, however late the click reaches the program.
 tique_pausa() { campo "$(ler_bandeja)" '[e["marcado"] for e in d["menu"] if e["rotulo"].startswith("Pausar")][0]'; }
-"$py" -c 'import sqlite3, sys, time
-c = sqlite3.connect(sys.argv[1], isolation_level=None)
-c.execute("BEGIN IMMEDIATE")
-print("preso", flush=True)
-time.sleep(7)
-c.execute("ROLLBACK")' "$ZELVO_DB" >"$u/preso" &
-preso=$!
-esperar 5 grep -q preso "$u/preso"
+segurar_banco
+exigir_em 10 "outro programa prende o arquivo do banco" grep -q '^preso$' "$u/preso"
 clicar "Pausar monitoramento"
 verificar "Pausar com o arquivo preso: o item segue marcado" test "$(tique_pausa)" = 1
-verificar_em 10 "Pausar com o arquivo preso: o título diz a falha" \
+verificar_em 30 "Pausar com o arquivo preso: o título diz a falha" \
   condicao 'titulo_bandeja | grep -q "erro no banco"'
-wait "$preso"
+soltar_banco
 verificar "Pausar com o arquivo preso: nada gravado, o item marcado" \
   test "$(config pausado)$(tique_pausa)" = 11
 
@@ -616,23 +642,24 @@ for caso in "${casos_ponteiro[@]}"; do
     ordenar "$pid" "popup 1"
     verificar_em 15 "$d: o alerta novo redesenha o pop-up sob o ponteiro" popup_posto "$postos"
     import -window root "$saida/ponteiro.$i.antes.png"
-    xdotool mousemove --sync ${ponto_tela[$destino]}
     t0=$(date +%s%N)
+    xdotool mousemove --sync ${ponto_tela[$destino]}
   else
     xdotool click 1
     verificar_em 5 "$d: o clique fecha o pop-up" invisivel "$POPUP"
     xdotool mousemove --sync ${ponto_tela[$destino]}
-    ordenar "$pid" "popup 1"
-    esperar 10 visivel "$POPUP"
     t0=$(date +%s%N)
+    ordenar "$pid" "popup 1"
+    esperar 30 visivel "$POPUP"
     import -window root "$saida/ponteiro.$i.antes.png" &
     captura=$!
   fi
-  esperar 13 invisivel "$POPUP"
+  # The clock was read before what starts the countdown, however late this script sees the
+  # pop-up come and go: a sound pop-up is never gone in less than its full time.
+  esperar 40 invisivel "$POPUP"
   ms=$((($(date +%s%N) - t0) / 1000000))
-  # Never before the full time less any delay of this script's own clock reading.
-  verificar "$d: o pop-up some entre 10 e 13 s depois ($ms ms)" \
-    condicao 'invisivel "$POPUP" && test "$ms" -ge 10000'
+  verificar "$d: o pop-up some sozinho, não antes de 12 s ($ms ms)" \
+    condicao 'invisivel "$POPUP" && test "$ms" -ge 12000'
   [ -n "$captura" ] && wait "$captura"
   import -window root "$saida/ponteiro.$i.depois.png"
 done
@@ -694,7 +721,8 @@ novo_usuario ponte
 nome_prog=ponte
 t0=$(date +%s%3N)
 iniciar ponte "$teste" --pagina-teste=ponte.html
-esperar 20 grep -q 'zelvo-teste: navegacao' "$u/ponte.err"
+# The page reports once it has tried the bridge; its start takes long on loaded cores.
+esperar 60 grep -q 'zelvo-teste: navegacao' "$u/ponte.err"
 r=$(sed -n 's/^zelvo-teste: ponte //p' "$u/ponte.err")
 if [ -z "$r" ]; then
   falha "ponte: a página de teste não relatou"
@@ -898,12 +926,21 @@ pcm.!default {
   format "raw"
 }
 FIM
+# The device's file is made when the sound starts and closed when it ends: nothing is written
+# to it after that.
+som_tocado() {
+  local f
+  test -e "$u/som.raw" || return 1
+  for f in /proc/"$pid"/fd/*; do
+    [ "$(readlink "$f")" = "$u/som.raw" ] && return 1
+  done
+  return 0
+}
 nome_prog=som
 iniciar som "$teste" --minimizado
 esperar 15 grep -q 'zelvo-teste: pronto' "$u/som.err"
 ordenar "$pid" "wav plim $u/plim.wav" "som plim"
-esperar 10 condicao 'test "$(stat -c %s "$u/som.raw" 2>/dev/null || echo 0)" -ge 54684'
-sleep 1
+verificar_em 20 "som: o programa toca e larga o dispositivo" som_tocado
 verificar "som: 27.342 amostras de 16 bits gravadas (54.684 bytes)" \
   test "$(stat -c %s "$u/som.raw" 2>/dev/null)" = 54684
 verificar "som: exatamente as amostras embutidas" cmp -s <(tail -c +45 "$u/plim.wav") "$u/som.raw"
