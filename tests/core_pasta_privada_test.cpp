@@ -33,32 +33,21 @@ TEST(PastaPrivada, FeitaOuFechadaSoSeForDesteUsuario) {
     const char* pasta;  // under the test folder
     const char* erro;   // after "a pasta <caminho> "; empty: accepted
   };
+  // An existing folder "p" of mode `m`.
+  const auto pasta_p = [](mode_t m) {
+    return [m](const PastaDeTeste& b) {
+      fs::create_directory(b / "p");
+      ::chmod((b / "p").c_str(), m);
+    };
+  };
   const Caso casos[] = {
       {"nova, com as que faltam acima", [](const PastaDeTeste&) {}, "a/b/c", ""},
-      {"existente 0755, fechada",
-       [](const PastaDeTeste& b) {
-         fs::create_directory(b / "p");
-         ::chmod((b / "p").c_str(), 0755);
-       },
-       "p", ""},
-      {"existente 0711, fechada",
-       [](const PastaDeTeste& b) {
-         fs::create_directory(b / "p");
-         ::chmod((b / "p").c_str(), 0711);
-       },
-       "p", ""},
-      {"gravável por todos",
-       [](const PastaDeTeste& b) {
-         fs::create_directory(b / "p");
-         ::chmod((b / "p").c_str(), 0777);
-       },
-       "p", "não é segura: outros usuários podem escrever nela (modo 0777)"},
-      {"gravável pelo grupo",
-       [](const PastaDeTeste& b) {
-         fs::create_directory(b / "p");
-         ::chmod((b / "p").c_str(), 0770);
-       },
-       "p", "não é segura: outros usuários podem escrever nela (modo 0770)"},
+      {"existente 0755, fechada", pasta_p(0755), "p", ""},
+      {"existente 0711, fechada", pasta_p(0711), "p", ""},
+      {"gravável por todos", pasta_p(0777), "p",
+       "não é segura: outros usuários podem escrever nela (modo 0777)"},
+      {"gravável pelo grupo", pasta_p(0770), "p",
+       "não é segura: outros usuários podem escrever nela (modo 0770)"},
       {"link para outra pasta",
        [](const PastaDeTeste& b) {
          fs::create_directory(b / "alvo");
