@@ -30,10 +30,11 @@ declare -A TAMANHO=([fontes_telegram_fuzz]=65536 [fontes_pelando_fuzz]=65536
                     [core_analise_fuzz]=16384)
 
 dir=build-fuzz
-# A finding's stack names functions and lines, which the line tables hold; full debug information
-# costs a fifth of this build.
+# A finding's stack names functions and lines, which the line tables hold; nothing here reads the
+# rest of the debug information, which every compile and link would write.
 cmake -S . -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELVO_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" -DZELVO_WERROR=ON
 cmake --build "$dir" -j "$(nproc)" --target zelvo_fuzz
 [ "${1:-}" = --so-construir ] && exit 0

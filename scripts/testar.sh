@@ -63,7 +63,7 @@ case "$1" in
   --tsan)
     dir=build-tsan
     # A report names functions and lines, which the line tables hold; full debug information
-    # costs a third of this build.
+    # costs a quarter of this build.
     opcoes=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DZELVO_TSAN=ON -DZELVO_BENCH=OFF)
     alvo=testes_threads
