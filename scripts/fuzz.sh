@@ -7,6 +7,7 @@
 # once as there are cores.
 #   scripts/fuzz.sh            every target, about a minute each, all within ten minutes of one core
 #   scripts/fuzz.sh ALVO...    only those targets
+#   scripts/fuzz.sh --so-construir  only the build, no fuzzing
 #   ZELVO_FUZZ_SEGUNDOS=N      N seconds per target instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,9 +30,14 @@ declare -A TAMANHO=([fontes_telegram_fuzz]=65536 [fontes_pelando_fuzz]=65536
                     [core_analise_fuzz]=16384)
 
 dir=build-fuzz
+# A finding's stack names functions and lines, which the line tables hold; nothing here reads the
+# rest of the debug information, which every compile and link would write.
 cmake -S . -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZELVO_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_WERROR=ON
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" -DZELVO_WERROR=ON
 cmake --build "$dir" -j "$(nproc)" --target zelvo_fuzz
+[ "${1:-}" = --so-construir ] && exit 0
 
 if [ $# -gt 0 ]; then
   escolhidos=()

@@ -11,15 +11,32 @@
 #   scripts/testar.sh --release     the Release build in build-release/ of the program alone, its
 #                                   .deb made and checked (the other tests already ran in the
 #                                   builds above)
+#   scripts/testar.sh FASE --so-construir  only that phase's build, no test
 # Every build here treats warnings as errors. Each builds only what its tests run, and runs them
 # as many at a time as there are cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -eq 0 ]; then
+  bash scripts/instalar-dependencias.sh
+  # The Release and fuzz builds wait on no test. Made from the start at the lowest priority, one
+  # after the other, they take the cores only while the earlier phases leave them idle (a test
+  # waiting on a window, a page or a server, a build's last links), and their phases then find
+  # them built. Their output goes to a log: a failure shows again when the phase itself builds.
+  mkdir -p build-release build-fuzz
+  # In a process group of its own (set -m), so that a run stopped by a failing phase ends its
+  # compilers too instead of leaving them behind.
+  set -m
+  nice -n 19 bash -c 'bash scripts/testar.sh --release --so-construir >build-release/antes.log 2>&1
+                      bash scripts/fuzz.sh --so-construir >build-fuzz/antes.log 2>&1' &
+  antes=$!
+  set +m
+  trap 'kill -- -"$antes" 2>/dev/null; wait' EXIT
   bash scripts/testar.sh --normal
   bash scripts/testar.sh --sanitizers
   bash scripts/testar.sh --tsan
+  wait "$antes" || true
+  trap - EXIT
   bash scripts/testar.sh --release
   bash scripts/fuzz.sh
   exit 0
@@ -27,6 +44,8 @@ fi
 
 bash scripts/instalar-dependencias.sh
 alvo=
+so_construir=0
+[ "${2:-}" = --so-construir ] && so_construir=1
 case "$1" in
   --normal)
     dir=build
@@ -43,7 +62,10 @@ case "$1" in
     ;;
   --tsan)
     dir=build-tsan
-    opcoes=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_TSAN=ON -DZELVO_BENCH=OFF)
+    # A report names functions and lines, which the line tables hold; full debug information
+    # costs a quarter of this build.
+    opcoes=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+            "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DZELVO_TSAN=ON -DZELVO_BENCH=OFF)
     alvo=testes_threads
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizadores/tsan.supp"
     ;;
@@ -53,7 +75,7 @@ case "$1" in
     opcoes=(-DCMAKE_BUILD_TYPE=Release -DZELVO_TESTES=OFF -DZELVO_BENCH=OFF)
     ;;
   *)
-    echo "uso: scripts/testar.sh [--normal | --sanitizers | --tsan | --release]" >&2
+    echo "uso: scripts/testar.sh [--normal | --sanitizers | --tsan | --release] [--so-construir]" >&2
     exit 2
     ;;
 esac
@@ -68,6 +90,9 @@ if [ "$dir" = build ]; then
 fi
 falhou=0
 cmake --build "$dir" -j "$jobs" ${alvo:+--target "$alvo"} || falhou=1
+if [ "$so_construir" -eq 1 ]; then
+  exit "$falhou"
+fi
 if [ "$falhou" -eq 0 ]; then
   if [ "$dir" = build-release ]; then
     ctest --test-dir "$dir" --output-on-failure -R '^pacote$' || falhou=1
