@@ -48,6 +48,9 @@ ordenar() {  # ordenar PID lines...: the test program carries them out on SIGUSR
   esperar 5 condicao 'test "$(ordens_cumpridas)" -gt "$antes"'
 }
 ordens_cumpridas() { grep -c 'ordens cumpridas' "$u/$nome_prog.err"; }
+# The test program NAME has started (its output in $u/NAME.err). A start on two loaded cores took
+# up to 18 s to reach its page; the wait ends as soon as it is there.
+esperar_pronto() { esperar 60 grep -q 'zelvo-teste: pronto' "$u/$1.err"; }
 
 bandeja() { "$py" "$aqui/bandeja.py" "$@" "$u/itens"; }
 ler_bandeja() { "$py" "$aqui/bandeja.py" ler "$u/itens"; }
@@ -281,7 +284,7 @@ iniciar_vigia || falha "a bandeja de teste não subiu"
 nome_prog=bandeja
 iniciar bandeja "$teste" --minimizado --pagina-teste=escuta.html
 exigir_em 15 "o ícone se registra na bandeja de teste" test -s "$u/itens"
-exigir_em 30 "o programa de teste aceita ordens" grep -q 'zelvo-teste: pronto' "$u/bandeja.err"
+exigir_em 60 "o programa de teste aceita ordens" grep -q 'zelvo-teste: pronto' "$u/bandeja.err"
 j=$(ler_bandeja)
 verificar "id do ícone: principal" test "$(campo "$j" 'd["Id"]')" = principal
 verificar "título: Zelvo — monitorando" test "$(campo "$j" 'd["Title"]')" = "Zelvo — monitorando"
@@ -557,7 +560,7 @@ iniciar_mapeadas || falha "o vigia das janelas mapeadas não subiu"
 novo_usuario popup
 nome_prog=popup
 iniciar popup "$teste" --minimizado --popup-teste=popup.html
-esperar 15 grep -q 'zelvo-teste: pronto' "$u/popup.err"
+esperar_pronto popup
 verificar "sem alertas, não há pop-up" test -z "$(janela "$POPUP")"
 ordenar "$pid" "popup 1"
 esperar 15 condicao 'test "$(relatos popup)" -ge 1'
@@ -601,7 +604,7 @@ novo_usuario ponteiro
 nome_prog=ponteiro
 iniciar ponteiro "$teste"
 esperar 20 visivel "$PRINCIPAL"
-esperar 15 grep -q 'zelvo-teste: pronto' "$u/ponteiro.err"
+esperar_pronto ponteiro
 esperar 30 grep -q 'zelvo: pintada' "$u/ponteiro.err"
 # Points of the pop-up, from its right edge when X is negative: its ✕, the first item's "Abrir
 # oferta" and that item's title.
@@ -673,7 +676,7 @@ wait "$pid"
 novo_usuario processo_web
 nome_prog=processo_web
 iniciar processo_web "$teste" --minimizado --pagina-teste=recarga.html --popup-teste=popup.html
-esperar 15 grep -q 'zelvo-teste: pronto' "$u/processo_web.err"
+esperar_pronto processo_web
 exigir_em 15 "processo web: a página de teste carregou" \
   grep -q 'zelvo-teste: carregada' "$u/processo_web.err"
 for volta in 1 2; do
@@ -773,7 +776,7 @@ novo_usuario sem_barramento
 nome_prog=primeiro
 env -u DBUS_SESSION_BUS_ADDRESS "$teste" --minimizado >"$u/primeiro.out" 2>"$u/primeiro.err" &
 pid=$!
-esperar 15 grep -q 'zelvo-teste: pronto' "$u/primeiro.err"
+esperar_pronto primeiro
 env -u DBUS_SESSION_BUS_ADDRESS "$teste" --minimizado >"$u/segundo.out" 2>"$u/segundo.err" &
 fechar_dialogo $!
 verificar "sem barramento: o segundo mostra um diálogo e sai com 0 depois dele ($rc)" test "$rc" = 0
@@ -798,7 +801,7 @@ esperar 10 test -S "$u/run/bus"
 nome_prog=execucao_aberta
 env -u DBUS_SESSION_BUS_ADDRESS "$teste" --minimizado >"$u/execucao_aberta.out" 2>"$u/execucao_aberta.err" &
 pid=$!
-esperar 15 grep -q 'zelvo-teste: pronto' "$u/execucao_aberta.err"
+esperar_pronto execucao_aberta
 verificar "pasta de execução aberta: o programa diz por que não a usa" grep -qF \
   "zelvo: a pasta de execução $u/run (XDG_RUNTIME_DIR) não é só deste usuário: tem o modo 1777, e não 0700; os arquivos de execução ficam em $u/cache/br.com.zelvo" \
   "$u/execucao_aberta.err"
@@ -938,7 +941,7 @@ som_tocado() {
 }
 nome_prog=som
 iniciar som "$teste" --minimizado
-esperar 15 grep -q 'zelvo-teste: pronto' "$u/som.err"
+esperar_pronto som
 ordenar "$pid" "wav plim $u/plim.wav" "som plim"
 verificar_em 20 "som: o programa toca e larga o dispositivo" som_tocado
 verificar "som: 27.342 amostras de 16 bits gravadas (54.684 bytes)" \
@@ -957,7 +960,7 @@ t0=$(date +%s%3N)
 iniciar medidas "$teste"
 esperar 30 grep -q 'zelvo: pintada' "$u/medidas.err"
 t1=$(sed -n 's/^zelvo: pintada //p' "$u/medidas.err" | head -1)
-esperar 10 grep -q 'zelvo-teste: pronto' "$u/medidas.err"
+esperar_pronto medidas
 ordenar "$pid" "popup 2"
 esperar 15 visivel "$POPUP"
 sleep 2
