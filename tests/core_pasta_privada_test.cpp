@@ -24,6 +24,14 @@ unsigned modo(const fs::path& p) {
   return ::lstat(p.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// A case's set-up: an existing folder `nome` of mode `m` under the test folder.
+std::function<void(const PastaDeTeste&)> pasta_com_modo(const char* nome, mode_t m) {
+  return [nome, m](const PastaDeTeste& b) {
+    fs::create_directory(b / nome);
+    ::chmod((b / nome).c_str(), m);
+  };
+}
+
 // Every way a folder may stand where the program wants its own: what is made or narrowed, and what
 // is refused with its reason, leaving what stood there (and what a link points to) as it was.
 TEST(PastaPrivada, FeitaOuFechadaSoSeForDesteUsuario) {
@@ -33,20 +41,13 @@ TEST(PastaPrivada, FeitaOuFechadaSoSeForDesteUsuario) {
     const char* pasta;  // under the test folder
     const char* erro;   // after "a pasta <caminho> "; empty: accepted
   };
-  // An existing folder "p" of mode `m`.
-  const auto pasta_p = [](mode_t m) {
-    return [m](const PastaDeTeste& b) {
-      fs::create_directory(b / "p");
-      ::chmod((b / "p").c_str(), m);
-    };
-  };
   const Caso casos[] = {
       {"nova, com as que faltam acima", [](const PastaDeTeste&) {}, "a/b/c", ""},
-      {"existente 0755, fechada", pasta_p(0755), "p", ""},
-      {"existente 0711, fechada", pasta_p(0711), "p", ""},
-      {"gravável por todos", pasta_p(0777), "p",
+      {"existente 0755, fechada", pasta_com_modo("p", 0755), "p", ""},
+      {"existente 0711, fechada", pasta_com_modo("p", 0711), "p", ""},
+      {"gravável por todos", pasta_com_modo("p", 0777), "p",
        "não é segura: outros usuários podem escrever nela (modo 0777)"},
-      {"gravável pelo grupo", pasta_p(0770), "p",
+      {"gravável pelo grupo", pasta_com_modo("p", 0770), "p",
        "não é segura: outros usuários podem escrever nela (modo 0770)"},
       {"link para outra pasta",
        [](const PastaDeTeste& b) {
@@ -276,24 +277,9 @@ TEST(PastaNaoExclusiva, DonoEModo0700) {
     const char* motivo;  // empty: this user's alone
   };
   const Caso casos[] = {
-      {"0700",
-       [](const PastaDeTeste& b) {
-         fs::create_directory(b / "run");
-         ::chmod((b / "run").c_str(), 0700);
-       },
-       ""},
-      {"0777",
-       [](const PastaDeTeste& b) {
-         fs::create_directory(b / "run");
-         ::chmod((b / "run").c_str(), 0777);
-       },
-       "tem o modo 0777, e não 0700"},
-      {"0755",
-       [](const PastaDeTeste& b) {
-         fs::create_directory(b / "run");
-         ::chmod((b / "run").c_str(), 0755);
-       },
-       "tem o modo 0755, e não 0700"},
+      {"0700", pasta_com_modo("run", 0700), ""},
+      {"0777", pasta_com_modo("run", 0777), "tem o modo 0777, e não 0700"},
+      {"0755", pasta_com_modo("run", 0755), "tem o modo 0755, e não 0700"},
       {"link para uma pasta 0700",
        [](const PastaDeTeste& b) {
          fs::create_directory(b / "alvo");
