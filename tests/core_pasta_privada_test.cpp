@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,7 +179,22 @@ TEST(PastaPrivada, GravarNaoReusaArquivoQueJaExiste) {
   PastaDeTeste base;
   auto pasta = PastaPrivada::abrir(base / "p");
   ASSERT_TRUE(pasta.has_value()) << pasta.error();
-  for (int k = 0; k < 128; ++k) {
+  // The temporary names go on from where the process's earlier writes left them: a write watched
+  // through inotify tells where that is, and the next 128 are taken.
+  const int avisos = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(avisos, 0);
+  ASSERT_GE(::inotify_add_watch(avisos, (base / "p").c_str(), IN_CREATE), 0);
+  ASSERT_TRUE(pasta->gravar("sonda", "x", "a sonda").has_value());
+  alignas(inotify_event) char lido[4096];
+  const ssize_t n = ::read(avisos, lido, sizeof lido);
+  ::close(avisos);
+  ASSERT_GT(n, 0);
+  const std::string nome = reinterpret_cast<const inotify_event*>(lido)->name;
+  const std::string prefixo = ".sonda." + std::to_string(::getpid()) + "-";
+  ASSERT_TRUE(nome.starts_with(prefixo)) << nome;
+  const unsigned proximo = std::stoul(nome.substr(prefixo.size())) + 1;
+  fs::remove(base / "p" / "sonda");
+  for (unsigned k = proximo; k < proximo + 128; ++k) {
     base.arquivo("p/.a.txt." + std::to_string(::getpid()) + "-" + std::to_string(k) + ".tmp",
                  "antigo");
   }
